@@ -1,0 +1,31 @@
+#include "host/editor_defaults.hpp"
+
+#include <array>
+
+#include "shared/document.hpp"
+
+namespace tv {
+
+SharedBlock fresh_block() {
+    SharedBlock b;
+    reset_document(b);
+    b.blank_string = " ";
+    b.back_color = 7;                // prompts black on light grey
+    b.entry_cursor = "\xB1";         // fields start in insert mode
+    b.operation_label = "PRINT";
+    constexpr std::array<const char*, 20> modes = {
+        "EDIT",   "INSERT", "BLOCK", "COLUMN", "DRAW",  "SEARCH", "REPLACE", "WINDOW", "FORMAT",  "PRINT",
+        "MERGE",  "INDEX",  "TABLE", "CALC",   "HELP",  "SORT",   "HYPHEN",  "JUSTIFY", "MOVE",   "COPY"};
+    for (std::size_t i = 0; i < modes.size(); ++i) b.mode_names[i] = modes[i];
+    // Printer control characters that take no print width; the first six are
+    // sent as themselves unless a driver says otherwise.
+    constexpr std::array<int16_t, 24> controls = {1,  2,  11, 12, 14, 15, 16, 17, 18, 19, 23, 24,
+                                                  25, 26, 27, 28, 29, 30, 31, 127, 3, 4, 5, 7};
+    b.control_codes = controls;
+    for (std::size_t k = 0; k < 6; ++k) b.control_print_codes[k] = controls[k];
+    // Characters 225 to 246 stand for printer control strings (empty until a driver is installed).
+    for (std::size_t k = 0; k < b.code_chars.size(); ++k) b.code_chars[k] = static_cast<int16_t>(225 + k);
+    return b;
+}
+
+}  // namespace tv

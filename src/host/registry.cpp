@@ -1,0 +1,26 @@
+#include "host/registry.hpp"
+
+#include "help/helpmenu.hpp"
+#include "recovery/torvalex.hpp"
+
+namespace tv {
+namespace {
+
+// One line a program.
+constexpr ProgramEntry entries[] = {
+    {"TORVALEX", run_torvalex},
+    {"helpmenu", run_helpmenu},
+};
+
+}  // namespace
+
+std::span<const ProgramEntry> Registry::programs() const { return entries; }
+
+ProgramFn Registry::find(std::string_view name) const {
+    const std::string key = program_key(name);
+    for (const auto& e : entries)
+        if (program_key(e.name) == key) return e.run;
+    return nullptr;
+}
+
+}  // namespace tv

@@ -1,0 +1,351 @@
+#include "host/run_command.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "host/editor_defaults.hpp"
+#include "shared/block_file.hpp"
+#include "shared/cp437.hpp"
+#include "shared/escapes.hpp"
+#include "shared/field_access.hpp"
+#include "shared/scripted_backend.hpp"
+#if __has_include("shared/terminal_backend.hpp")
+#include "shared/terminal_backend.hpp"
+#define TV_HAVE_TERMINAL 1
+#endif
+
+namespace tv {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A run that hands off more often than this is taken to be stuck in a loop.
+constexpr int max_hand_offs = 100000;
+
+std::string env_or(const char* name, std::string fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : fallback;
+}
+
+// Everything `torvale run` and a deliverable take on the command line.
+struct RunOptions {
+    std::string program;
+    std::string block_file;
+    std::string doc_file;
+    std::optional<int> request, function;
+    std::optional<std::string> file_name;
+    std::vector<std::string> sets;
+    std::optional<std::string> keys, keys_file;
+    std::string printer;
+    std::string printer_fault;
+    std::string screen_file, attrs_file, trace_file, save_file;
+    std::vector<std::string> gets;
+    std::string date;
+    std::optional<long> string_space;
+};
+
+void add_run_options(CLI::App& app, RunOptions& o) {
+    app.add_option("--block", o.block_file, "block file: read at start if it exists (else a fresh block), written back at the end");
+    app.add_option("--request", o.request, "set request_code before starting");
+    app.add_option("--function", o.function, "set function_code before starting");
+    app.add_option("--file-name", o.file_name, "set file_name before starting (byte escapes <NNN>, <<)");
+    app.add_option("--set", o.sets, "set a block field: NAME=VALUE, NAME[i]=VALUE, line_attr[i][j]=VALUE (repeatable)");
+    app.add_option("--keys", o.keys, "the keys the user types, as a key script");
+    app.add_option("--keys-file", o.keys_file, "read the key script from FILE")->check(CLI::ExistingFile);
+    app.add_option("--printer", o.printer, "printer target: a file, |command, or a device (default: TORVALE_PRINTER, else PRINTER.OUT)");
+    app.add_option("--printer-fault", o.printer_fault, "raise a printer condition after N bytes: paper@N, timeout@N, fault@N or offline@N");
+    app.add_option("--screen", o.screen_file, "at the end, write the screen (25 lines of 80 glyphs, UTF-8) to FILE");
+    app.add_option("--attrs", o.attrs_file, "at the end, write the colour attributes (25 lines of 80 hex pairs) to FILE");
+    app.add_option("--trace", o.trace_file, "write each hand-off target to FILE, one per line");
+    app.add_option("--get", o.gets, "at the end, print NAME=VALUE for a block field (repeatable)");
+    app.add_option("--date", o.date, "the date the programs see, MM-DD-YYYY");
+    app.add_option("--string-space", o.string_space, "the string-space budget in bytes")->check(CLI::Range(0L, 100000000L));
+}
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool valid_date(const std::string& d) {
+    if (d.size() != 10 || d[2] != '-' || d[5] != '-') return false;
+    for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u})
+        if (d[i] < '0' || d[i] > '9') return false;
+    const int month = std::stoi(d.substr(0, 2)), day = std::stoi(d.substr(3, 2));
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+void apply_settings(SharedBlock& b, const RunOptions& o) {
+    if (o.request) b.request_code = wrap16(*o.request);
+    if (o.function) b.function_code = wrap16(*o.function);
+    if (o.file_name) set_field(b, "file_name", *o.file_name);
+    for (const auto& s : o.sets) {
+        const auto eq = s.find('=');
+        if (eq == std::string::npos) throw UsageError("--set " + s + ": expected NAME=VALUE");
+        set_field(b, s.substr(0, eq), s.substr(eq + 1));
+    }
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw UsageError(path + ": cannot be read: " + std::strerror(errno));
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_text_file(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) throw std::runtime_error(path + ": cannot be written");
+}
+
+std::string screen_text(const Screen& s) {
+    std::string out;
+    for (int r = 1; r <= screen_rows; ++r) {
+        for (int c = 1; c <= screen_cols; ++c) append_cp437_glyph(out, s.at(r, c).ch);
+        out += '\n';
+    }
+    return out;
+}
+
+std::string attrs_text(const Screen& s) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (int r = 1; r <= screen_rows; ++r) {
+        for (int c = 1; c <= screen_cols; ++c) {
+            const uint8_t a = s.at(r, c).attr;
+            out += hex[a >> 4];
+            out += hex[a & 15];
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+enum class BlockDefault { None, EnvOrStandard };
+
+// Runs one program on a block as the options say; returns the exit status.
+int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_editor) {
+    const Registry registry;
+    if (!registry.find(o.program)) {
+        std::string names;
+        for (const auto& p : registry.programs()) names += std::string(names.empty() ? "" : ", ") + std::string(p.name);
+        std::cerr << "torvale: no program named '" << o.program << "' (programs: " << names << ")\n";
+        return exit_usage;
+    }
+
+    // Check every option before anything runs, so a typing error costs nothing.
+    std::string block_file = o.block_file;
+    if (block_file.empty()) {
+        const char* env = std::getenv("TORVALE_BLOCK");
+        if (env && *env)
+            block_file = env;
+        else if (block_default == BlockDefault::EnvOrStandard)
+            block_file = "TORVALE.BLK";
+    }
+    std::optional<PrinterFault> fault;
+    if (!o.printer_fault.empty()) {
+        fault = parse_printer_fault(o.printer_fault);
+        if (!fault) throw UsageError("--printer-fault " + o.printer_fault + ": expected paper@N, timeout@N, fault@N or offline@N");
+    }
+    MachineSettings settings;
+    settings.date = o.date.empty() ? env_or("TORVALE_DATE", "") : o.date;
+    if (!settings.date.empty() && !valid_date(settings.date))
+        throw UsageError("date " + settings.date + ": expected MM-DD-YYYY");
+    settings.string_space = o.string_space ? *o.string_space : std::stol(env_or("TORVALE_STRING_SPACE", "65535"));
+    settings.drives.drives = {env_or("TORVALE_DRIVE_A", ""), env_or("TORVALE_DRIVE_B", ""), env_or("TORVALE_DRIVE_C", "")};
+
+    std::string script;
+    if (o.keys) script = *o.keys;
+    if (o.keys_file) script += read_file(*o.keys_file);
+
+    SharedBlock block = fresh_block();
+    if (!block_file.empty() && fs::exists(block_file)) block = read_block_file(block_file);
+    apply_settings(block, o);
+    for (const auto& g : o.gets) (void)get_field(block, g);  // a bad name is a usage error now, not after the run
+
+    std::unique_ptr<ConsoleBackend> backend;
+    const bool interactive = !o.keys && !o.keys_file && ::isatty(0) && ::isatty(1);
+#ifdef TV_HAVE_TERMINAL
+    if (interactive)
+        backend = make_terminal_backend();
+    else
+#endif
+        backend = std::make_unique<ScriptedBackend>(parse_key_script(script));
+
+    auto printer = std::make_unique<Printer>(o.printer.empty() ? env_or("TORVALE_PRINTER", "PRINTER.OUT") : o.printer, fault);
+    Machine m(std::move(block), std::move(backend), std::move(printer), settings, &registry);
+
+    std::ofstream trace;
+    if (!o.trace_file.empty()) {
+        trace.open(o.trace_file, std::ios::binary | std::ios::trunc);
+        if (!trace) throw UsageError(o.trace_file + ": cannot be written");
+    }
+    RunResult result = follow_hand_offs(m, registry, o.program, o.trace_file.empty() ? nullptr : &trace);
+    m.console.present();
+    const Screen final_screen = m.console.screen();
+    // Leave the terminal before anything is printed on it.
+    m.console = Console(std::make_unique<ScriptedBackend>());
+
+    std::string printer_problem;
+    try {
+        m.printer->finish();
+    } catch (const RunError& e) {
+        printer_problem = e.what();
+    }
+    if (result.outcome == RunOutcome::Fault) {
+        std::cerr << "torvale: internal fault in " << result.last_program << ": " << result.message << "\n";
+        return exit_fault;
+    }
+    if (!printer_problem.empty()) std::cerr << "torvale: printer: " << printer_problem << "\n";
+    if (!o.screen_file.empty()) write_text_file(o.screen_file, screen_text(final_screen));
+    if (!o.attrs_file.empty()) write_text_file(o.attrs_file, attrs_text(final_screen));
+    if (!block_file.empty()) write_block_file(block_file, m.block);
+    for (const auto& g : o.gets) std::cout << g << "=" << get_field(m.block, g) << "\n";
+    if (result.outcome == RunOutcome::Ended && !result.message.empty())
+        std::cerr << "torvale: " << result.message << "\n";
+    if (result.outcome == RunOutcome::KeysExhausted && !o.keys && !o.keys_file && !interactive)
+        std::cerr << "torvale: " << result.last_program << " waits for a key and none was given (use --keys)\n";
+
+    if (exec_editor && result.outcome == RunOutcome::Editor) {
+        // Hand control to the real editor when it is installed beside us or on PATH.
+        std::error_code ec;
+        const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+        for (const char* name : {"TORVALE.EXE", "TORVALE"}) {
+            if (!ec) {
+                const fs::path beside = self.parent_path() / name;
+                if (::access(beside.c_str(), X_OK) == 0) ::execl(beside.c_str(), name, static_cast<char*>(nullptr));
+            }
+        }
+        for (const char* name : {"TORVALE.EXE", "TORVALE"}) ::execlp(name, name, static_cast<char*>(nullptr));
+    }
+    return exit_status(result.outcome);
+}
+
+// Runs a CLI11 app, mapping every failure to a one-line message and status 2.
+template <class Body> int guarded(Body&& body) {
+    try {
+        return body();
+    } catch (const BlockFileError& e) {
+        std::cerr << "torvale: " << e.what() << "\n";
+    } catch (const UsageError& e) {
+        std::cerr << "torvale: " << e.what() << "\n";
+    } catch (const FieldAccessError& e) {
+        std::cerr << "torvale: " << e.what() << "\n";
+    } catch (const EscapeError& e) {
+        std::cerr << "torvale: " << e.what() << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "torvale: " << e.what() << "\n";
+        return exit_fault;
+    }
+    return exit_usage;
+}
+
+}  // namespace
+
+int exit_status(RunOutcome o) {
+    switch (o) {
+    case RunOutcome::Editor: return exit_editor;
+    case RunOutcome::KeysExhausted: return exit_keys_ran_out;
+    case RunOutcome::Ended: return exit_no_hand_off;
+    case RunOutcome::Fault: return exit_fault;
+    }
+    return exit_fault;
+}
+
+RunResult follow_hand_offs(Machine& m, const Registry& registry, std::string_view program, std::ostream* trace) {
+    RunResult r;
+    std::string current(program);
+    for (int hops = 0;; ++hops) {
+        r.last_program = current;
+        const ProgramFn run = registry.find(current);
+        if (!run || hops > max_hand_offs) {
+            r.outcome = RunOutcome::Fault;
+            r.message = run ? "more than " + std::to_string(max_hand_offs) + " hand-offs: the programs hand control round in a loop"
+                            : "no program named " + current;
+            return r;
+        }
+        try {
+            run(m);
+            r.outcome = RunOutcome::Ended;
+            r.message = current + " ended without handing control on";
+            return r;
+        } catch (const HandOff& h) {
+            if (trace) *trace << h.target << "\n" << std::flush;
+            if (is_editor_name(h.target)) {
+                r.outcome = RunOutcome::Editor;
+                return r;
+            }
+            current = h.target;
+        } catch (const KeysExhausted&) {
+            r.outcome = RunOutcome::KeysExhausted;
+            return r;
+        } catch (const ProgramEnd&) {
+            r.outcome = RunOutcome::Ended;
+            r.message.clear();
+            return r;
+        } catch (const RunError& e) {
+            // A failure no trap caught ends the program, as it would end a real one.
+            r.outcome = RunOutcome::Ended;
+            r.message = current + " stopped on " + e.what();
+            return r;
+        } catch (const std::exception& e) {
+            r.outcome = RunOutcome::Fault;
+            r.message = e.what();
+            return r;
+        }
+    }
+}
+
+int torvale_main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);  // a printer command that exits is a printer fault, not our death
+    CLI::App app{"torvale: runs the suite's programs on a shared block, standing in for the editor"};
+    app.require_subcommand(1);
+    RunOptions o;
+    CLI::App* run = app.add_subcommand("run", "run PROGRAM on a block and follow its hand-offs until control reaches the editor");
+    run->add_option("PROGRAM", o.program, "the program to start (TORVALEX, helpmenu)")->required();
+    add_run_options(*run, o);
+    run->footer(
+        "Exit status: 0 control reached the editor; 3 the key script ran out while a program waited for a key;\n"
+        "4 a program ended without a hand-off; 2 bad usage or a refused block file; 1 internal fault.\n"
+        "Without --keys on a terminal the program runs interactively.");
+    return guarded([&] {
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::ParseError& e) {
+            const int rc = app.exit(e);
+            return rc == 0 ? 0 : exit_usage;
+        }
+        return run_with_options(o, BlockDefault::None, false);
+    });
+}
+
+int deliverable_main(std::string_view program, int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    CLI::App app{std::string(program) + ": one program of the suite; reads the block file (--block, else TORVALE_BLOCK, else "
+                 "TORVALE.BLK), runs, follows hand-offs and returns to the editor"};
+    RunOptions o;
+    o.program = std::string(program);
+    add_run_options(app, o);
+    return guarded([&] {
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::ParseError& e) {
+            const int rc = app.exit(e);
+            return rc == 0 ? 0 : exit_usage;
+        }
+        return run_with_options(o, BlockDefault::EnvOrStandard, true);
+    });
+}
+
+}  // namespace tv

@@ -1,0 +1,175 @@
+#include "shared/block_file.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace tv {
+namespace {
+
+constexpr std::string_view magic = "TVBLK1\r\n";
+constexpr std::size_t header_size = 12;  // magic + heap length
+
+void put16(std::string& out, std::size_t at, uint16_t v) {
+    out[at] = static_cast<char>(v & 0xFF);
+    out[at + 1] = static_cast<char>(v >> 8);
+}
+uint16_t get16(std::string_view in, std::size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(in[at]) | (static_cast<uint8_t>(in[at + 1]) << 8));
+}
+void append32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+uint32_t get32(std::string_view in, std::size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(in[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+}  // namespace
+
+uint32_t crc32(std::string_view bytes) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char ch : bytes) c = table[(c ^ ch) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::string encode_block(const SharedBlock& block) {
+    auto& b = const_cast<SharedBlock&>(block);  // accessors are shared; nothing is written
+    std::string image(block_size, '\0');
+    std::string heap;
+    uint16_t slot = 0;
+    for (const auto& f : block_layout()) {
+        std::size_t at = f.offset;
+        switch (f.kind) {
+        case FieldKind::Integer: {
+            const int16_t* v = f.ints(b);
+            for (std::size_t i = 0; i < f.count; ++i, at += 2) put16(image, at, static_cast<uint16_t>(v[i]));
+            break;
+        }
+        case FieldKind::Text: {
+            const Text* t = f.texts(b);
+            for (std::size_t i = 0; i < f.count; ++i, at += 4) {
+                if (t[i].size() > max_text_length)
+                    throw std::length_error("text field " + std::string(f.name) + " is longer than 32767 bytes");
+                put16(image, at, static_cast<uint16_t>(t[i].size()));
+                put16(image, at + 2, slot++);
+                heap += t[i];
+            }
+            break;
+        }
+        case FieldKind::EditorBytes:
+            std::memcpy(image.data() + at, f.bytes(b), f.count);
+            break;
+        }
+    }
+    std::string out(magic);
+    append32(out, static_cast<uint32_t>(heap.size()));
+    out += image;
+    out += heap;
+    append32(out, crc32(out));
+    return out;
+}
+
+SharedBlock decode_block(std::string_view in, const std::string& source) {
+    auto fail = [&](const std::string& what) -> BlockFileError {
+        return BlockFileError("block file " + source + ": " + what);
+    };
+    if (in.size() < magic.size() || in.substr(0, magic.size()) != magic) {
+        if (in.size() < magic.size() && magic.substr(0, in.size()) == in)
+            throw fail("too short (" + std::to_string(in.size()) + " bytes)");
+        throw fail("not a block file (wrong magic)");
+    }
+    if (in.size() < header_size + block_size + 4)
+        throw fail("too short (" + std::to_string(in.size()) + " bytes, at least " +
+                   std::to_string(header_size + block_size + 4) + " needed)");
+    const uint32_t heap_length = get32(in, magic.size());
+    const std::size_t expected = header_size + block_size + heap_length + 4;
+    if (in.size() != expected)
+        throw fail((in.size() < expected ? "truncated: " : "trailing bytes: ") + std::to_string(in.size()) +
+                   " bytes where the header announces " + std::to_string(expected));
+    if (get32(in, in.size() - 4) != crc32(in.substr(0, in.size() - 4))) throw fail("checksum mismatch");
+
+    SharedBlock b;
+    const std::string_view image = in.substr(header_size, block_size);
+    const std::string_view heap = in.substr(header_size + block_size, heap_length);
+    std::size_t heap_at = 0;
+    uint16_t slot = 0;
+    for (const auto& f : block_layout()) {
+        std::size_t at = f.offset;
+        switch (f.kind) {
+        case FieldKind::Integer: {
+            int16_t* v = f.ints(b);
+            for (std::size_t i = 0; i < f.count; ++i, at += 2) v[i] = static_cast<int16_t>(get16(image, at));
+            break;
+        }
+        case FieldKind::Text: {
+            Text* t = f.texts(b);
+            for (std::size_t i = 0; i < f.count; ++i, at += 4, ++slot) {
+                const uint16_t len = get16(image, at);
+                const std::string where = "text slot " + std::to_string(slot) + " (" + std::string(f.name) + ")";
+                if (get16(image, at + 2) != slot) throw fail(where + " has index " + std::to_string(get16(image, at + 2)));
+                if (len > max_text_length) throw fail(where + " is longer than 32767 bytes");
+                if (heap_at + len > heap.size()) throw fail(where + " runs past the end of the text heap");
+                t[i].assign(heap.substr(heap_at, len));
+                heap_at += len;
+            }
+            break;
+        }
+        case FieldKind::EditorBytes:
+            std::memcpy(f.bytes(b), image.data() + at, f.count);
+            break;
+        }
+    }
+    if (heap_at != heap.size())
+        throw fail("text lengths add up to " + std::to_string(heap_at) + " bytes but the heap holds " +
+                   std::to_string(heap.size()));
+    return b;
+}
+
+SharedBlock read_block_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw BlockFileError("block file " + path.string() + ": cannot be opened: " + std::strerror(errno));
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) throw BlockFileError("block file " + path.string() + ": cannot be read");
+    return decode_block(bytes.str(), path.string());
+}
+
+void write_block_file(const std::filesystem::path& path, const SharedBlock& b) {
+    const std::string bytes = encode_block(b);
+    std::filesystem::path tmp = path;
+    tmp += ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            std::error_code ignore;
+            std::filesystem::remove(tmp, ignore);
+            throw BlockFileError("block file " + path.string() + ": cannot be written");
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        throw BlockFileError("block file " + path.string() + ": cannot be replaced: " + ec.message());
+    }
+}
+
+}  // namespace tv

@@ -1,0 +1,59 @@
+// Run-time failures and the control transfers that are not failures.
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <vector>
+#include <string>
+#include <system_error>
+
+namespace tv {
+
+// Error numbers the programs tell apart.
+namespace err {
+inline constexpr int bad_argument = 5, out_of_memory = 7, out_of_string_space = 14, device_timeout = 24,
+                     device_fault = 25, out_of_paper = 27, bad_file_number = 52, file_not_found = 53,
+                     file_already_open = 55, disk_full = 61, input_past_end = 62, bad_file_name = 64,
+                     directory_full = 67, device_unavailable = 68, write_protected = 70, drive_not_ready = 71,
+                     media_error = 72, path_not_found = 76;
+}
+
+// A run-time failure: goes to the error trap in force.
+struct RunError : std::exception {
+    int number;
+    std::string detail;
+    explicit RunError(int n, std::string d = {}) : number(n), detail(std::move(d)) {
+        text = "run-time error " + std::to_string(number) + (detail.empty() ? "" : ": " + detail);
+    }
+    const char* what() const noexcept override { return text.c_str(); }
+
+private:
+    std::string text;
+};
+
+// Control transfers. They deliberately do not derive from std::exception, so
+// that no error trap (which catches run-time failures) can swallow them.
+struct HandOff {
+    std::string target;  // exactly as handed to
+};
+struct KeysExhausted {};  // the key script ran out while a program waited for a key
+struct ProgramEnd {};     // the program ends without a hand-off
+
+// The number of a failure raised by the OS: ENOENT 53, ENOSPC 61, EACCES 70, ...
+int error_from_errno(int os_error);
+int error_from_code(const std::error_code& ec);
+// The number for any C++ exception caught by a trap.
+int error_number_of(const std::exception& e);
+
+// Runs body; returns the error number when a run-time failure ended it.
+// Hand-offs and the end of a key script pass through untouched.
+template <class Body> std::optional<int> trapped(Body&& body) {
+    try {
+        body();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return error_number_of(e);
+    }
+}
+
+}  // namespace tv

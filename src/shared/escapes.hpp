@@ -1,0 +1,36 @@
+// Byte escapes and key scripts: the text forms in which users and tests give
+// CP437 bytes and keys on the command line.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tv {
+
+struct EscapeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// "<NNN>" is the byte NNN (0..255), "<<" a literal "<"; every other character is itself.
+std::string parse_byte_escapes(std::string_view text);
+// Bytes 32..126 except "<" as themselves, every other byte as "<NNN>".
+std::string format_byte_escapes(std::string_view bytes);
+
+// One entry of a key script: a key (one byte, or 0 and a scan code), or a
+// number of keyboard reads that find nothing.
+struct ScriptItem {
+    std::string key;   // empty for an idle entry
+    int idle = 0;
+};
+
+// Parses the key-script language: <Enter> <Esc> <Tab> <Backspace> <Home> <End>
+// <Up> <Down> <Left> <Right> <PgUp> <PgDn> <Ins> <Del> <F1>..<F10>
+// <Ctrl-A>..<Ctrl-Z> <NNN> <0,NN> << <idle:N>; every other character is one key.
+std::vector<ScriptItem> parse_key_script(std::string_view script);
+
+// The escaped form of one key, for messages ("<0,72>" style for extended keys).
+std::string describe_key(std::string_view key);
+
+}  // namespace tv

@@ -1,0 +1,219 @@
+#include "shared/files.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <sstream>
+#include <vector>
+
+#include "shared/errors.hpp"
+
+namespace tv {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool bad_name_char(unsigned char c) {
+    return c < 32 || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' || c == ':';
+}
+
+// The entry of `dir` whose name equals `part` ignoring case, or `part` itself.
+fs::path find_nocase(const fs::path& dir, const std::string& part) {
+    std::error_code ec;
+    if (fs::exists(dir / part, ec)) return dir / part;
+    const std::string want = upper(part);
+    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (upper(name) == want) return dir / name;
+    }
+    return dir / part;
+}
+
+}  // namespace
+
+fs::path DriveMap::folder_for(char drive) const {
+    const int i = std::toupper(static_cast<unsigned char>(drive)) - 'A';
+    if (i < 0 || i >= static_cast<int>(drives.size())) throw RunError(err::device_unavailable, std::string("drive ") + drive + ":");
+    return drives[static_cast<std::size_t>(i)];
+}
+
+fs::path resolve_name(const DriveMap& drives, std::string_view name) {
+    std::string rest(name);
+    // Trailing blanks come from fixed-width fields; they are not part of a name.
+    while (!rest.empty() && rest.back() == ' ') rest.pop_back();
+    fs::path base;
+    if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+        base = drives.folder_for(rest[0]);
+        rest.erase(0, 2);
+    }
+    if (rest.empty()) throw RunError(err::bad_file_name, std::string(name));
+    fs::path out = base;
+    bool absolute = false;
+    if (base.empty() && (rest[0] == '/' || rest[0] == '\\')) {
+        out = "/";
+        absolute = true;
+    }
+    std::size_t start = absolute ? 1 : 0;
+    std::vector<std::string> parts;
+    while (start <= rest.size()) {
+        const std::size_t sep = rest.find_first_of("\\/", start);
+        const std::string part = rest.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
+        if (!part.empty()) parts.push_back(part);
+        if (sep == std::string::npos) break;
+        start = sep + 1;
+    }
+    if (parts.empty()) throw RunError(err::bad_file_name, std::string(name));
+    for (const auto& part : parts) {
+        if (std::any_of(part.begin(), part.end(), [](char c) { return bad_name_char(static_cast<unsigned char>(c)); }))
+            throw RunError(err::bad_file_name, std::string(name));
+        out = (part == "." || part == "..") ? out / part : find_nocase(out, part);
+    }
+    return out;
+}
+
+Files::Open& Files::get(int number, FileMode want) {
+    auto it = files_.find(number);
+    if (it == files_.end()) throw RunError(err::bad_file_number, "file " + std::to_string(number) + " is not open");
+    Open& f = *it->second;
+    const bool ok = want == f.mode || (want == FileMode::Output && f.mode == FileMode::Append);
+    if (!ok) throw RunError(err::bad_file_number, "file " + std::to_string(number) + " is open in another mode");
+    return f;
+}
+
+void Files::open(int number, std::string_view name, FileMode mode, int record_length) {
+    if (number < 1 || number > 15) throw RunError(err::bad_file_number, "file number " + std::to_string(number));
+    if (is_open(number)) throw RunError(err::file_already_open, "file " + std::to_string(number));
+    if (record_length < 1 || record_length > 32767) throw RunError(err::bad_argument, "record length");
+    const fs::path path = resolve(name);
+    auto f = std::make_unique<Open>();
+    f->mode = mode;
+    f->record_length = record_length;
+    f->name = std::string(name);
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw RunError(err::bad_file_name, path.string() + " is a folder");
+    switch (mode) {
+    case FileMode::Input: {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw RunError(error_from_errno(errno), path.string());
+        std::ostringstream s;
+        s << in.rdbuf();
+        if (in.bad()) throw RunError(err::media_error, path.string());
+        f->data = std::move(s).str();
+        break;
+    }
+    case FileMode::Output:
+    case FileMode::Append:
+        f->stream.open(path, std::ios::binary | std::ios::out | (mode == FileMode::Append ? std::ios::app : std::ios::trunc));
+        if (!f->stream) throw RunError(error_from_errno(errno), path.string());
+        break;
+    case FileMode::Records:
+        f->stream.open(path, std::ios::binary | std::ios::in);
+        if (!f->stream) throw RunError(error_from_errno(errno), path.string());
+        break;
+    }
+    files_[number] = std::move(f);
+}
+
+void Files::close(int number) {
+    auto it = files_.find(number);
+    if (it == files_.end()) return;
+    std::unique_ptr<Open> f = std::move(it->second);
+    files_.erase(it);
+    if (f->stream.is_open()) {
+        f->stream.flush();
+        const bool ok = static_cast<bool>(f->stream);
+        f->stream.close();
+        if (!ok) throw RunError(err::disk_full, f->name);
+    }
+}
+
+void Files::close_all() {
+    std::optional<RunError> first;
+    while (!files_.empty()) {
+        try {
+            close(files_.begin()->first);
+        } catch (const RunError& e) {
+            if (!first) first = e;
+        }
+    }
+    if (first) throw *first;
+}
+
+bool Files::at_end(int number) {
+    Open& f = get(number, FileMode::Input);
+    return f.pos >= f.data.size();
+}
+
+std::string Files::read_line(int number) {
+    Open& f = get(number, FileMode::Input);
+    if (f.pos >= f.data.size()) throw RunError(err::input_past_end, f.name);
+    const std::size_t nl = f.data.find('\n', f.pos);
+    std::size_t end = nl == std::string::npos ? f.data.size() : nl;
+    std::string line = f.data.substr(f.pos, end - f.pos);
+    if (!line.empty() && line.back() == '\r' && nl != std::string::npos) line.pop_back();
+    f.pos = nl == std::string::npos ? f.data.size() : nl + 1;
+    return line;
+}
+
+std::string Files::read_item(int number) {
+    Open& f = get(number, FileMode::Input);
+    auto& d = f.data;
+    while (f.pos < d.size() && (d[f.pos] == ' ' || d[f.pos] == '\r' || d[f.pos] == '\n')) ++f.pos;
+    if (f.pos >= d.size()) throw RunError(err::input_past_end, f.name);
+    std::string item;
+    if (d[f.pos] == '"') {
+        const std::size_t close = d.find('"', f.pos + 1);
+        const std::size_t end = close == std::string::npos ? d.size() : close;
+        item = d.substr(f.pos + 1, end - f.pos - 1);
+        f.pos = close == std::string::npos ? d.size() : close + 1;
+        while (f.pos < d.size() && d[f.pos] == ' ') ++f.pos;
+        if (f.pos < d.size() && d[f.pos] == ',') ++f.pos;
+        return item;
+    }
+    const std::size_t end = d.find_first_of(",\r\n", f.pos);
+    item = d.substr(f.pos, (end == std::string::npos ? d.size() : end) - f.pos);
+    f.pos = end == std::string::npos ? d.size() : end + 1;
+    while (!item.empty() && item.back() == ' ') item.pop_back();
+    return item;
+}
+
+void Files::write(int number, std::string_view bytes) {
+    Open& f = get(number, FileMode::Output);
+    f.stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!f.stream) throw RunError(err::disk_full, f.name);
+}
+
+void Files::write_line(int number, std::string_view bytes) {
+    write(number, bytes);
+    write(number, "\r\n");
+}
+
+std::string Files::read_record(int number, long record) {
+    Open& f = get(number, FileMode::Records);
+    if (record < 1) throw RunError(err::bad_argument, "record number " + std::to_string(record));
+    std::string out(static_cast<std::size_t>(f.record_length), ' ');
+    f.stream.clear();
+    f.stream.seekg(static_cast<std::streamoff>(record - 1) * f.record_length);
+    f.stream.read(out.data(), f.record_length);
+    const auto got = f.stream.gcount();
+    if (f.stream.bad()) throw RunError(err::media_error, f.name);
+    // Bytes beyond the end of the file read as blanks.
+    std::fill(out.begin() + got, out.end(), ' ');
+    f.stream.clear();
+    return out;
+}
+
+long Files::record_count(int number) {
+    Open& f = get(number, FileMode::Records);
+    f.stream.clear();
+    f.stream.seekg(0, std::ios::end);
+    const auto size = static_cast<long>(f.stream.tellg());
+    return size / f.record_length;
+}
+
+}  // namespace tv

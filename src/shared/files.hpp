@@ -1,0 +1,73 @@
+// Numbered files and the mapping of the programs' file names (drive letters,
+// "\" folders, upper-case names from old disks) onto the host's folders.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+// Folders that stand for the drive letters A:, B: and C: (empty: the current folder).
+struct DriveMap {
+    std::array<std::filesystem::path, 3> drives;
+    std::filesystem::path folder_for(char drive) const;  // 'A'..'C'; anything else is error 68
+};
+
+// Maps a program's file name to a host path. A leading drive letter picks its
+// folder, "\" and "/" separate folders, and a component that does not exist
+// as written is looked up case-insensitively in its folder. Bad names raise
+// run-time error 64.
+std::filesystem::path resolve_name(const DriveMap& drives, std::string_view name);
+
+enum class FileMode { Input, Output, Append, Records };
+
+class Files {
+public:
+    explicit Files(DriveMap drives = {}) : drives_(std::move(drives)) {}
+
+    // Opens file `number` (1..15). Input of a missing file is error 53.
+    void open(int number, std::string_view name, FileMode mode, int record_length = 128);
+    void close(int number);
+    void close_all();
+    bool is_open(int number) const { return files_.count(number) != 0; }
+
+    // Sequential input: a line ends at CR LF or a bare LF; a last line without
+    // a line end is still a line. Reading past the end is error 62.
+    std::string read_line(int number);
+    bool at_end(int number);
+    // One comma-separated item: a quoted text, or the text up to the next comma
+    // or line end with surrounding blanks removed.
+    std::string read_item(int number);
+
+    void write(int number, std::string_view bytes);
+    void write_line(int number, std::string_view bytes);  // ends with CR LF
+
+    // Fixed-length records of an existing file, read only, counted from 1.
+    // A record past the end of the file reads as blanks.
+    std::string read_record(int number, long record);
+    long record_count(int number);
+
+    const DriveMap& drives() const { return drives_; }
+    std::filesystem::path resolve(std::string_view name) const { return resolve_name(drives_, name); }
+
+private:
+    struct Open {
+        FileMode mode;
+        int record_length = 128;
+        std::string data;        // whole content for Input
+        std::size_t pos = 0;     // read position for Input
+        std::fstream stream;     // Output, Append, Records
+        std::string name;
+    };
+    Open& get(int number, FileMode want);
+
+    DriveMap drives_;
+    std::map<int, std::unique_ptr<Open>> files_;
+};
+
+}  // namespace tv

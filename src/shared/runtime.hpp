@@ -1,0 +1,71 @@
+// The runtime context every program runs in, and the hand-off between programs.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shared/console.hpp"
+#include "shared/errors.hpp"
+#include "shared/files.hpp"
+#include "shared/printer.hpp"
+#include "shared/shared_block.hpp"
+
+namespace tv {
+
+// Knows which program names can be started (the host's registry).
+class ProgramLauncher {
+public:
+    virtual ~ProgramLauncher() = default;
+    virtual bool can_start(std::string_view name) const = 0;
+};
+
+struct MachineSettings {
+    DriveMap drives;
+    std::string date;              // "MM-DD-YYYY"; empty: the system date
+    long string_space = 65535;     // budget of the string-space gauge
+};
+
+// Everything a program touches: the shared block, the console, the printer,
+// the numbered files, the date and the string-space gauge.
+struct Machine {
+    Machine(SharedBlock b, std::unique_ptr<ConsoleBackend> backend, std::unique_ptr<Printer> p,
+            MachineSettings s, const ProgramLauncher* launcher)
+        : block(std::move(b)), console(std::move(backend)), printer(std::move(p)), files(s.drives),
+          settings(std::move(s)), launcher(launcher) {}
+
+    SharedBlock block;
+    Console console;
+    std::unique_ptr<Printer> printer;
+    Files files;
+    MachineSettings settings;
+    const ProgramLauncher* launcher = nullptr;
+};
+
+// Ends the running program and starts the named one ("X" and "X.EXE" are the
+// same program). When the target cannot be started, raises run-time error 53
+// in the running program instead.
+[[noreturn]] void hand_off(const Machine& m, std::string_view name);
+
+// The hand-off an error trap makes: if the target cannot be started, the trap
+// would be entered again on the same failure, so the program ends instead.
+[[noreturn]] void hand_off_from_trap(const Machine& m, std::string_view name);
+
+// The program name without a trailing ".EXE", upper-cased, for look-ups.
+std::string program_key(std::string_view name);
+bool is_editor_name(std::string_view name);
+
+// "MM-DD-YYYY": the date setting, else today's date.
+std::string today(const Machine& m);
+
+// Free string space: the budget minus the bytes of every text in the block.
+long free_string_space(const Machine& m);
+
+// Screen conventions shared by every program.
+inline constexpr int normal_fg = 2;
+void set_normal_colors(Console& c);                 // 2 on 0
+void set_prompt_colors(Console& c, const SharedBlock& b);  // 0 on back_color
+// Clears row 25 in prompt colours and writes the prompt there.
+void show_prompt(Console& c, const SharedBlock& b, std::string_view prompt);
+
+}  // namespace tv

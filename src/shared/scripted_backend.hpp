@@ -1,0 +1,34 @@
+// Console backend that takes its keys from a key script (tests, batch runs).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "shared/console.hpp"
+#include "shared/escapes.hpp"
+
+namespace tv {
+
+class ScriptedBackend : public ConsoleBackend {
+public:
+    explicit ScriptedBackend(std::vector<ScriptItem> script = {}) : script_(std::move(script)) {}
+
+    std::string poll_key() override;
+    bool keys_exhausted() const override { return next_ >= script_.size() && idle_left_ == 0; }
+    void beep() override { ++beeps_; }
+    void pause_ms(int ms) override { paused_ms_ += ms; }
+
+    int beeps() const { return beeps_; }
+    long paused_ms() const { return paused_ms_; }
+    long polls() const { return polls_; }
+
+private:
+    std::vector<ScriptItem> script_;
+    std::size_t next_ = 0;
+    int idle_left_ = 0;
+    int beeps_ = 0;
+    long paused_ms_ = 0;
+    long polls_ = 0;
+};
+
+}  // namespace tv
