@@ -1,0 +1,136 @@
+// Numbered files, the mapping of drive letters and old upper-case names, and
+// the printer with its injected conditions.
+#include <gtest/gtest.h>
+
+#include "shared/errors.hpp"
+#include "shared/files.hpp"
+#include "shared/printer.hpp"
+#include "support/run_torvale.hpp"
+
+namespace tv {
+namespace {
+
+using testing::ScratchDir;
+
+int error_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const RunError& e) {
+        return e.number;
+    }
+    return 0;
+}
+
+TEST(FileNames, DrivesFoldersAndCaseInsensitiveLookup) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "a" / "LETTERS");
+    dir.write("a/LETTERS/MEMO.DOC", "x");
+    DriveMap drives;
+    drives.drives = {dir / "a", dir / "b", dir.path()};
+    EXPECT_EQ(resolve_name(drives, "A:\\letters\\memo.doc"), dir / "a" / "LETTERS" / "MEMO.DOC");
+    EXPECT_EQ(resolve_name(drives, "A:LETTERS\\Memo.Doc"), dir / "a" / "LETTERS" / "MEMO.DOC");
+    EXPECT_EQ(resolve_name(drives, "B:NEW.DOC"), dir / "b" / "NEW.DOC");       // a new file keeps its name
+    EXPECT_EQ(resolve_name(drives, "C:X.DOC  "), dir.path() / "X.DOC");       // field padding is not part of the name
+    EXPECT_EQ(error_of([&] { resolve_name(drives, "Q:X.DOC"); }), err::device_unavailable);
+    for (const char* bad : {"", "A:", "A*.DOC", "WHAT?.DOC", "a\x01.txt", "   "})
+        EXPECT_EQ(error_of([&] { resolve_name(drives, bad); }), err::bad_file_name) << bad;
+}
+
+TEST(NumberedFiles, LinesItemsAndEnds) {
+    ScratchDir dir;
+    dir.write("T.TXT", "one\r\ntwo\nthree");
+    dir.write("D.DAT", "\"Smith, J\", 42 ,last\r\nnext\r\n");
+    DriveMap drives;
+    drives.drives = {dir.path(), dir.path(), dir.path()};
+    Files f(drives);
+    f.open(1, "C:t.txt", FileMode::Input);
+    EXPECT_EQ(f.read_line(1), "one");
+    EXPECT_EQ(f.read_line(1), "two");
+    EXPECT_FALSE(f.at_end(1));
+    EXPECT_EQ(f.read_line(1), "three");  // a last line without a line end is still a line
+    EXPECT_TRUE(f.at_end(1));
+    EXPECT_EQ(error_of([&] { f.read_line(1); }), err::input_past_end);
+    EXPECT_EQ(error_of([&] { f.open(1, "C:T.TXT", FileMode::Input); }), err::file_already_open);
+    f.open(2, "C:D.DAT", FileMode::Input);
+    EXPECT_EQ(f.read_item(2), "Smith, J");
+    EXPECT_EQ(f.read_item(2), "42");
+    EXPECT_EQ(f.read_item(2), "last");
+    EXPECT_EQ(f.read_item(2), "next");
+    f.close_all();
+    EXPECT_EQ(error_of([&] { f.read_line(1); }), err::bad_file_number);
+    EXPECT_EQ(error_of([&] { f.open(3, "C:MISSING.TXT", FileMode::Input); }), err::file_not_found);
+
+    f.open(3, "C:OUT.TXT", FileMode::Output);
+    f.write_line(3, "a");
+    f.write(3, "b");
+    f.close(3);
+    EXPECT_EQ(dir.read("OUT.TXT"), "a\r\nb");
+}
+
+TEST(NumberedFiles, FixedRecordsPastTheEndReadAsBlanks) {
+    ScratchDir dir;
+    dir.write("R.QV", std::string(80, 'a') + std::string(30, 'b'));
+    DriveMap drives;
+    drives.drives = {dir.path(), dir.path(), dir.path()};
+    Files f(drives);
+    f.open(1, "C:R.QV", FileMode::Records, 80);
+    EXPECT_EQ(f.read_record(1, 1), std::string(80, 'a'));
+    EXPECT_EQ(f.read_record(1, 2), std::string(30, 'b') + std::string(50, ' '));
+    EXPECT_EQ(f.read_record(1, 9), std::string(80, ' '));
+    EXPECT_EQ(f.read_record(1, 1), std::string(80, 'a'));
+    EXPECT_EQ(error_of([&] { f.read_record(1, 0); }), err::bad_argument);
+    EXPECT_EQ(error_of([&] { f.open(2, "C:NONE.QV", FileMode::Records, 80); }), err::file_not_found);
+}
+
+TEST(PrinterFaults, EachConditionStopsAtItsByte) {
+    struct Case {
+        const char* spec;
+        int error;
+    };
+    const Case cases[] = {{"paper@5", err::out_of_paper}, {"timeout@0", err::device_timeout},
+                          {"fault@3", err::device_fault}, {"offline@7", err::device_unavailable}};
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const auto fault = parse_printer_fault(c.spec);
+        ASSERT_TRUE(fault) << c.spec;
+        const long at = fault->after_bytes;
+        {
+            Printer p((dir / "P.OUT").string(), fault);
+            EXPECT_EQ(error_of([&] {
+                          p.send("abcd");
+                          p.send("efgh");
+                      }),
+                      c.error)
+                << c.spec;
+            EXPECT_EQ(p.bytes_sent(), at);
+            p.finish();
+        }
+        EXPECT_EQ(dir.read("P.OUT"), std::string("abcdefgh").substr(0, static_cast<std::size_t>(at)));
+    }
+    for (const char* bad : {"paper", "jam@3", "paper@", "paper@-1", "paper@3x"})
+        EXPECT_FALSE(parse_printer_fault(bad)) << bad;
+}
+
+TEST(Printer, CommandTargetGetsTheBytes) {
+    ScratchDir dir;
+    {
+        Printer p("|cat > " + (dir / "piped").string(), std::nullopt);
+        p.send(std::string("to the pipe\x1b\x00", 13));
+        p.finish();
+    }
+    EXPECT_EQ(dir.read("piped"), std::string("to the pipe\x1b\x00", 13));
+}
+
+TEST(Printer, NothingSentCreatesNoFile) {
+    ScratchDir dir;
+    {
+        Printer p((dir / "P.OUT").string(), std::nullopt);
+        p.finish();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "P.OUT"));
+    Printer bad((dir / "no" / "such" / "dir").string(), std::nullopt);
+    EXPECT_EQ(error_of([&] { bad.send("x"); }), err::device_unavailable);
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,104 @@
+#include "support/run_torvale.hpp"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tv::testing {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+}  // namespace
+
+int TorvaleRun::attr(int r, int c) const {
+    return std::stoi(attrs.at(static_cast<std::size_t>(r - 1)).substr(static_cast<std::size_t>((c - 1) * 2), 2), nullptr, 16);
+}
+
+ScratchDir::ScratchDir() {
+    std::random_device rd;
+    path_ = fs::temp_directory_path() / ("tvtest-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+    fs::create_directories(path_);
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+void ScratchDir::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string ScratchDir::read(const std::string& name) const { return slurp(path_ / name); }
+
+std::string torvale_binary() { return TV_TORVALE_BIN; }
+fs::path examples_dir() { return TV_EXAMPLES_DIR; }
+
+TorvaleRun run_command(const ScratchDir& dir, const std::vector<std::string>& argv) {
+    TorvaleRun r;
+    const fs::path out = dir / ".stdout", err = dir / ".stderr";
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || o < 0 || e < 0) ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
+TorvaleRun run_torvale(const ScratchDir& dir, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{torvale_binary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const bool is_run = !args.empty() && args[0] == "run";
+    if (is_run) {
+        for (const char* f : {".screen", ".attrs", ".trace"}) std::filesystem::remove(dir / f);
+        argv.insert(argv.end(), {"--screen", ".screen", "--attrs", ".attrs", "--trace", ".trace"});
+    }
+    TorvaleRun r = run_command(dir, argv);
+    if (is_run) {
+        r.screen = lines_of(slurp(dir / ".screen"));
+        r.attrs = lines_of(slurp(dir / ".attrs"));
+        r.trace = lines_of(slurp(dir / ".trace"));
+        r.printer = slurp(dir / "PRINTER.OUT");
+    }
+    return r;
+}
+
+}  // namespace tv::testing

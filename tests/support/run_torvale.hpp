@@ -1,0 +1,52 @@
+// Runs `torvale run ...` as a child process in a scratch folder and collects
+// what the run left: exit status, standard output, screen, attributes, trace
+// and printer bytes. Used by the end-to-end tests of every program.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tv::testing {
+
+struct TorvaleRun {
+    int status = -1;
+    std::string out, err;
+    std::vector<std::string> screen;  // 25 lines of glyphs (UTF-8)
+    std::vector<std::string> attrs;   // 25 lines of 160 hex digits
+    std::vector<std::string> trace;
+    std::string printer;              // bytes the printer received (PRINTER.OUT)
+
+    // The screen row (1-based) as UTF-8 glyphs.
+    const std::string& row(int r) const { return screen.at(static_cast<std::size_t>(r - 1)); }
+    // The attribute of a cell (1-based row and column).
+    int attr(int r, int c) const;
+};
+
+// A scratch folder, removed at the end of the test.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// Runs `torvale ARGS...` in `dir`; `run` adds --screen, --attrs and --trace
+// itself and the printer goes to PRINTER.OUT in `dir` unless ARGS say otherwise.
+TorvaleRun run_torvale(const ScratchDir& dir, const std::vector<std::string>& args);
+// Runs any command (argv[0] a path) in `dir`; only status, out and err are set.
+TorvaleRun run_command(const ScratchDir& dir, const std::vector<std::string>& argv);
+
+// The path of the torvale binary and of the built sample files.
+std::string torvale_binary();
+std::filesystem::path examples_dir();
+
+}  // namespace tv::testing
