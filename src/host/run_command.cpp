@@ -19,10 +19,7 @@
 #include "shared/escapes.hpp"
 #include "shared/field_access.hpp"
 #include "shared/scripted_backend.hpp"
-#if __has_include("shared/terminal_backend.hpp")
 #include "shared/terminal_backend.hpp"
-#define TV_HAVE_TERMINAL 1
-#endif
 
 namespace tv {
 namespace fs = std::filesystem;
@@ -176,11 +173,9 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
 
     std::unique_ptr<ConsoleBackend> backend;
     const bool interactive = !o.keys && !o.keys_file && ::isatty(0) && ::isatty(1);
-#ifdef TV_HAVE_TERMINAL
     if (interactive)
         backend = make_terminal_backend();
     else
-#endif
         backend = std::make_unique<ScriptedBackend>(parse_key_script(script));
 
     auto printer = std::make_unique<Printer>(o.printer.empty() ? env_or("TORVALE_PRINTER", "PRINTER.OUT") : o.printer, fault);

@@ -60,7 +60,11 @@ public:
     // When the keys have run out for good, ends the run (KeysExhausted).
     std::string wait_key(const std::function<void()>& idle_step = {});
     void beep();
-    void pause_ms(int ms) { backend_->pause_ms(ms); }
+    // Shows the screen, then pauses (the calculator's error pause).
+    void pause_ms(int ms) {
+        present();
+        backend_->pause_ms(ms);
+    }
 
     // The calculator's visible block cursor; hidden again by hide_block_cursor().
     void show_block_cursor(int row, int col);

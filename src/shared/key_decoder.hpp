@@ -1,0 +1,38 @@
+// Turns the bytes a terminal sends for the keyboard (VT/xterm escape
+// sequences, UTF-8 text) into the system's keys: one CP437 byte, or 0 and a
+// scan code. Incremental: bytes are fed as they are read, and a sequence cut
+// across two reads is completed by the next one.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+class KeyDecoder {
+public:
+    void feed(std::string_view bytes);
+
+    // The next decoded key, or nothing when none is complete yet.
+    std::optional<std::string> pop_key();
+
+    // True while the bytes fed so far end in an unfinished escape sequence or
+    // UTF-8 character, which more bytes may complete.
+    bool has_pending() const { return !pending_.empty(); }
+
+    // Called when no more bytes followed an unfinished input within a short
+    // time: a lone ESC is the Esc key; ESC and the start of a sequence that
+    // was never finished are Esc followed by the other bytes as typed; a cut
+    // UTF-8 character gives its bytes as they are.
+    void flush_pending_escape();
+
+private:
+    void decode(bool at_timeout);
+
+    std::string pending_;
+    std::deque<std::string> keys_;
+};
+
+}  // namespace tv
