@@ -1,5 +1,6 @@
 #include "host/registry.hpp"
 
+#include "calc/calcindex.hpp"
 #include "help/helpmenu.hpp"
 #include "recovery/torvalex.hpp"
 
@@ -10,6 +11,7 @@ namespace {
 constexpr ProgramEntry entries[] = {
     {"TORVALEX", run_torvalex},
     {"helpmenu", run_helpmenu},
+    {"calcindex", run_calcindex},
 };
 
 }  // namespace
