@@ -53,7 +53,7 @@ Text square_root_text(double v) {
 }  // namespace
 
 Text decimal_text(double value) {
-    if (!std::isfinite(value)) throw RunError(overflow_error, "result too large");
+    if (!std::isfinite(value)) throw RunError(err::overflow, "result too large");
     if (value == 0) return " 0";
     // 16 significant digits as d.ddddddddddddddde±x.
     char buf[64];
@@ -381,7 +381,7 @@ void Calculator::memory_mode() {
             const double operand = read_decimal(current());
             const double result = c == '-' ? mem - operand : mem + operand;
             // The memory only takes values its display can show.
-            if (!number_field(result)) throw RunError(overflow_error, "memory value too large");
+            if (!number_field(result)) throw RunError(err::overflow, "memory value too large");
             memory_ = decimal_text(result);
             show_memory_form('M');
             clear_entries();
@@ -427,7 +427,7 @@ void Calculator::show_total() {
 
 void Calculator::show_memory_form(char label) {
     const auto field = number_field(read_decimal(memory_));
-    if (!field) throw RunError(overflow_error, "memory value too large");
+    if (!field) throw RunError(err::overflow, "memory value too large");
     Console& con = m_.console;
     con.hide_block_cursor();
     set_normal_colors(con);

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "host/doc_command.hpp"
 #include "host/editor_defaults.hpp"
 #include "shared/block_file.hpp"
 #include "shared/cp437.hpp"
@@ -53,6 +54,8 @@ struct RunOptions {
 
 void add_run_options(CLI::App& app, RunOptions& o) {
     app.add_option("--block", o.block_file, "block file: read at start if it exists (else a fresh block), written back at the end");
+    app.add_option("--doc", o.doc_file, "before starting, load this document file into the block as the editor would");
+    app.add_option("--save", o.save_file, "at the end, save the block's document as this document file");
     app.add_option("--request", o.request, "set request_code before starting");
     app.add_option("--function", o.function, "set function_code before starting");
     app.add_option("--file-name", o.file_name, "set file_name before starting (byte escapes <NNN>, <<)");
@@ -168,6 +171,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
 
     SharedBlock block = fresh_block();
     if (!block_file.empty() && fs::exists(block_file)) block = read_block_file(block_file);
+    if (!o.doc_file.empty()) load_document_option(block, settings.drives, o.doc_file, std::cerr);
     apply_settings(block, o);
     for (const auto& g : o.gets) (void)get_field(block, g);  // a bad name is a usage error now, not after the run
 
@@ -206,6 +210,15 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     if (!o.screen_file.empty()) write_text_file(o.screen_file, screen_text(final_screen));
     if (!o.attrs_file.empty()) write_text_file(o.attrs_file, attrs_text(final_screen));
     if (!block_file.empty()) write_block_file(block_file, m.block);
+    bool saved = true;
+    if (!o.save_file.empty()) {
+        try {
+            save_document_option(m.block, settings.drives, o.save_file);
+        } catch (const DocumentFileError& e) {
+            std::cerr << "torvale: " << e.what() << "\n";
+            saved = false;
+        }
+    }
     for (const auto& g : o.gets) std::cout << g << "=" << get_field(m.block, g) << "\n";
     if (result.outcome == RunOutcome::Ended && !result.message.empty())
         std::cerr << "torvale: " << result.message << "\n";
@@ -224,6 +237,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         }
         for (const char* name : {"TORVALE.EXE", "TORVALE"}) ::execlp(name, name, static_cast<char*>(nullptr));
     }
+    if (!saved) return exit_usage;
     return exit_status(result.outcome);
 }
 
@@ -238,6 +252,8 @@ template <class Body> int guarded(Body&& body) {
     } catch (const FieldAccessError& e) {
         std::cerr << "torvale: " << e.what() << "\n";
     } catch (const EscapeError& e) {
+        std::cerr << "torvale: " << e.what() << "\n";
+    } catch (const DocumentFileError& e) {
         std::cerr << "torvale: " << e.what() << "\n";
     } catch (const std::exception& e) {
         std::cerr << "torvale: " << e.what() << "\n";
@@ -312,14 +328,30 @@ int torvale_main(int argc, char** argv) {
     add_run_options(*run, o);
     run->footer(
         "Exit status: 0 control reached the editor; 3 the key script ran out while a program waited for a key;\n"
-        "4 a program ended without a hand-off; 2 bad usage or a refused block file; 1 internal fault.\n"
+        "4 a program ended without a hand-off; 2 bad usage, a refused block file, or a document that cannot be\n"
+        "loaded (--doc) or saved (--save); 1 internal fault.\n"
         "Without --keys on a terminal the program runs interactively.");
+    CLI::App* doc = app.add_subcommand("doc", "read document files");
+    doc->require_subcommand(1);
+    std::string doc_file;
+    CLI::App* show = doc->add_subcommand("show", "print a document file's settings, then each line with its attributes");
+    show->add_option("FILE", doc_file, "the document file (drive letters as in TORVALE_DRIVE_A..C)")->required();
+    show->footer(
+        "Settings are NAME=VALUE lines with the names of --get; each text line is shown as\n"
+        "\"line N [left margin,line length,width-free count] TEXT\"; bytes outside 32..126 and \"<\" as <NNN>.\n"
+        "Exit status: 0 shown; 2 bad usage or a file that cannot be read.");
     return guarded([&] {
         try {
             app.parse(argc, argv);
         } catch (const CLI::ParseError& e) {
             const int rc = app.exit(e);
             return rc == 0 ? 0 : exit_usage;
+        }
+        if (show->parsed()) {
+            DriveMap drives;
+            drives.drives = {env_or("TORVALE_DRIVE_A", ""), env_or("TORVALE_DRIVE_B", ""), env_or("TORVALE_DRIVE_C", "")};
+            show_document(doc_file, drives, std::cout, std::cerr);
+            return 0;
         }
         return run_with_options(o, BlockDefault::None, false);
     });

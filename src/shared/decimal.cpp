@@ -34,7 +34,7 @@ double read_decimal(std::string_view text) {
     if (ec == std::errc::result_out_of_range) {
         // Either too large for a double (overflow) or so small that it is 0.
         for (std::size_t k = start; k < i && text[k] != '.'; ++k)
-            if (text[k] != '0') throw RunError(overflow_error, "number too large");
+            if (text[k] != '0') throw RunError(err::overflow, "number too large");
         value = 0.0;
     }
     if (value == 0.0) return 0.0;  // no "-0"
@@ -46,7 +46,7 @@ double round_half_away(double v) { return std::round(v); }
 int16_t whole_number(double v) {
     const double r = round_half_away(v);
     if (!(r >= -32768.0 && r <= 32767.0))
-        throw RunError(overflow_error, "the number " + std::to_string(v) + " does not fit a 16-bit integer");
+        throw RunError(err::overflow, "the number " + std::to_string(v) + " does not fit a 16-bit integer");
     return static_cast<int16_t>(r);
 }
 

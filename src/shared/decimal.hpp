@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tv {
+#include "shared/errors.hpp"
 
-// Run-time error raised when a number does not fit a 16-bit block integer.
-inline constexpr int overflow_error = 6;
+namespace tv {
 
 // The numeric value of a text: leading blanks are skipped, then the longest
 // leading part that forms a decimal number (an optional "+" or "-", digits,

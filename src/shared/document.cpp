@@ -2,10 +2,14 @@
 
 namespace tv {
 
-void reset_document(SharedBlock& b) {
+void reset_document(SharedBlock& b, ReaderKind kind) {
+    const bool window = kind == ReaderKind::FileWindow;
     b.last_line = -1;
-    for (auto& line : b.doc_lines) line.clear();
-    b.line_attr.fill(0);
+    const int last_emptied = window ? 1080 : doc_line_count - 1;
+    for (int i = 0; i <= last_emptied; ++i) {
+        b.doc_lines[static_cast<std::size_t>(i)].clear();
+        for (int j = 0; j < 3; ++j) b.attr(i, j) = 0;
+    }
     b.current_line = 0;
     b.cursor_row = 1;
     b.draw_row = 1;
@@ -15,10 +19,10 @@ void reset_document(SharedBlock& b) {
     b.first_page_number = 1;
     b.lines_per_page = 54;
     b.top_margin = 6;
-    b.line_length = 60;
+    b.line_length = window ? 65 : 60;
     b.left_margin = 10;
-    b.attr(1, 0) = 10;
-    b.attr(1, 1) = 60;
+    b.attr(1, 0) = b.left_margin;
+    b.attr(1, 1) = b.line_length;
     b.page_length = 66;
     b.reset_word = 0;
     b.print_type = 0;

@@ -11,7 +11,7 @@ namespace tv {
 
 // Error numbers the programs tell apart.
 namespace err {
-inline constexpr int bad_argument = 5, out_of_memory = 7, out_of_string_space = 14, device_timeout = 24,
+inline constexpr int bad_argument = 5, overflow = 6, out_of_memory = 7, out_of_string_space = 14, device_timeout = 24,
                      device_fault = 25, out_of_paper = 27, bad_file_number = 52, file_not_found = 53,
                      file_already_open = 55, disk_full = 61, input_past_end = 62, bad_file_name = 64,
                      directory_full = 67, device_unavailable = 68, write_protected = 70, drive_not_ready = 71,

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "shared/dir_listing.hpp"
 #include "shared/errors.hpp"
 
 namespace tv {
@@ -73,6 +74,10 @@ fs::path resolve_name(const DriveMap& drives, std::string_view name) {
             throw RunError(err::bad_file_name, std::string(name));
         out = (part == "." || part == "..") ? out / part : find_nocase(out, part);
     }
+    // A short form from a directory listing stands for the long name it was made from.
+    std::error_code ec;
+    if (!fs::exists(out, ec))
+        if (auto real = find_listed_name(out.parent_path(), out.filename().string())) out = out.parent_path() / *real;
     return out;
 }
 

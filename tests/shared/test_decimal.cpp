@@ -32,7 +32,7 @@ TEST(ReadDecimal, HugeAndTinyNumbers) {
             read_decimal(huge);
             ADD_FAILURE() << huge;
         } catch (const RunError& e) {
-            EXPECT_EQ(e.number, overflow_error);
+            EXPECT_EQ(e.number, err::overflow);
         }
     }
     EXPECT_DOUBLE_EQ(read_decimal("0." + std::string(400, '0') + "1"), 0.0);
@@ -50,7 +50,7 @@ TEST(WholeNumber, RoundsHalvesAwayFromZeroAndRefusesWhatDoesNotFit) {
             whole_number(bad);
             ADD_FAILURE() << bad;
         } catch (const RunError& e) {
-            EXPECT_EQ(e.number, overflow_error);
+            EXPECT_EQ(e.number, err::overflow);
         }
     }
 }

@@ -2,6 +2,8 @@
 // the printer with its injected conditions.
 #include <gtest/gtest.h>
 
+#include "shared/dir_browser.hpp"
+#include "shared/dir_listing.hpp"
 #include "shared/errors.hpp"
 #include "shared/files.hpp"
 #include "shared/printer.hpp"
@@ -34,6 +36,20 @@ TEST(FileNames, DrivesFoldersAndCaseInsensitiveLookup) {
     EXPECT_EQ(error_of([&] { resolve_name(drives, "Q:X.DOC"); }), err::device_unavailable);
     for (const char* bad : {"", "A:", "A*.DOC", "WHAT?.DOC", "a\x01.txt", "   "})
         EXPECT_EQ(error_of([&] { resolve_name(drives, bad); }), err::bad_file_name) << bad;
+}
+
+TEST(FileNames, ShortFormFromAListingOpensTheLongNamedFile) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "a");
+    dir.write("a/Quarterly report.text", "q1");
+    DriveMap drives;
+    drives.drives = {dir / "a", dir.path(), dir.path()};
+    const auto forms = listed_forms(dir / "a");
+    ASSERT_EQ(forms.size(), 1u);
+    const std::string name = built_file_name(forms[0].cell, "A:", SharedBlock{});
+    Files f(drives);
+    f.open(1, name, FileMode::Input);
+    EXPECT_EQ(f.read_line(1), "q1");
 }
 
 TEST(NumberedFiles, LinesItemsAndEnds) {

@@ -1,0 +1,90 @@
+#include "host/doc_command.hpp"
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "host/editor_defaults.hpp"
+#include "shared/document_file.hpp"
+#include "shared/errors.hpp"
+#include "shared/escapes.hpp"
+#include "shared/field_access.hpp"
+
+namespace tv {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string problem(const std::string& name, const RunError& e) {
+    std::string text = name + ": run-time error " + std::to_string(e.number);
+    if (!e.detail.empty() && e.detail != name) text += " (" + e.detail + ")";
+    return text;
+}
+
+}  // namespace
+
+void load_document_option(SharedBlock& b, const DriveMap& drives, const std::string& name, std::ostream& warnings) {
+    Files files(drives);
+    b.source_name = name;
+    try {
+        const LoadReport report = load_document(b, files);
+        if (report.truncated())
+            warnings << "torvale: warning: " << name << " has " << report.lines_in_file << " text lines; only the first "
+                     << report.lines_loaded << " were loaded\n";
+    } catch (const RunError& e) {
+        throw DocumentFileError(problem(name, e));
+    }
+}
+
+void save_document_option(const SharedBlock& b, const DriveMap& drives, const std::string& name) {
+    try {
+        const std::string bytes = format_document(b, name);
+        const fs::path path = resolve_name(drives, name);
+        fs::path temp = path;
+        temp += ".tmp";
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            if (!out) throw RunError(error_from_errno(errno), "cannot be written");
+            out << bytes;
+            out.close();
+            if (!out) {
+                std::error_code ec;
+                fs::remove(temp, ec);
+                throw RunError(err::disk_full, "cannot be written");
+            }
+        }
+        std::error_code ec;
+        fs::rename(temp, path, ec);
+        if (ec) {
+            fs::remove(temp, ec);
+            throw RunError(error_from_code(ec), "cannot be written");
+        }
+    } catch (const RunError& e) {
+        throw DocumentFileError("cannot save " + problem(name, e));
+    }
+}
+
+void show_document(const std::string& name, const DriveMap& drives, std::ostream& out, std::ostream& warnings) {
+    SharedBlock b = fresh_block();
+    load_document_option(b, drives, name, warnings);
+    const auto show = [&](const std::string& field) { out << field << "=" << get_field(b, field) << "\n"; };
+    for (const char* f : {"doc_name", "last_line", "left_margin", "line_length", "line_spacing", "spacing_extra", "first_page_number",
+                          "lines_per_page", "top_margin", "page_length", "print_type", "alternate_left_margin",
+                          "alternate_line_length", "format_word1", "format_word4", "format_word5"})
+        show(f);
+    out << "format_values=";
+    for (std::size_t k = 0; k < b.format_values.size(); ++k) out << (k ? "," : "") << b.format_values[k];
+    out << "\n";
+    for (const char* f : {"author", "text_setting2", "text_setting4", "text_setting5", "text_setting6", "text_setting7"}) show(f);
+    for (int k = 1; k <= 8; ++k) show("header_texts[" + std::to_string(k) + "]");
+    for (int k = 1; k <= 8; ++k) show("footer_texts[" + std::to_string(k) + "]");
+    for (int k = 0; k < 10; ++k) show("group3_texts[" + std::to_string(k) + "]");
+    show("ruler_tabs");
+    show("ruler_line");
+    show("doc_lines[0]");
+    for (int i = 1; i <= b.last_line; ++i)
+        out << "line " << i << " [" << b.attr(i, 0) << "," << b.attr(i, 1) << "," << b.attr(i, 2) << "] "
+            << format_byte_escapes(b.doc_lines[static_cast<std::size_t>(i)]) << "\n";
+}
+
+}  // namespace tv

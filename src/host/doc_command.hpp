@@ -1,0 +1,32 @@
+// The host's use of document files: loading one into the block before a run
+// (`--doc`), saving the block's document after it (`--save`), and
+// `torvale doc show`, which prints a document file readably.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "shared/files.hpp"
+#include "shared/shared_block.hpp"
+
+namespace tv {
+
+// A document that cannot be loaded or saved; the message names the file.
+struct DocumentFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// As the editor loads: `source_name` := name, then the document reader.
+// A file cut to the block's 1083 text lines gives a warning on `warnings`.
+void load_document_option(SharedBlock& b, const DriveMap& drives, const std::string& name, std::ostream& warnings);
+
+// Writes the block's document as the document file `name`, through a
+// temporary beside it, so a failed save leaves any old file whole.
+void save_document_option(const SharedBlock& b, const DriveMap& drives, const std::string& name);
+
+// `torvale doc show FILE`: the settings as NAME=VALUE lines (the names and
+// escapes of --get), then one line per text line: "line N [left margin,line
+// length,width-free count] text".
+void show_document(const std::string& name, const DriveMap& drives, std::ostream& out, std::ostream& warnings);
+
+}  // namespace tv
