@@ -10,6 +10,7 @@
 #include "shared/errors.hpp"
 #include "shared/escapes.hpp"
 #include "shared/scripted_backend.hpp"
+#include "support/run_error.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {
@@ -35,14 +36,7 @@ std::string row_text(const Console& c, int row, int col = 1, int n = 80) {
     return s;
 }
 
-int error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const RunError& e) {
-        return e.number;
-    }
-    return 0;
-}
+using testing::error_of;
 
 TEST(DirectoryListing, LayoutTheBrowserReadsBack) {
     Disk disk({"LETTER.DOC", "memo.txt", "README", "A.B"});

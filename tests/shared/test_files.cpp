@@ -7,6 +7,7 @@
 #include "shared/errors.hpp"
 #include "shared/files.hpp"
 #include "shared/printer.hpp"
+#include "support/run_error.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {
@@ -14,14 +15,7 @@ namespace {
 
 using testing::ScratchDir;
 
-int error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const RunError& e) {
-        return e.number;
-    }
-    return 0;
-}
+using testing::error_of;
 
 TEST(FileNames, DrivesFoldersAndCaseInsensitiveLookup) {
     ScratchDir dir;
