@@ -23,8 +23,8 @@ SharedBlock fresh_block() {
                                                   25, 26, 27, 28, 29, 30, 31, 127, 3, 4, 5, 7};
     b.control_codes = controls;
     for (std::size_t k = 0; k < 6; ++k) b.control_print_codes[k] = controls[k];
-    // Characters 225 to 246 stand for printer control strings (empty until a driver is installed).
-    for (std::size_t k = 0; k < b.code_chars.size(); ++k) b.code_chars[k] = static_cast<int16_t>(225 + k);
+    // No character stands for a printer string until a driver is installed:
+    // code_chars stays all 0, so characters 225 and above print as themselves.
     return b;
 }
 

@@ -2,6 +2,7 @@
 
 #include "calc/calcindex.hpp"
 #include "help/helpmenu.hpp"
+#include "print/propprint.hpp"
 #include "recovery/torvalex.hpp"
 
 namespace tv {
@@ -12,6 +13,7 @@ constexpr ProgramEntry entries[] = {
     {"TORVALEX", run_torvalex},
     {"helpmenu", run_helpmenu},
     {"calcindex", run_calcindex},
+    {"propprint", run_propprint},
 };
 
 }  // namespace

@@ -1,0 +1,30 @@
+#include "print/fixed_output.hpp"
+
+#include <string>
+
+#include "print/translate.hpp"
+
+namespace tv {
+
+void FixedOutput::text_line(std::string_view text, int column) {
+    std::string line;
+    for (const char c : translate(text, b_)) {
+        if (static_cast<uint8_t>(c) == 179)
+            line += b_.blank_string;
+        else
+            line += c;
+    }
+    std::string out(column > 1 ? static_cast<std::size_t>(column - 1) : 0, ' ');
+    std::size_t from = 0;
+    for (;;) {
+        const auto stop = line.find('\xED', from);
+        out.append(line, from, stop == std::string::npos ? std::string::npos : stop - from);
+        port_.send(out);
+        out.clear();
+        if (stop == std::string::npos) break;
+        if (wheel_exchange_) wheel_exchange_();
+        from = stop + 1;
+    }
+}
+
+}  // namespace tv

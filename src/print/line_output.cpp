@@ -1,0 +1,48 @@
+#include "print/line_output.hpp"
+
+#include <algorithm>
+
+namespace tv {
+
+void PrinterLineOutput::text_line(OutputMode mode, const PrintLine& line) {
+    if (mode == OutputMode::Fixed) {
+        fixed_.text_line(line.text, line.start_column);
+        return;
+    }
+    proportional_.line_start(line.start_column, OutputMode::Proportional);
+    if (line.text.find('\xB3') != std::string::npos) {
+        proportional_.table_line(line.text, line.length, line.start_column, line.modes);
+        return;
+    }
+    std::string text = line.text;
+    // The paragraph mark prints as a blank, except that justify-all keeps it.
+    if (!line.modes.justify_all) std::replace(text.begin(), text.end(), '\x14', ' ');
+    proportional_.proportional_line(std::move(text), line.length,
+                                    LineFacts{line.paragraph_end, line.centre_extra, line.start_column}, line.modes);
+}
+
+void PrinterLineOutput::line_end(OutputMode mode) {
+    if (b_.printer_type != 3 && mode == OutputMode::Proportional)
+        port_.send(std::string_view("\x1F\x1B\x00 \r\n", 6));
+    else
+        port_.send(crlf);
+    proportional_.carriage_returned();
+}
+
+void PrinterLineOutput::column_top(OutputMode mode, int column, int reverse_feeds) {
+    std::string out = "\x1B\x1F\x0D ";
+    if (column > 2) out.append(static_cast<std::size_t>(column - 2), ' ');
+    for (int k = 0; k < reverse_feeds; ++k) {
+        out += '\x1B';
+        out += static_cast<char>(b_.reverse_feed_code);
+    }
+    port_.send(out);
+    line_end(mode);
+}
+
+void PrinterLineOutput::setup_line(JustifyModes modes) {
+    proportional_.line_start(10, OutputMode::Proportional);
+    proportional_.proportional_line(std::string(60, ' '), 65, LineFacts{false, HalfUnits(0), 10}, modes);
+}
+
+}  // namespace tv

@@ -1,0 +1,66 @@
+// The interface between the page layout engine and the printer: the engine
+// decides what goes on which line and hands each line over here; the forms
+// behind it (proportional, fixed pitch) make the bytes.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "print/fixed_output.hpp"
+#include "print/printer_port.hpp"
+#include "print/proportional_output.hpp"
+#include "shared/shared_block.hpp"
+#include "shared/width_table.hpp"
+
+namespace tv {
+
+// One text line as the layout engine has prepared it.
+struct PrintLine {
+    std::string text;            // the printed copy (right-aligned, centred, rule-filled)
+    bool paragraph_end = false;  // the document line contains the paragraph mark
+    int start_column = 1;        // printer column of its first character
+    int length = 0;              // its line length in columns
+    HalfUnits centre_extra{};    // the rest of a centred line's margin, in half units
+    JustifyModes modes;
+};
+
+class LineOutput {
+public:
+    virtual ~LineOutput() = default;
+    virtual void text_line(OutputMode mode, const PrintLine& line) = 0;
+    // Ends the printer line.
+    virtual void line_end(OutputMode mode) = 0;
+    // Moves the paper back to the top of a column block: base pitch, over to
+    // `column`, `reverse_feeds` reverse feeds, a line end.
+    virtual void column_top(OutputMode mode, int column, int reverse_feeds) = 0;
+    // Tells the printer that printing was stopped (character 127).
+    virtual void stop_mark() = 0;
+};
+
+// The line output of the print formatter: proportional lines with width
+// commands, fixed-pitch lines as plain characters.
+class PrinterLineOutput : public LineOutput {
+public:
+    PrinterLineOutput(const SharedBlock& b, PrinterPort& port, std::function<void()> wheel_exchange)
+        : b_(b), port_(port), fixed_(b, port, std::move(wheel_exchange)), proportional_(b, port, fixed_) {}
+
+    void text_line(OutputMode mode, const PrintLine& line) override;
+    void line_end(OutputMode mode) override;
+    void column_top(OutputMode mode, int column, int reverse_feeds) override;
+    void stop_mark() override { port_.send("\x7F"); }
+
+    // The printer set-up line sent before printing: the base pitch, over to
+    // column 10, and 60 blanks with width commands; no line end.
+    void setup_line(JustifyModes modes);
+
+    ProportionalOutput& proportional() { return proportional_; }
+    FixedOutput& fixed() { return fixed_; }
+
+private:
+    const SharedBlock& b_;
+    PrinterPort& port_;
+    FixedOutput fixed_;
+    ProportionalOutput proportional_;
+};
+
+}  // namespace tv

@@ -1,0 +1,476 @@
+#include "print/page_layout.hpp"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "print/command_number.hpp"
+#include "print/fill_rule.hpp"
+#include "shared/decimal.hpp"
+#include "shared/width_table.hpp"
+
+namespace tv {
+namespace {
+
+constexpr char paragraph_mark = '\x14';
+constexpr std::string_view wheel_command("/\xED", 2);
+
+bool has(std::string_view line, std::string_view what) { return line.find(what) != std::string_view::npos; }
+bool starts_with(std::string_view line, std::string_view what) { return line.substr(0, what.size()) == what; }
+
+Text repeat(const Text& t, int n) {
+    Text out;
+    for (int k = 0; k < n; ++k) out += t;
+    return out;
+}
+
+}  // namespace
+
+// The document is lines 1 to `last_line`; whatever a block holds above it is not read.
+const Text& PageLayout::doc(int i) const {
+    static const Text empty;
+    return i >= 0 && i <= b_.last_line && i < doc_line_count ? b_.doc_lines[static_cast<std::size_t>(i)] : empty;
+}
+
+bool PageLayout::line_ends_paragraph(int i) const {
+    const Text& t = doc(i);
+    return !t.empty() && t.back() == paragraph_mark;
+}
+
+void PageLayout::set_spacing(int n) {
+    s_.spacing = n;
+    s_.bottom_adjust = n % 2 == 0 ? b_.lines_per_page % 2 : 0;
+}
+
+void PageLayout::blank_lines(int n) {
+    if (b_.job_kind != 0) return;
+    for (int k = 0; k < n; ++k) line_end();
+}
+
+void PageLayout::run_document() {
+    s_.line = 1;
+    s_.end_of_document = false;
+    s_.stop = false;
+    parts_.footnote_setup(s_);
+    Step step = Step::PageStart;
+    if (b_.link_mode == 2 && b_.link_index != 0) {
+        // A merge-linked file goes on on the page the previous file left.
+        step = Step::LineLoop;
+    } else {
+        s_.lines_used = 0;
+        s_.lines_before_columns = 0;
+        s_.proportional = 2;
+        set_spacing(b_.line_spacing);
+    }
+    while (step != Step::Return) {
+        switch (step) {
+        case Step::PageStart: step = page_start(); break;
+        case Step::LineLoop: step = line_loop(); break;
+        case Step::TakeLine: step = take(true); break;
+        case Step::TakeCommand: step = take(false); break;
+        case Step::PageBreak: step = page_break(); break;
+        case Step::EndOfDocument: step = end_of_document(); break;
+        case Step::Return: break;
+        }
+    }
+}
+
+PageLayout::Step PageLayout::page_start() {
+    if (host_.pause_between_pages(s_.line) == LayoutHost::Pause::Stopped) return Step::Return;
+
+    // Header commands at the top of the page apply to this page's header.
+    if (b_.job_kind != 2) {
+        int i = s_.line;
+        if (i <= b_.last_line && classify(doc(i)) == LineClass::PageMarker) ++i;
+        for (; i <= b_.last_line && has(doc(i), "/HD"); ++i) parts_.header_command(doc(i), tables_);
+    }
+
+    if (b_.job_kind == 1) b_.job_kind = 0;
+    b_.page_counter = wrap16(b_.page_counter + 1);
+    host_.status_line();
+    host_.page_selection();
+
+    if (b_.job_kind == 0) {
+        if (b_.top_margin == 1)
+            line_end();
+        else
+            header_block(std::min<int>(b_.top_margin, 8));
+        if (b_.top_margin > 8) blank_lines(b_.top_margin - 8);
+    }
+
+    if (s_.end_of_document) return Step::Return;
+
+    const bool first_page = b_.page_counter < 2;
+    if (!first_page) {
+        // Later pages do not begin with empty lines or bare paragraph marks.
+        while (s_.line <= b_.last_line && (doc(s_.line).empty() || doc(s_.line) == "\x14")) ++s_.line;
+        if (s_.line > b_.last_line) return Step::EndOfDocument;
+    }
+    if (b_.job_kind == 2 && b_.last_line < 1080) {
+        // The marker goes before the page's first line and is stepped over,
+        // so that the pass paginates exactly as printing does.
+        insert_page_marker(b_, s_.line, b_.page_counter);
+        ++s_.line;
+    }
+    // The first page starts with whatever line is first.
+    return first_page ? Step::TakeLine : Step::LineLoop;
+}
+
+PageLayout::Step PageLayout::line_loop() {
+    s_.lines_at_line_start = s_.lines_used;
+    const Text& line = doc(s_.line);
+    const LineClass cls = classify(line);
+
+    // Command lines take no line, so no page-full test applies to them;
+    // only a spacing change inside columns is tested like a text line.
+    if (is_command_class(cls) && !(s_.columns_active() && starts_with(line, "/LS"))) return Step::TakeCommand;
+
+    if (cls == LineClass::PageBreak) {
+        ++s_.line;
+        return s_.columns_active() ? end_column_block() : Step::PageBreak;
+    }
+
+    // Is the page (or the column) full? The first test that holds decides.
+    const int lpp = b_.lines_per_page;
+    const int reserve = s_.footnote_reserve;
+    if (s_.columns_active() && s_.lines_before_columns + s_.lines_used >= lpp) {
+        if (auto step = next_column()) return *step;
+    } else if (s_.fixed_column_length && s_.column_lines >= s_.column_length) {
+        if (auto step = next_column()) return *step;
+    } else if (s_.simple_breaks && reserve + s_.lines_used >= lpp) {
+        return Step::PageBreak;
+    } else if (reserve > 0 && reserve + s_.lines_used >= lpp) {
+        return Step::PageBreak;
+    } else if (s_.simple_breaks || s_.columns_active() || reserve > 0) {
+        // No widow and orphan rule with these.
+    } else if (reserve + s_.lines_used >= s_.bottom_adjust + lpp - 2 * s_.spacing) {
+        if (widow_rule_breaks()) return Step::PageBreak;
+    }
+
+    if (s_.line > b_.last_line) return Step::EndOfDocument;
+    return Step::TakeLine;
+}
+
+PageLayout::Step PageLayout::take(bool with_key) {
+    if (with_key) {
+        // The keyboard is looked at once before every line; only End counts.
+        if (host_.end_key_pressed()) return stop_run();
+        if (s_.numbering) advance_number(s_.line);
+    }
+    const int i = s_.line;
+    const LineClass cls = classify(doc(i));
+    if (cls == LineClass::Comment) {
+        ++s_.line;
+        return Step::LineLoop;
+    }
+    if (is_command_class(cls)) {
+        if (command_line(doc(i)) == Taken::PageBroken) return Step::PageBreak;
+        ++s_.line;
+        return Step::LineLoop;
+    }
+    text_line(i);
+    ++s_.line;
+    s_.lines_used += s_.spacing;
+    return Step::LineLoop;
+}
+
+PageLayout::Step PageLayout::stop_run() {
+    host_.take_end_key();
+    // The pagination pass sends nothing to the printer, not even this.
+    if (b_.job_kind != 2) out_.stop_mark();
+    s_.widow_state = 0;
+    s_.stop = true;
+    return Step::PageBreak;
+}
+
+void PageLayout::reset_page_counters() {
+    s_.column_index = 0;
+    s_.column_lines = 0;
+    s_.lines_before_columns = 0;
+    s_.widow_state = 0;
+    s_.lines_used = 0;
+    s_.column_offset = 0;
+}
+
+PageLayout::Step PageLayout::page_break() {
+    reset_page_counters();
+    if (s_.line > b_.last_line) s_.end_of_document = true;
+    if (page_end(true) == PageEnd::LeaveRun) return Step::Return;
+    if (s_.stop) {
+        s_.stop = false;
+        return Step::Return;
+    }
+    return Step::PageStart;
+}
+
+// The last line has been passed: the page ends with the lines as they lie
+// (a column block still open counts with the lines above it).
+PageLayout::Step PageLayout::end_of_document() {
+    s_.end_of_document = true;
+    const PageEnd end = page_end(false);
+    reset_page_counters();
+    if (end == PageEnd::LeaveRun) return Step::Return;
+    if (s_.stop) {
+        s_.stop = false;
+        return Step::Return;
+    }
+    return Step::PageStart;
+}
+
+PageLayout::PageEnd PageLayout::page_end(bool by_page_break) {
+    // A merge-linked file that is not the last leaves a page that is not
+    // full to the next file.
+    if (b_.link_mode == 2 && !by_page_break && s_.end_of_document && b_.link_index < b_.link_last &&
+        s_.lines_before_columns + s_.lines_at_line_start + s_.footnote_reserve < b_.lines_per_page)
+        return PageEnd::LeaveRun;
+
+    int n = b_.page_length - s_.lines_at_line_start - s_.lines_before_columns - b_.top_margin;
+    s_.lines_used = 0;
+    n -= parts_.print_footnotes(n, s_);
+    parts_.footnote_wheel_again();
+
+    if (b_.job_kind == 0) {
+        const int bottom = std::min(b_.page_length - b_.lines_per_page - b_.top_margin, n);
+        if (bottom < 2) {
+            blank_lines(n);
+        } else {
+            blank_lines(n - bottom);
+            footer_block(std::min(bottom, 8));
+            if (bottom > 8) blank_lines(bottom - 8);
+        }
+    }
+    if (host_.end_key_taken()) return PageEnd::LeaveRun;
+    if (s_.end_of_document && !parts_.footnotes_left_over(s_)) s_.stop = true;
+    return PageEnd::Ended;
+}
+
+void PageLayout::header_block(int n) {
+    const auto parity = static_cast<std::size_t>(b_.page_counter % 2 != 0 ? 1 : 0);
+    for (int k = 1; k <= n; ++k) {
+        const Text& t = tables_.headers[static_cast<std::size_t>(k)][parity];
+        if (!t.empty()) parts_.print_page_line(PageLineKind::Header, t, s_.mode());
+        line_end();
+    }
+}
+
+void PageLayout::footer_block(int n) {
+    const auto parity = static_cast<std::size_t>(b_.page_counter % 2 != 0 ? 1 : 0);
+    for (int k = 1; k <= n; ++k) {
+        const Text& t = tables_.footers[static_cast<std::size_t>(k)][parity];
+        if (!t.empty()) parts_.print_page_line(PageLineKind::Footer, t, s_.mode());
+        line_end();
+    }
+}
+
+std::optional<PageLayout::Step> PageLayout::next_column() {
+    s_.column_start_shift = s_.shift;
+    ++s_.column_index;
+    s_.column_offset += attr(s_.line - 1, 1) + s_.column_gap;
+    if (s_.column_index == s_.column_count) {
+        s_.column_index = 0;
+        s_.column_offset = 0;
+        return end_column_block();
+    }
+    s_.column_lines = 0;
+    if (b_.job_kind == 0) {
+        // Back up the paper to the top of the block for the next column.
+        const int feeds = 2 * (s_.spacing + s_.lines_used) - (s_.spacing > 1 ? 2 * s_.spacing - 2 : 0);
+        out_.column_top(s_.mode(), s_.shift + attr(s_.line, 0) + s_.column_offset, feeds);
+    }
+    s_.lines_used = 0;
+    return std::nullopt;
+}
+
+PageLayout::Step PageLayout::end_column_block() {
+    s_.lines_used = s_.spacing * s_.column_length + s_.lines_before_columns;
+    s_.lines_at_line_start = s_.lines_used;
+    if (!s_.fixed_column_length) return Step::PageBreak;
+    // A block of fixed length ends and the page goes on below it; the lines
+    // above the block are now part of `lines_used`.
+    s_.fixed_column_length = false;
+    s_.column_count = 0;
+    s_.column_lines = 0;
+    s_.column_length = 0;
+    s_.column_index = 0;
+    s_.lines_before_columns = 0;
+    // A page-break line that ended the block is taken again, and now ends the page.
+    if (classify(doc(s_.line - 1)) == LineClass::PageBreak) --s_.line;
+    return Step::LineLoop;
+}
+
+bool PageLayout::widow_rule_breaks() {
+    const int i = s_.line;
+    const auto ends = [&](int k) { return line_ends_paragraph(k); };
+    bool breaks = true;
+    switch (s_.widow_state) {
+    case 0:
+        s_.widow_state = 1;
+        // A paragraph of three lines starts here: it goes to the next page whole.
+        breaks = ends(i - 1) && !ends(i) && !ends(i + 1) && ends(i + 2);
+        break;
+    case 1:
+        if (ends(i - 1) && !ends(i))
+            breaks = true;  // a first line alone at the bottom
+        else if (!ends(i - 1) && !ends(i) && ends(i + 1))
+            breaks = true;  // a last line alone on the next page
+        else {
+            s_.widow_state = 2;
+            breaks = false;
+        }
+        break;
+    default:
+        breaks = true;
+    }
+    // With very few lines a page (or a very wide spacing) the rule already
+    // applies at the top of a page; a page that ended before its first line
+    // would end again and again, so the first line is always taken.
+    return breaks && s_.lines_used > 0;
+}
+
+PageLayout::Taken PageLayout::command_line(const Text& line) {
+    if (has(line, "/HD")) {
+        if (b_.job_kind != 2) parts_.header_command(line, tables_);
+        return Taken::Next;
+    }
+    if (has(line, "/FT")) {
+        if (b_.job_kind != 2) parts_.footer_command(line, tables_);
+        return Taken::Next;
+    }
+    if (has(line, wheel_command) && b_.job_kind == 0) host_.wheel_exchange();
+    if (has(line, "/LS")) set_spacing(command_argument(line, "/LS"));
+    // Where an on and an off command share a line, the on command wins.
+    if (has(line, "/CS"))
+        s_.justify_all = true;
+    else if (has(line, "/SC"))
+        s_.justify_all = false;
+    if (has(line, "CT"))
+        s_.centre_mode = true;
+    else if (has(line, "/TC"))
+        s_.centre_mode = false;
+    if (has(line, "/WL"))
+        s_.fill_rule_mode = true;
+    else if (has(line, "/LW"))
+        s_.fill_rule_mode = false;
+    if (has(line, "/FJ") || has(line, "/SP") || has(line, "/SM")) s_.proportional = 0;
+    if (has(line, "/FR"))
+        s_.right_mode = true;
+    else if (has(line, "/RF"))
+        s_.right_mode = false;
+
+    if (has(line, "/CL")) {
+        // "/CLL" alone is also a "/CL" line: its number is read after "/CL".
+        s_.column_gap = has(line, "/TB") ? command_argument(line, "/TB") : 0;
+        const int m = has(line, "/CLL") ? command_argument(line, "/CLL") : 0;
+        s_.fixed_column_length = m != 0;
+        s_.column_length = m != 0 ? m : b_.lines_per_page;
+        s_.lines_before_columns = s_.lines_used;
+        s_.lines_used = 0;
+        s_.column_count = command_argument(line, "/CL");
+    } else if (has(line, "/LC")) {
+        s_.column_count = 0;
+        s_.column_offset = 0;
+        s_.fixed_column_length = false;
+        s_.column_lines = 0;
+        if (s_.column_index == 0) {
+            // Still in the first column: the page goes on below it, and the
+            // lines above the block count again with those of the column.
+            s_.lines_used += s_.lines_before_columns;
+            s_.lines_before_columns = 0;
+        } else {
+            s_.column_index = 0;
+            ++s_.line;
+            s_.lines_at_line_start += s_.lines_before_columns;
+            s_.lines_before_columns = 0;
+            return Taken::PageBroken;
+        }
+    }
+
+    if (has(line, "/TS")) s_.shift = command_argument(line, "/TS");
+
+    if (has(line, "/HC")) {
+        // Keep together: the lines up to the next "/CH" must fit on this page.
+        const int from = s_.line;
+        int end = from + 1;
+        while (end <= b_.last_line && !has(doc(end), "/CH")) ++end;
+        const int count = std::min<int>(end, b_.last_line + 1) - from - 1;
+        if (count + s_.lines_used + s_.footnote_reserve >= b_.lines_per_page) {
+            ++s_.line;
+            return Taken::PageBroken;
+        }
+    }
+
+    if (has(line, "/PS")) s_.proportional = 2;
+    if (has(line, "/AD")) {
+        s_.numbering = true;
+        b_.request_code = 2;
+    } else if (has(line, "/DA")) {
+        s_.numbering = false;
+    }
+    if (has(line, "/OFF")) {
+        s_.simple_breaks = true;
+        return Taken::Next;  // the rest of the line is not read
+    }
+    if (has(line, "/ON")) s_.simple_breaks = false;
+    return Taken::Next;
+}
+
+void PageLayout::text_line(int i) {
+    Text copy = doc(i);
+    const int length = attr(i, 1);
+    HalfUnits centre_extra{};
+    const bool printing = b_.job_kind == 0;
+    if (printing) {
+        std::replace(copy.begin(), copy.end(), '\x16', '-');  // soft hyphens print as "-"
+        if (s_.right_mode) {
+            const int free = (column_width(length) - text_width(copy)).value;
+            if (free >= 5) copy = repeat(b_.blank_string, free / 5) + copy;
+        }
+        if (s_.centre_mode && copy.find('\xB3') == std::string::npos) {
+            // Whole blanks before the text, and the rest of the margin as
+            // half units on the first blank, put the text exactly in the middle.
+            const int f = (column_width(length) - text_width(copy)).value;
+            if (f > 0) {
+                copy = repeat(b_.blank_string, (f / 5) / 2) + copy;
+                centre_extra = HalfUnits(f % 5 + 5 * ((f / 5) % 2));
+            }
+        }
+        if (s_.fill_rule_mode) copy = fill_rule(copy, length, length);
+    }
+    parts_.count_references(copy, s_);
+    // Counted on every page, printed or not, so that page selection and the
+    // pagination pass break columns where printing does.
+    if (s_.fixed_column_length) ++s_.column_lines;
+    if (!printing) {
+        s_.column_start_shift = 0;
+        return;
+    }
+
+    PrintLine pl;
+    pl.paragraph_end = doc(i).find(paragraph_mark) != std::string::npos;
+    pl.length = length;
+    pl.centre_extra = centre_extra;
+    pl.modes = JustifyModes{s_.justify_all, s_.right_mode};
+    if (s_.mode() == OutputMode::Proportional)
+        pl.start_column = s_.shift + attr(i, 0) + s_.column_offset;
+    else
+        pl.start_column = attr(i, 0) + s_.column_offset + s_.column_start_shift;
+    pl.text = std::move(copy);
+    out_.text_line(s_.mode(), pl);
+    s_.column_start_shift = 0;
+    blank_lines(s_.spacing);
+}
+
+void PageLayout::advance_number(int i) {
+    if (i < 1 || i >= doc_line_count) return;
+    Text& line = b_.doc_lines[static_cast<std::size_t>(i)];
+    const auto at = line.find("No.");
+    if (at == std::string::npos) return;
+    // The number four characters after the "N" ("No." and one character).
+    const NumberScan s = scan_number(line, at + 4);
+    if (!s.found || s.end - s.begin > 18) return;  // no number to advance: the line stays as it is
+    const long long next = static_cast<long long>(round_half_away(s.value)) + 1;
+    // The new number replaces the old one; a number that gains a digit makes the line longer.
+    line.replace(s.begin, s.end - s.begin, std::to_string(next));
+}
+
+}  // namespace tv

@@ -1,0 +1,299 @@
+#include "print/proportional_output.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <optional>
+
+#include "print/translate.hpp"
+
+namespace tv {
+namespace {
+
+constexpr char esc = 27;
+constexpr char width_command = 31;
+constexpr char paragraph_mark = 20;
+constexpr char fixed_blank = '\xAF';
+constexpr char cell_separator = '\xB3';
+constexpr int base_pitch = 13;  // motion index of one column: 12/120 inch
+
+uint8_t byte(char c) { return static_cast<uint8_t>(c); }
+Units width_of(char c) { return char_width(byte(c)); }
+bool printable(char c) { return byte(c) >= 32 && byte(c) <= 126; }
+
+// The first printable character (32..126) at or after `from`. Anything else
+// is stepped over together with the character after it, or the two after it
+// when the next is itself a control character (a printer command such as
+// escape, 31, n).
+std::optional<std::size_t> printable_from(const std::string& t, std::size_t from) {
+    std::size_t q = from;
+    while (q < t.size()) {
+        if (printable(t[q])) return q;
+        q += (q + 1 < t.size() && byte(t[q + 1]) < 32) ? 3 : 2;
+    }
+    return std::nullopt;
+}
+
+Units width_at(const std::string& t, std::optional<std::size_t> q) { return q ? width_of(t[*q]) : Units(0); }
+
+void replace_fixed_blanks(std::string& text, const Text& blank, std::size_t* position = nullptr) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == fixed_blank) {
+            if (position && i < *position) *position += blank.size() - 1;
+            out += blank;
+        } else {
+            out += text[i];
+        }
+    }
+    text = std::move(out);
+}
+
+void trim_trailing(std::string& t, std::string_view chars) {
+    while (!t.empty() && chars.find(t.back()) != std::string_view::npos) t.pop_back();
+}
+
+}  // namespace
+
+void ProportionalOutput::motion(int n) {
+    // The printer takes one byte; a wider stretch than it can move is
+    // shortened to the largest motion instead of wrapping to a wrong one.
+    n = std::clamp(n, 0, 255);
+    line_ += esc;
+    line_ += width_command;
+    line_ += static_cast<char>(n);
+    motion_index_ = n;
+}
+
+void ProportionalOutput::glyph(char c) {
+    line_ += c;
+    if (byte(c) >= 32 && byte(c) != 127 && motion_index_ > 0) head_ += HalfUnits(motion_index_ - 1);
+}
+
+void ProportionalOutput::flush() {
+    if (line_.empty()) return;
+    std::string bytes;
+    bytes.swap(line_);
+    port_.send(bytes);
+}
+
+std::vector<HalfUnits> ProportionalOutput::gap_extras() const {
+    if (gaps_.size() <= 1) return {};
+    std::vector<HalfUnits> out(gaps_.begin() + 1, gaps_.end());
+    while (!out.empty() && out.back() == HalfUnits(0)) out.pop_back();
+    return out;
+}
+
+void ProportionalOutput::line_start(int column, OutputMode mode) {
+    if (b_.printer_type == 3) return;
+    if (mode == OutputMode::Fixed) {
+        port_.send(crlf);
+        carriage_returned();
+        return;
+    }
+    head_ = HalfUnits(0);
+    motion(base_pitch);
+    glyph(' ');
+    for (int c = 2; c < column; ++c) glyph(' ');
+    flush();
+}
+
+void ProportionalOutput::proportional_line(std::string text, int length, const LineFacts& facts, JustifyModes modes) {
+    decide(std::move(text), length, facts, modes, Cell::No);
+}
+
+void ProportionalOutput::decide(std::string text, int length, const LineFacts& facts, JustifyModes modes, Cell cell) {
+    gaps_.assign(text.size() + 2, HalfUnits(0));
+    const bool exact = text_width(text) == column_width(length);
+    bool stretch;
+    if (modes.right_mode || modes.justify_all)
+        stretch = !text.empty() && !exact;
+    else if (cell == Cell::Yes)
+        stretch = !exact;
+    else
+        // Short lines (under a third of the line) and the last line of a
+        // paragraph keep their natural spacing.
+        stretch = !(static_cast<double>(text.size()) < length * 0.33 || facts.paragraph_end || text.empty() || exact);
+    if (stretch)
+        justify(std::move(text), length, facts, modes, cell);
+    else
+        send_unchanged(std::move(text), facts, cell);
+}
+
+void ProportionalOutput::justify(std::string text, int length, const LineFacts& facts, JustifyModes modes, Cell cell) {
+    const Units extra = column_width(length) - text_width(text);
+    if (extra <= Units(0)) return send_unchanged(std::move(text), facts, cell);
+
+    // Stretching starts after the first word: the first word after a fixed
+    // blank and its blanks when the line has one (an indent or a label that
+    // keeps its place), otherwise after the leading blanks.
+    std::size_t start = 0;
+    if (const auto fb = text.find(fixed_blank); fb != std::string::npos) start = fb + 1;
+    while (start < text.size() && text[start] == ' ') ++start;
+    while (start < text.size() && text[start] != ' ') ++start;
+    replace_fixed_blanks(text, b_.blank_string, &start);
+
+    const auto first_gap = text.find(' ', start);
+    if (first_gap == std::string::npos) return send_unchanged(std::move(text), facts, cell);
+    int gaps = static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(first_gap), text.end(), ' '));
+    if (modes.justify_all) --gaps;  // the blank before the paragraph mark stays as it is
+    if (gaps < 1) return send_unchanged(std::move(text), facts, cell);
+
+    const HalfUnits total = in_half_units(extra);
+    int per_gap = total.value / gaps;
+    while (per_gap < 1) {  // fewer half units than gaps: only the leftmost gaps stretch
+        --gaps;
+        per_gap = total.value / gaps;
+    }
+    const int rest = total.value - per_gap * gaps;
+
+    gaps_.assign(text.size() + 2, HalfUnits(0));
+    for (int g = 1; g <= gaps; ++g) gaps_[static_cast<std::size_t>(g)] = HalfUnits(per_gap);
+    // The rest, one half unit at a time, goes to the middle gaps: gap
+    // k + (gaps - rest) / 2, a half rounded up.
+    for (int k = 1; k <= rest; ++k) {
+        const int g = k + (gaps - rest + 1) / 2;
+        gaps_[static_cast<std::size_t>(g)] += HalfUnits(1);
+    }
+#ifndef NDEBUG
+    HalfUnits spread{};
+    for (const HalfUnits h : gaps_) spread += h;
+    assert(spread == total);
+#endif
+
+    if (b_.printer_type == 3) return send_microspaced(text, first_gap, gaps, facts, cell);
+    send_line(std::move(text), first_gap + 1, cell);
+}
+
+void ProportionalOutput::send_unchanged(std::string text, const LineFacts& facts, Cell cell) {
+    replace_fixed_blanks(text, b_.blank_string);
+    std::size_t counted = 0;
+    for (const char c : text)
+        if (!is_control_code(b_, byte(c))) ++counted;
+    if (counted < 1) text += "  ";
+    gaps_.assign(text.size() + 2, HalfUnits(0));
+    gaps_[1] = facts.centre_extra;
+    send_line(std::move(text), 1, cell);
+}
+
+void ProportionalOutput::send_line(std::string text, std::size_t first_gap, Cell cell) {
+    if (cell == Cell::Yes) text += "  ";
+    std::size_t gap_from = first_gap - 1;
+    text = translate(text, b_, &gap_from);
+    if (text.empty()) return;
+
+    // The carriage first moves half the first character, so that every
+    // later move goes from the middle of one character to the middle of the next.
+    if (text[0] != esc) {
+        motion(half_of(width_of(text[0])).value);
+        glyph(' ');
+    }
+    std::size_t gap = 1;
+    for (std::size_t p = 0; p < text.size(); ++p) {
+        const char c = text[p];
+        if (c == esc) {
+            embedded_command(text, p);
+            continue;
+        }
+        const auto next = printable_from(text, p + 1);
+        if (p >= gap_from && c == ' ') {
+            if (next) {
+                const HalfUnits extra = gap < gaps_.size() ? gaps_[gap] : HalfUnits(0);
+                motion((half_of(width_of(text[*next])) + extra).value + 6);
+                ++gap;
+            }
+            glyph(' ');
+        } else {
+            if (next) motion((half_of(width_of(c)) + half_of(width_of(text[*next]))).value + 1);
+            glyph(c);
+        }
+    }
+    flush();
+}
+
+// A printer command inside the text: sent without carriage motion, then the
+// motion to the characters after it is set.
+void ProportionalOutput::embedded_command(const std::string& text, std::size_t& p) {
+    const auto first = printable_from(text, p);
+    const auto second = first ? printable_from(text, *first + 1) : std::nullopt;
+    const Units f = width_at(text, first);
+    const Units s = f + width_at(text, second);
+    if (p == 0) {
+        motion(half_of(f).value);
+        glyph(' ');
+    }
+    motion(0);
+    raw(esc);
+    if (p + 1 < text.size()) {
+        raw(text[++p]);
+        if (byte(text[p]) < 32 && p + 1 < text.size()) raw(text[++p]);
+    }
+    motion(half_of(s).value + 1);
+}
+
+// Printer type 3 stretches the gaps with microspace codes (the command
+// prefix and a count of 1 to 9) and prints the line in fixed pitch, as a
+// printer of that type expects.
+void ProportionalOutput::send_microspaced(const std::string& text, std::size_t first_gap, int gaps, const LineFacts& facts,
+                                          Cell cell) {
+    std::string out = text.substr(0, first_gap);
+    int gap = 1;
+    for (std::size_t p = first_gap; p < text.size(); ++p) {
+        if (text[p] == ' ' && gap <= gaps) {
+            for (int extra = gaps_[static_cast<std::size_t>(gap)].value; extra > 0; extra -= 9) {
+                out += b_.command_prefix;
+                out += static_cast<char>(std::min(extra, 9));
+            }
+            ++gap;
+        }
+        out += text[p];
+    }
+    if (cell == Cell::Yes) out += "  ";
+    flush();
+    fixed_.text_line(out, cell == Cell::Yes ? 0 : facts.start_column);
+}
+
+void ProportionalOutput::move_to_column(int column) {
+    motion(base_pitch);
+    glyph(' ');
+    const HalfUnits target(12 * (column - 1));
+    while (head_ < target) glyph(' ');
+}
+
+void ProportionalOutput::table_line(std::string text, int length, int start_column, JustifyModes modes) {
+    trim_trailing(text, std::string_view(&paragraph_mark, 1));
+    if (text.empty() || text.back() != cell_separator) text += b_.blank_string + cell_separator;
+    const int cells = static_cast<int>(std::count(text.begin(), text.end(), cell_separator));
+    // Cells share the line with three columns between neighbours; a length
+    // that does not divide evenly drops the fraction, so the row stays
+    // within its line.
+    const int cell_length = (length - 3 * cells + 3) / cells;
+
+    std::size_t start = 0;
+    for (int n = 1; n <= cells; ++n) {
+        const auto end = text.find(cell_separator, std::min(start, text.size()));
+        std::string cell = start < text.size() ? text.substr(start, end - start) : std::string();
+        const bool blank_only = cell.find_first_not_of(' ') == std::string::npos;
+        if (!modes.justify_all && cell.find(paragraph_mark) != std::string::npos) {
+            // The last line of a cell's paragraph: left-aligned, filled with
+            // blanks after a fixed blank so that the next cell keeps its place.
+            cell[cell.find(paragraph_mark)] = fixed_blank;
+            trim_trailing(cell, " ");
+            const int fill = (column_width(cell_length) - text_width(cell)).value / 5;
+            if (fill > 0) cell.append(static_cast<std::size_t>(fill), ' ');
+            decide(std::move(cell), cell_length, LineFacts{}, modes, Cell::Yes);
+        } else if (modes.justify_all && blank_only) {
+            // An empty cell is passed over: the carriage moves to the next
+            // cell's column, counted from the line's start column.
+            move_to_column(start_column + (cell_length + 3) * n);
+            flush();
+        } else {
+            trim_trailing(cell, std::string_view("\x14 ", 2));
+            decide(std::move(cell), cell_length, LineFacts{}, modes, Cell::Yes);
+        }
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+}
+
+}  // namespace tv

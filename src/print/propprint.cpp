@@ -1,0 +1,369 @@
+#include "print/propprint.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "print/line_output.hpp"
+#include "print/page_layout.hpp"
+#include "print/page_markers.hpp"
+#include "print/printer_port.hpp"
+#include "shared/decimal.hpp"
+#include "shared/document_file.hpp"
+#include "shared/field_entry.hpp"
+#include "shared/keys.hpp"
+
+namespace tv {
+namespace {
+
+constexpr std::string_view editor = "TORVALE.EXE";
+constexpr std::string_view recovery = "TORVALEX.EXE";
+
+bool is_end_key(const std::string& k) { return key::is_scan(k, key::end_scan); }
+
+// Moves on to the next print zone (zones of 14 columns) as a list of items
+// on a prompt row does.
+void next_print_zone(Console& con) {
+    const int col = con.cursor_column();
+    const int target = ((col - 1) / 14 + 1) * 14 + 1;
+    if (target <= 80) con.tab_to(target);
+}
+
+Text cut_or_fill(const Text& t, std::size_t n) {
+    Text out = t.substr(0, n);
+    out.resize(n, ' ');
+    return out;
+}
+
+class PropPrint : public LayoutHost {
+public:
+    explicit PropPrint(Machine& m)
+        : m_(m), b_(m.block), con_(m.console), port_(m), out_(m.block, port_, [this] { wheel_exchange(); }),
+          engine_(m.block, layout_, tables_, out_, *this, parts_) {}
+
+    void run();
+
+    // What the page layout engine asks of the print run.
+    Pause pause_between_pages(int line_pointer) override;
+    void page_selection() override;
+    void status_line() override;
+    bool end_key_pressed() override { return is_end_key(con_.read_key()); }
+    void take_end_key() override { end_taken_ = true; }
+    bool end_key_taken() const override { return end_taken_; }
+    void wheel_exchange() override;
+
+private:
+    [[noreturn]] void start();
+    [[noreturn]] void dispatch();
+    [[noreturn]] void copies_dialogue_and_print();
+    void print_options();
+    void one_run();
+    [[noreturn]] void print_linked_files();
+    [[noreturn]] void next_file();
+    [[noreturn]] void finish_linked();
+    Pause pause();
+    void load_page_texts() { parts_.load_page_texts(b_, tables_); }
+    void fix_up();
+    [[noreturn]] void hand_back();
+    [[noreturn]] void error_trap(int number);
+
+    Machine& m_;
+    SharedBlock& b_;
+    Console& con_;
+    MachinePrinterPort port_;
+    PrinterLineOutput out_;
+    LayoutState layout_;
+    PageTables tables_;
+    PageParts parts_;
+    PageLayout engine_;
+
+    int saved_last_line_ = 0;
+    int saved_cursor_row_ = 0;
+    int copies_ = 0;
+    int copy_number_ = 1;
+    bool pause_on_ = false;
+    char page_choice_ = 'A';
+    bool end_taken_ = false;  // the last key read while printing was End
+};
+
+void PropPrint::run() {
+    saved_last_line_ = b_.last_line;
+    saved_cursor_row_ = b_.cursor_row;
+    // The standard error trap: every run-time failure from here on ends at
+    // the error-recovery screen. Hand-offs pass through it.
+    try {
+        start();
+    } catch (const std::exception& e) {
+        error_trap(error_number_of(e));
+    }
+}
+
+void PropPrint::start() {
+    // A printer that is off or not ready fails here, before anything is asked.
+    const bool list_job = b_.file_name == "INDEX" || b_.file_name == "TABLE" || b_.file_name == "COUNT";
+    if (b_.request_code != 2 && b_.request_code != 9 && !list_job) port_.send(std::string_view("\0", 1));
+    copy_number_ = 1;
+    m_.printer->set_width(255);  // printer lines are never broken
+    // Linked printing, page ranges, word counts and index jobs start from
+    // the file list menus, which this formatter does not offer yet: back to
+    // the editor as after an ordinary job.
+    if (b_.request_code == 0) hand_back();
+    dispatch();
+}
+
+void PropPrint::dispatch() {
+    for (;;) {
+        if (b_.job_kind == 0) load_page_texts();
+        switch (b_.request_code) {
+        case 1:
+            copies_dialogue_and_print();
+        case 2:
+            // One run without questions; with `job_kind` 2 the pagination pass.
+            remove_page_markers(b_);
+            one_run();
+            hand_back();
+        case 9:
+            remove_page_markers(b_);
+            hand_back();
+        case 3:
+            // Mail merge is not offered yet: the editor gets the document back untouched.
+            hand_back();
+        case 5:
+            next_file();
+        default:
+            print_linked_files();
+        }
+    }
+}
+
+void PropPrint::copies_dialogue_and_print() {
+    for (;;) {
+        show_prompt(con_, b_, "NUMBER of COPIES: ");
+        const double entered = enter_field(m_, 3, field_variants::propprint());
+        b_.operation_label = "PRINT";
+        copies_ = whole_number(entered);
+        if (entered < 1) hand_back();
+
+        if (b_.job_kind != 2) {
+            layout_.proportional = 2;
+            out_.setup_line(JustifyModes{layout_.justify_all, layout_.right_mode});
+        }
+        print_options();
+
+        show_prompt(con_, b_, "<1> " + b_.operation_label);
+        next_print_zone(con_);
+        next_print_zone(con_);
+        con_.write("<2> REDO ");
+        set_normal_colors(con_);
+        std::string k;
+        do k = con_.wait_key();
+        while (k != "1" && k != "2");
+        if (k == "1") break;
+        // "<2> REDO": the whole dialogue is asked anew.
+        dispatch();
+    }
+
+    for (;;) {
+        if (end_taken_) hand_back();
+        b_.page_counter = b_.first_page_number;
+        one_run();
+        if (end_taken_) hand_back();
+        if (++copy_number_ > copies_) hand_back();
+        // Before the first page of a further copy the pause is kept.
+        if (b_.job_kind != 2 && !(pause_on_ && b_.job_kind == 1)) (void)pause();
+    }
+}
+
+void PropPrint::print_options() {
+    if (b_.reload_flag == 0 || b_.reload_flag == 1) {
+        pause_on_ = false;
+        show_prompt(con_, b_, "PAUSE <Y/N>?");
+        for (;;) {
+            const std::string k = con_.wait_key();
+            if (k == "Y" || k == "y") {
+                pause_on_ = true;
+                break;
+            }
+            if (k == "N" || k == "n") break;
+        }
+    }
+    if (b_.reload_flag == 0) {
+        show_prompt(con_, b_,
+                    std::string("PRINT:  <A> ALL") + (b_.pages_only != 0 ? " SPECIFIED" : "") +
+                        " PAGES    <O> ODD PAGES    <E> EVEN PAGES");
+        for (;;) {
+            const std::string k = con_.wait_key();
+            if (k.size() != 1) continue;
+            const char c = static_cast<char>(k[0] >= 'a' && k[0] <= 'z' ? k[0] - 'a' + 'A' : k[0]);
+            if (c == 'A' || c == 'O' || c == 'E') {
+                page_choice_ = c;
+                break;
+            }
+        }
+    } else if (b_.reload_flag != 1) {
+        status_line();
+    }
+}
+
+// One run of the document from `first_page_number` on.
+void PropPrint::one_run() {
+    b_.page_counter = wrap16(b_.first_page_number - 1);
+    engine_.run_document();
+    m_.files.close(2);
+    m_.files.close(3);
+    if (b_.job_kind == 2) {
+        b_.job_kind = 0;
+        hand_back();
+    }
+}
+
+// The document in memory, then the following files of a linked print.
+void PropPrint::print_linked_files() {
+    for (;;) {
+        load_page_texts();
+        engine_.run_document();
+        m_.files.close(2);
+        m_.files.close(3);
+        if (end_taken_ || b_.link_index > 18 || b_.link_index == b_.link_last) finish_linked();
+        b_.link_index = wrap16(b_.link_index + 1);
+        next_file();
+    }
+}
+
+// Loads the next file of the list and prints it and the files after it.
+void PropPrint::next_file() {
+    const std::size_t k = static_cast<std::size_t>(b_.link_index);
+    b_.file_name = k < b_.link_files.size() ? b_.link_files[k] : Text();
+    if (b_.file_name.empty() || b_.file_name == b_.blank_string) finish_linked();
+    b_.source_name = b_.file_name;
+    load_document(m_);
+    b_.cursor_row = 1;
+    saved_last_line_ = b_.last_line;
+    saved_cursor_row_ = 1;
+    b_.current_line = 0;
+    remove_page_markers(b_);
+    b_.doc_name = b_.source_name;
+    print_linked_files();
+}
+
+void PropPrint::finish_linked() {
+    m_.files.close(2);
+    m_.files.close(3);
+    b_.link_index = 0;
+    b_.page_range_flag = 0;
+    hand_back();
+}
+
+LayoutHost::Pause PropPrint::pause_between_pages(int line_pointer) {
+    const bool first_page_of_job = line_pointer == 1 && b_.link_index == 0;
+    if (first_page_of_job || b_.job_kind == 2 || (pause_on_ && b_.job_kind == 1)) return Pause::Go;
+    return pause();
+}
+
+LayoutHost::Pause PropPrint::pause() {
+    if (!pause_on_) return Pause::Go;
+    con_.locate(25, 1);
+    con_.set_colors(30, 0);
+    con_.write("PAUSE ");
+    set_normal_colors(con_);
+    for (;;) {
+        const std::string k = con_.wait_key();
+        if (k == "\r") return Pause::Go;
+        if (is_end_key(k)) {
+            end_taken_ = true;
+            out_.stop_mark();
+            layout_.widow_state = 0;
+            return Pause::Stopped;
+        }
+    }
+}
+
+void PropPrint::page_selection() {
+    // Only a printing run leaves pages out; the pagination pass sees every page.
+    if (b_.job_kind != 0) return;
+    const int page = b_.page_counter;
+    if (b_.pages_only != 0) {
+        const bool in_range = page == b_.page_from || (page >= b_.page_from && b_.page_range_flag != 0) ||
+                              (page >= b_.page_from && page <= b_.page_to);
+        if (!in_range) b_.job_kind = 1;
+        return;
+    }
+    const bool odd = page % 2 != 0;
+    if ((odd && page_choice_ == 'E') || (!odd && page_choice_ == 'O')) b_.job_kind = 1;
+}
+
+void PropPrint::status_line() {
+    if (b_.job_kind == 2) return;
+    con_.locate(25, 1);
+    set_prompt_colors(con_, b_);
+    con_.write(b_.operation_label + ":" + cut_or_fill(b_.source_name, 25) + " \xDB Page:");
+    con_.write_picture(b_.page_counter, 4);
+    con_.write(" \xDB Pause:");
+    con_.write(pause_on_ ? " ON  " : " OFF ");
+    if (b_.pages_only != 0) {
+        con_.write("\xDB Page(s):");
+        con_.write_number(b_.page_from);
+        if (b_.page_range_flag != 0) {
+            con_.write("- ALL");
+        } else {
+            con_.write("-");
+            con_.write_number(b_.page_to);
+        }
+    }
+    set_normal_colors(con_);
+}
+
+void PropPrint::wheel_exchange() {
+    con_.locate(25, 1);
+    con_.set_colors(20, 0);
+    con_.write("EXCHANGE DAISY WHEEL *   ");
+    while (con_.wait_key() != "\r") {
+    }
+    status_line();
+}
+
+// The editor's cursor line moves with the lines the job added or removed,
+// and stays inside the document.
+void PropPrint::fix_up() {
+    b_.request_code = 2;
+    b_.current_line = wrap16(b_.last_line + b_.current_line - saved_last_line_);
+    b_.cursor_row = wrap16(saved_cursor_row_);
+    b_.pages_only = 0;
+    b_.link_mode = 0;
+    b_.job_kind = 0;
+    if (b_.current_line < 22) {
+        b_.current_line = 0;
+        b_.cursor_row = 1;
+    } else if (b_.current_line >= b_.last_line) {
+        b_.current_line = wrap16(b_.last_line - 1);
+    }
+    if (b_.current_line - b_.cursor_row < 0) {
+        b_.cursor_row = 1;
+        b_.current_line = 0;
+    }
+}
+
+void PropPrint::hand_back() {
+    fix_up();
+    hand_off(m_, editor);
+}
+
+void PropPrint::error_trap(int number) {
+    set_normal_colors(con_);
+    (void)trapped([&] { m_.files.close_all(); });
+    b_.error_number = wrap16(number);
+    // A mail merge leaves substitutions in the document: the stored one is loaded again.
+    if (b_.reload_flag != 0) (void)trapped([&] { load_document(m_); });
+    fix_up();
+    b_.link_index = 0;
+    b_.page_range_flag = 0;
+    hand_off_from_trap(m_, recovery);
+}
+
+}  // namespace
+
+void run_propprint(Machine& m) {
+    PropPrint p(m);
+    p.run();
+}
+
+}  // namespace tv

@@ -1,0 +1,369 @@
+// The print formatter run whole through `torvale run propprint`: requests,
+// the copies dialogue, page choice, pauses, the End key, the hand-back and
+// printer faults, on the exact printer bytes and the block.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/editor_defaults.hpp"
+#include "print/page_markers.hpp"
+#include "shared/document_file.hpp"
+#include "print_bytes.hpp"
+#include "shared/escapes.hpp"
+#include "support/run_torvale.hpp"
+
+namespace tv {
+namespace {
+
+using print_test::crlf;
+using print_test::prop_end;
+using print_test::times;
+using print_test::W;
+using testing::run_torvale;
+using testing::ScratchDir;
+using testing::TorvaleRun;
+using Args = std::vector<std::string>;
+
+std::string get(const TorvaleRun& r, const std::string& name) {
+    const auto at = r.out.find(name + "=");
+    if (at == std::string::npos) return "<missing>";
+    const auto end = r.out.find('\n', at);
+    return r.out.substr(at + name.size() + 1, end - at - name.size() - 1);
+}
+
+// A document of `lines` at column 10, 60 columns long (texts with byte escapes).
+Args document(const std::vector<std::string>& lines) {
+    Args a;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        a.insert(a.end(), {"--set", "doc_lines[" + n + "]=" + lines[i], "--set", "line_attr[" + n + "][0]=10", "--set",
+                           "line_attr[" + n + "][1]=60"});
+    }
+    a.insert(a.end(), {"--set", "last_line=" + std::to_string(lines.size())});
+    return a;
+}
+
+TorvaleRun propprint(const ScratchDir& dir, int request, const std::string& keys, Args more) {
+    Args a{"run", "propprint", "--request", std::to_string(request), "--keys", keys};
+    a.insert(a.end(), more.begin(), more.end());
+    return run_torvale(dir, a);
+}
+
+Args with(Args a, const Args& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The set-up line sent before the copies of a print.
+const std::string setup_line = W(13) + std::string(9, ' ') + W(5) + " " + times(W(11) + " ", 59) + " ";
+// A fixed-pitch sheet of 66 lines with one text line, after "/FJ" was read on an earlier page.
+std::string fixed_sheet(const std::string& text) { return times(crlf, 6) + std::string(9, ' ') + text + crlf + times(crlf, 59); }
+
+TEST(PropprintRun, GoldenJustifiedThenFixed) {
+    std::ifstream in(std::string(TV_SOURCE_DIR) + "/tests/print/golden/justified_then_fixed.case");
+    ASSERT_TRUE(in) << "golden case missing";
+    Args args{"run", "propprint", "--request", "1"};
+    std::string expected;
+    bool bytes = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        if (!bytes) {
+            if (line.rfind("set ", 0) == 0) args.insert(args.end(), {"--set", line.substr(4)});
+            if (line.rfind("keys ", 0) == 0) args.insert(args.end(), {"--keys", line.substr(5)});
+            if (line == "printer") bytes = true;
+            continue;
+        }
+        // "Nx BYTES" repeats the bytes N times ("12x <13><10>").
+        const auto x = line.find("x ");
+        if (x != std::string::npos && x > 0 && line.find_first_not_of("0123456789") == x)
+            expected += times(parse_byte_escapes(line.substr(x + 2)), std::stoi(line.substr(0, x)));
+        else
+            expected += parse_byte_escapes(line);
+    }
+    ScratchDir dir;
+    const TorvaleRun r = run_torvale(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.printer, expected);
+}
+
+TEST(PropprintRun, Request9RemovesMarkersWithoutThePrinter) {
+    ScratchDir dir;
+    const auto marker = format_byte_escapes(page_marker_text(1));
+    const auto r = propprint(dir, 9, "", with(document({marker, "A", marker, "B"}), {"--get", "last_line", "--get", "doc_lines[1]",
+                                                                                        "--get", "doc_lines[2]", "--get", "request_code"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(get(r, "last_line"), "2");
+    EXPECT_EQ(get(r, "doc_lines[1]"), "A");
+    EXPECT_EQ(get(r, "doc_lines[2]"), "B");
+    EXPECT_EQ(get(r, "request_code"), "2");
+    EXPECT_FALSE(std::filesystem::exists(dir / "PRINTER.OUT"));
+    EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
+}
+
+TEST(PropprintRun, PaginationPassWritesMarkersAndMovesTheEditorsLine) {
+    ScratchDir dir;
+    std::vector<std::string> lines;
+    for (int k = 1; k <= 60; ++k) lines.push_back("L" + std::to_string(k));
+    const auto old_marker = format_byte_escapes(page_marker_text(7));
+    lines[10] = old_marker;  // a marker of an earlier pass is removed first
+    const auto r = propprint(dir, 2, "",
+                             with(document(lines), {"--set", "job_kind=2", "--set", "current_line=30", "--set", "cursor_row=5",
+                                                    "--get", "last_line", "--get", "doc_lines[1]", "--get", "doc_lines[56]",
+                                                    "--get", "job_kind", "--get", "current_line", "--get", "cursor_row"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(get(r, "last_line"), "61");
+    EXPECT_EQ(get(r, "doc_lines[1]"), format_byte_escapes(page_marker_text(1)));
+    EXPECT_EQ(get(r, "doc_lines[56]"), format_byte_escapes(page_marker_text(2)));
+    EXPECT_EQ(get(r, "job_kind"), "0");
+    EXPECT_EQ(get(r, "current_line"), "31");  // 61 + 30 - 60
+    EXPECT_EQ(get(r, "cursor_row"), "5");
+    EXPECT_FALSE(std::filesystem::exists(dir / "PRINTER.OUT"));
+}
+
+TEST(PropprintRun, CopiesCarryTheNextNumber) {
+    ScratchDir dir;
+    const auto r = propprint(dir, 1, "2<Enter>NA1", with(document({"/FJ /AD", "Invoice No. 41"}), {"--get", "doc_lines[2]"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string first = times(prop_end, 6) + std::string(9, ' ') + "Invoice No. 42" + crlf + times(crlf, 59);
+    const std::string second = times(prop_end, 6) + std::string(9, ' ') + "Invoice No. 43" + crlf + times(crlf, 59);
+    EXPECT_EQ(r.printer, std::string(1, '\0') + setup_line + first + second);
+    EXPECT_EQ(get(r, "doc_lines[2]"), "Invoice No. 43");
+}
+
+TEST(PropprintRun, EvenPagesOnly) {
+    const std::vector<std::string> doc{"/FJ", "P1", "<247>", "P2", "<247>", "P3"};
+    ScratchDir dir;
+    const auto r = propprint(dir, 1, "2<Enter>NE1", document(doc));
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Page 2 of each copy; pages 1 and 3 advance the number but are not printed.
+    EXPECT_EQ(r.printer, std::string(1, '\0') + setup_line + fixed_sheet("P2") + fixed_sheet("P2"));
+
+    ScratchDir odd;
+    const auto o = propprint(odd, 1, "1<Enter>Nop1", document(doc));  // small letters taken as capitals; "p" ignored
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.printer, std::string(1, '\0') + setup_line + times(prop_end, 6) + std::string(9, ' ') + "P1" + crlf + times(crlf, 59) +
+                             fixed_sheet("P3"));
+}
+
+TEST(PropprintRun, PauseBeforeTheFirstPageOfTheSecondCopyOnly) {
+    const Args doc = document({"/FJ", "A"});
+    ScratchDir waiting;
+    // No key for the pause: the run waits there after one whole copy.
+    const auto w = propprint(waiting, 1, "2<Enter>YA1", doc);
+    EXPECT_EQ(w.status, 3);
+    EXPECT_EQ(w.row(25).substr(0, 6), "PAUSE ");
+    EXPECT_EQ(w.attr(25, 1), 0x8E);  // colour 30: yellow, blinking
+    const std::string one_copy = times(prop_end, 6) + std::string(9, ' ') + "A" + crlf + times(crlf, 59);
+    EXPECT_EQ(w.printer, std::string(1, '\0') + setup_line + one_copy);
+
+    ScratchDir going;
+    // The keyboard reads while printing find nothing; Enter in the pause goes on.
+    const auto g = propprint(going, 1, "2<Enter>YA1<idle:20>x<Enter>", doc);
+    ASSERT_EQ(g.status, 0) << g.err;
+    EXPECT_EQ(g.printer, std::string(1, '\0') + setup_line + one_copy + one_copy);
+}
+
+TEST(PropprintRun, EndKeyStopsThePrint) {
+    ScratchDir dir;
+    // End while the first line is taken (before its "/FJ" is obeyed): 127
+    // is sent, the page is ended, no second copy.
+    const auto r = propprint(dir, 1, "2<Enter>NA1<End>", with(document({"/FJ", "A", "B"}), {"--get", "request_code"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.printer, std::string(1, '\0') + setup_line + times(prop_end, 6) + "\x7F" + times(prop_end, 60));
+    EXPECT_EQ(get(r, "request_code"), "2");
+
+    ScratchDir paused;
+    const auto p = propprint(paused, 1, "2<Enter>YA1<idle:20><End>", document({"/FJ", "A"}));
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.printer, std::string(1, '\0') + setup_line + times(prop_end, 6) + std::string(9, ' ') + "A" + crlf + times(crlf, 59) +
+                             "\x7F");
+}
+
+TEST(PropprintRun, NoCopiesHandsBackAtOnce) {
+    for (const std::string keys : {"<Enter>", "0<Enter>", "-3<Enter>", ".4<Enter>"}) {
+        SCOPED_TRACE(keys);
+        ScratchDir dir;
+        const auto r = propprint(dir, 1, keys, with(document({"A"}), {"--get", "request_code"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.printer, std::string(1, '\0'));
+        EXPECT_EQ(get(r, "request_code"), "2");
+    }
+}
+
+TEST(PropprintRun, DialogueScreens) {
+    ScratchDir dir;
+    // Stops at the "<1> PRINT" choice: the last prompt stays on row 25.
+    const auto r = propprint(dir, 1, "1<Enter>NA", document({"A"}));
+    EXPECT_EQ(r.status, 3);
+    std::string row = "<1> PRINT" + std::string(19, ' ') + "<2> REDO ";
+    row.resize(80, ' ');
+    EXPECT_EQ(r.row(25), row);
+    EXPECT_EQ(r.attr(25, 1), 0x70);
+
+    ScratchDir redo;
+    // "2" asks everything again; the second answer counts.
+    const auto d = propprint(redo, 1, "1<Enter>NA2" "2<Enter>NA1", document({"/FJ", "A"}));
+    ASSERT_EQ(d.status, 0) << d.err;
+    const std::string copy = times(prop_end, 6) + std::string(9, ' ') + "A" + crlf + times(crlf, 59);
+    EXPECT_EQ(d.printer, std::string(1, '\0') + setup_line + setup_line + copy + copy);
+}
+
+TEST(PropprintRun, StatusLine) {
+    ScratchDir dir;
+    const auto r = propprint(dir, 1, "1<Enter>YA1",
+                             with(document({"A"}), {"--set", "source_name=LETTER.DOC", "--set", "first_page_number=12", "--set",
+                                                    "pages_only=1", "--set", "page_from=10", "--set", "page_to=30"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string row = "PRINT:LETTER.DOC" + std::string(15, ' ') + " █ Page:  12 █ Pause: ON  █ Page(s): 10 - 30 ";
+    EXPECT_EQ(r.row(25).substr(0, row.size()), row);
+}
+
+TEST(PropprintRun, WheelExchangePrompt) {
+    ScratchDir dir;
+    const auto r = propprint(dir, 1, "1<Enter>NA1", document({"/<237>", "A"}));
+    EXPECT_EQ(r.status, 3);  // waiting for Enter
+    EXPECT_EQ(r.row(25).substr(0, 25), "EXCHANGE DAISY WHEEL *   ");
+    EXPECT_EQ(r.attr(25, 1), 0x84);  // colour 20: red, blinking
+
+    ScratchDir on;
+    // The first keyboard read, before the command line is taken, finds nothing.
+    const auto o = propprint(on, 1, "1<Enter>NA1<idle:1><Enter>", document({"/<237>", "A"}));
+    EXPECT_EQ(o.status, 0) << o.err;
+}
+
+TEST(PropprintRun, OtherRequests) {
+    const struct {
+        int request;
+        std::string printer;
+    } cases[] = {
+        {3, std::string(1, '\0')},                       // mail merge is not offered: straight back
+        {0, std::string(1, '\0')},                       // the file list menus are not offered
+        {6, std::string(1, '\0') + fixed_sheet("A").replace(0, 12, times(prop_end, 6))},  // the document, once, no questions
+        {2, fixed_sheet("A").replace(0, 12, times(prop_end, 6))},                         // one run, no printer check
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        ScratchDir dir;
+        const auto r = propprint(dir, c.request, "", with(document({"/FJ", "A"}), {"--get", "request_code"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.printer, c.printer);
+        EXPECT_EQ(get(r, "request_code"), "2");
+        EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
+    }
+}
+
+TEST(PropprintRun, PrinterFaultsEndAtTheRecoveryScreen) {
+    // The bytes of a whole print of this document: faults are injected
+    // before the first byte, inside it, and at the last one.
+    const std::vector<std::string> lines{"/CT", "Centred", "a i a", "/FJ", "No. 4", "<247>", "x"};
+    ScratchDir probe;
+    const auto whole = propprint(probe, 1, "1<Enter>NA1", document(lines));
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const long total = static_cast<long>(whole.printer.size());
+
+    const struct {
+        const char* kind;
+        int number;
+        const char* message;
+    } kinds[] = {
+        {"paper", 27, "OUT OF PAPER "},
+        {"timeout", 24, "DEVICE TIMEOUT - CHECK PRINTER "},
+        {"fault", 25, "DEVICE FAULT "},
+        {"offline", 68, "DEVICE UNAVAILABLE "},
+    };
+    for (const auto& k : kinds) {
+        for (const long at : {0L, 1L, 2L, total / 3, total / 2, total - 1}) {
+            SCOPED_TRACE(std::string(k.kind) + "@" + std::to_string(at));
+            ScratchDir dir;
+            const auto r = propprint(dir, 1, "1<Enter>NA1<idle:50>x",
+                                     with(document(lines), {"--printer-fault", std::string(k.kind) + "@" + std::to_string(at), "--get",
+                                                            "error_number", "--get", "request_code", "--get", "last_line", "--get",
+                                                            "doc_lines[5]", "--get", "doc_lines[1]"}));
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.trace, (std::vector<std::string>{"TORVALEX.EXE", "TORVALE.EXE"}));
+            EXPECT_EQ(get(r, "error_number"), std::to_string(k.number));
+            EXPECT_EQ(get(r, "request_code"), "2");
+            std::string row = "ERROR CODE: " + std::to_string(k.number) + "  -  " + k.message;
+            EXPECT_EQ(r.row(25).substr(0, row.size()), row);
+            EXPECT_EQ(r.printer, whole.printer.substr(0, static_cast<std::size_t>(at)));
+            // The document is the one the user had.
+            EXPECT_EQ(get(r, "last_line"), "7");
+            EXPECT_EQ(get(r, "doc_lines[1]"), "/CT");
+            EXPECT_EQ(get(r, "doc_lines[5]"), "No. 4");
+        }
+    }
+}
+
+TEST(PropprintRun, FaultDuringThePrintOfRequest2) {
+    ScratchDir dir;
+    const auto marker = format_byte_escapes(page_marker_text(1));
+    const auto r = propprint(dir, 2, "<idle:50>x",
+                             with(document({marker, "A", "B"}), {"--printer-fault", "paper@40", "--get", "last_line", "--get",
+                                                                  "doc_lines[1]", "--get", "error_number"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.trace, (std::vector<std::string>{"TORVALEX.EXE", "TORVALE.EXE"}));
+    EXPECT_EQ(get(r, "error_number"), "27");
+    EXPECT_EQ(get(r, "last_line"), "2");  // the marker was removed before printing, no line lost
+    EXPECT_EQ(get(r, "doc_lines[1]"), "A");
+}
+
+TEST(PropprintRun, HandBackKeepsTheEditorsLineInsideTheDocument) {
+    const auto marker = format_byte_escapes(page_marker_text(1));
+    const struct {
+        int markers, current_line, cursor_row;
+        std::string line, row;
+    } cases[] = {
+        {3, 40, 5, "37", "5"},  // moves up with the three marker lines removed
+        {0, 10, 5, "0", "1"},   // near the top: the first screen
+        {0, 70, 5, "59", "5"},  // past the end: the last line
+        {0, 30, 40, "0", "1"},  // a cursor row below the line: the first screen
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current_line);
+        std::vector<std::string> lines;
+        for (int k = 1; k <= 60; ++k) lines.push_back(k <= c.markers ? marker : "L" + std::to_string(k));
+        ScratchDir dir;
+        const auto r = propprint(dir, 9, "",
+                                 with(document(lines), {"--set", "current_line=" + std::to_string(c.current_line), "--set",
+                                                        "cursor_row=" + std::to_string(c.cursor_row), "--get", "current_line", "--get",
+                                                        "cursor_row"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(get(r, "current_line"), c.line);
+        EXPECT_EQ(get(r, "cursor_row"), c.row);
+    }
+}
+
+TEST(PropprintRun, LinkedFilesFollowTheDocument) {
+    ScratchDir dir;
+    SharedBlock next = fresh_block();
+    next.doc_lines[1] = "/FJ";
+    next.doc_lines[2] = "From the file";
+    next.doc_lines[0] = "";
+    next.last_line = 2;
+    dir.write("B.QV", format_document(next, "B.QV"));
+    // Request 6: the document in memory, then the files after it in the list.
+    const auto r = propprint(dir, 6, "",
+                             with(document({"/FJ", "In memory"}),
+                                  {"--set", "link_files[0]=MEMO", "--set", "link_files[1]=B.QV", "--set", "link_last=1", "--get",
+                                   "doc_name", "--get", "link_index", "--get", "doc_lines[2]", "--get", "page_counter"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.printer.find("In memory"), std::string::npos);
+    EXPECT_NE(r.printer.find("From the file"), std::string::npos);
+    EXPECT_EQ(get(r, "doc_name"), "B.QV");
+    EXPECT_EQ(get(r, "doc_lines[2]"), "From the file");
+    EXPECT_EQ(get(r, "link_index"), "0");
+    EXPECT_EQ(get(r, "page_counter"), "2");  // page numbers run on from file to file
+
+    // A file of the list that is missing ends at the recovery screen.
+    ScratchDir missing;
+    const auto m = propprint(missing, 5, "x", with(document({"A"}), {"--set", "link_files[0]=GONE.QV", "--get", "error_number"}));
+    ASSERT_EQ(m.status, 0) << m.err;
+    EXPECT_EQ(m.trace, (std::vector<std::string>{"TORVALEX.EXE", "TORVALE.EXE"}));
+    EXPECT_EQ(get(m, "error_number"), "53");
+}
+
+}  // namespace
+}  // namespace tv
