@@ -167,6 +167,15 @@ void ProportionalOutput::justify(std::string text, int length, const LineFacts& 
 
 void ProportionalOutput::send_unchanged(std::string text, const LineFacts& facts, Cell cell) {
     replace_fixed_blanks(text, b_.blank_string);
+    if (b_.printer_type == 3) {
+        // A microspacing printer knows no width commands and gets no line
+        // start: its unstretched lines go out in fixed pitch like its
+        // justified ones, from their start column.
+        if (cell == Cell::Yes) text += "  ";
+        flush();
+        fixed_.text_line(text, cell == Cell::Yes ? 0 : facts.start_column);
+        return;
+    }
     std::size_t counted = 0;
     for (const char c : text)
         if (!is_control_code(b_, byte(c))) ++counted;
