@@ -142,6 +142,8 @@ SharedBlock decode_block(std::string_view in, const std::string& source) {
 }
 
 SharedBlock read_block_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw BlockFileError("block file " + path.string() + ": is a folder");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw BlockFileError("block file " + path.string() + ": cannot be opened: " + std::strerror(errno));
     std::ostringstream bytes;

@@ -1,6 +1,7 @@
 #include "shared/console.hpp"
 
 #include <cmath>
+#include <cstdio>
 
 #include "shared/errors.hpp"
 
@@ -70,7 +71,9 @@ void Console::write_number(long value) {
 
 void Console::write_picture(double value, int width) {
     const double r = std::round(value);  // half away from zero
-    std::string digits = std::to_string(static_cast<long long>(r));
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", r == 0 ? 0.0 : r);  // no "-0"
+    std::string digits = buf;
     if (static_cast<int>(digits.size()) > width)
         digits = "%" + digits;  // does not fit: shown whole, marked
     else

@@ -97,6 +97,10 @@ TEST(TorvaleRun, RefusedBlockFilesAreLeftUntouched) {
         {"magic", "NOTABLK!" + good.substr(8)},
         {"checksum", good.substr(0, 100) + char(good[100] ^ 0x20) + good.substr(101)},
     };
+    std::filesystem::create_directory(dir / "FOLDER.BLK");
+    const auto folder = run_torvale(dir, {"run", "TORVALEX", "--block", "FOLDER.BLK", "--keys", "x"});
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
     for (const auto& [what, bytes] : cases) {
         dir.write("BAD.BLK", bytes);
         const auto r = run_torvale(dir, {"run", "TORVALEX", "--block", "BAD.BLK", "--keys", "x"});
