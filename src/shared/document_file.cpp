@@ -136,9 +136,9 @@ LoadReport load_document(SharedBlock& b, Files& files, ReaderKind kind) {
         // The block holds lines 1 to 1083; later lines are counted, never stored.
         if (report.lines_in_file > max_text_lines) continue;
         const int i = static_cast<int>(report.lines_in_file);
+        b.range_line = static_cast<int16_t>(i);  // counted as read, so a line that fails is counted too
         store_line(b, i, line, plain);
         report.lines_loaded = i;
-        b.range_line = static_cast<int16_t>(i);
     }
     files.close(1);
     b.last_line = static_cast<int16_t>(report.lines_loaded);

@@ -40,8 +40,8 @@ bool is_plain_name(std::string_view name);
 // cannot be opened leaves the document untouched. Failures are run-time
 // errors: 53 and the like from opening; 5 for a line with one to three
 // characters 254; 6 for a number outside -32768..32767; 14 for a text longer
-// than 32767 bytes. After a failure file 1 is closed and the lines read so
-// far stay loaded.
+// than 32767 bytes. After a failure file 1 is closed, the lines read so far
+// stay loaded and `range_line` counts the failing line too.
 LoadReport load_document(SharedBlock& b, Files& files, ReaderKind kind = ReaderKind::Standard);
 // As above; the file window's form also blanks row 23 of the screen after loading.
 LoadReport load_document(Machine& m, ReaderKind kind = ReaderKind::Standard);

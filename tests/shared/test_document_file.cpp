@@ -253,6 +253,7 @@ TEST(DocumentReader, AFileThatCannotBeOpenedLeavesTheDocumentAlone) {
     EXPECT_THROW(load_document(b, files), RunError);
     EXPECT_FALSE(files.is_open(1));
     EXPECT_EQ(b.doc_lines[1], "one");
+    EXPECT_EQ(b.range_line, 2);  // the line that failed was read and counted
 }
 
 TEST(DocumentReader, MoreThan1083LinesLoadsTheFirst1083) {
