@@ -6,9 +6,11 @@
 
 namespace tv {
 
-void FixedOutput::text_line(std::string_view text, int column) {
+void FixedOutput::text_line(std::string_view text, int column) { send_translated(translate(text, b_), column); }
+
+void FixedOutput::send_translated(std::string_view translated, int column) {
     std::string line;
-    for (const char c : translate(text, b_)) {
+    for (const char c : translated) {
         if (static_cast<uint8_t>(c) == 179)
             line += b_.blank_string;
         else

@@ -22,6 +22,9 @@ public:
     // at each character 237 the text so far is sent, the wheel is exchanged,
     // and the text goes on after the 237 (which is not sent).
     void text_line(std::string_view text, int column);
+    // The same for a text already translated (microspace codes inside it
+    // must reach the printer as they are).
+    void send_translated(std::string_view translated, int column);
 
 private:
     const SharedBlock& b_;

@@ -54,7 +54,6 @@ public:
     void setup_line(JustifyModes modes);
 
     ProportionalOutput& proportional() { return proportional_; }
-    FixedOutput& fixed() { return fixed_; }
 
 private:
     const SharedBlock& b_;

@@ -94,7 +94,7 @@ PageLayout::Step PageLayout::page_start() {
         if (b_.top_margin == 1)
             line_end();
         else
-            header_block(std::min<int>(b_.top_margin, 8));
+            page_lines(PageLineKind::Header, std::min<int>(b_.top_margin, 8));
         if (b_.top_margin > 8) blank_lines(b_.top_margin - 8);
     }
 
@@ -125,19 +125,19 @@ PageLayout::Step PageLayout::line_loop() {
     // only a spacing change inside columns is tested like a text line.
     if (is_command_class(cls) && !(s_.columns_active() && starts_with(line, "/LS"))) return Step::TakeCommand;
 
-    if (cls == LineClass::PageBreak) {
-        ++s_.line;
-        return s_.columns_active() ? end_column_block() : Step::PageBreak;
-    }
+    if (cls == LineClass::PageBreak) return page_break_line();
 
     // Is the page (or the column) full? The first test that holds decides.
     const int lpp = b_.lines_per_page;
     const int reserve = s_.footnote_reserve;
-    if (s_.columns_active() && s_.lines_before_columns + s_.lines_used >= lpp) {
+    // With no text lines a page (a setting of 0) an empty page still takes
+    // its first line, or the print would never end.
+    const bool page_empty = s_.lines_before_columns + s_.lines_used == 0;
+    if (s_.columns_active() && s_.lines_before_columns + s_.lines_used >= lpp && !page_empty) {
         if (auto step = next_column()) return *step;
     } else if (s_.fixed_column_length && s_.column_lines >= s_.column_length) {
         if (auto step = next_column()) return *step;
-    } else if (s_.simple_breaks && reserve + s_.lines_used >= lpp) {
+    } else if (s_.simple_breaks && reserve + s_.lines_used >= lpp && !page_empty) {
         return Step::PageBreak;
     } else if (reserve > 0 && reserve + s_.lines_used >= lpp) {
         return Step::PageBreak;
@@ -163,6 +163,9 @@ PageLayout::Step PageLayout::take(bool with_key) {
         ++s_.line;
         return Step::LineLoop;
     }
+    // The first line of a first page is taken without the line loop's
+    // tests; a page break there still ends the page instead of printing.
+    if (cls == LineClass::PageBreak) return page_break_line();
     if (is_command_class(cls)) {
         if (command_line(doc(i)) == Taken::PageBroken) return Step::PageBreak;
         ++s_.line;
@@ -172,6 +175,12 @@ PageLayout::Step PageLayout::take(bool with_key) {
     ++s_.line;
     s_.lines_used += s_.spacing;
     return Step::LineLoop;
+}
+
+// A page-break line is stepped over and ends the page, or the column block.
+PageLayout::Step PageLayout::page_break_line() {
+    ++s_.line;
+    return s_.columns_active() ? end_column_block() : Step::PageBreak;
 }
 
 PageLayout::Step PageLayout::stop_run() {
@@ -195,7 +204,13 @@ void PageLayout::reset_page_counters() {
 PageLayout::Step PageLayout::page_break() {
     reset_page_counters();
     if (s_.line > b_.last_line) s_.end_of_document = true;
-    if (page_end(true) == PageEnd::LeaveRun) return Step::Return;
+    return after_page_end(page_end(true));
+}
+
+// After the page end: the run ends (End key, merge link, end of the
+// document), or the next page begins.
+PageLayout::Step PageLayout::after_page_end(PageEnd end) {
+    if (end == PageEnd::LeaveRun) return Step::Return;
     if (s_.stop) {
         s_.stop = false;
         return Step::Return;
@@ -209,12 +224,7 @@ PageLayout::Step PageLayout::end_of_document() {
     s_.end_of_document = true;
     const PageEnd end = page_end(false);
     reset_page_counters();
-    if (end == PageEnd::LeaveRun) return Step::Return;
-    if (s_.stop) {
-        s_.stop = false;
-        return Step::Return;
-    }
-    return Step::PageStart;
+    return after_page_end(end);
 }
 
 PageLayout::PageEnd PageLayout::page_end(bool by_page_break) {
@@ -235,7 +245,7 @@ PageLayout::PageEnd PageLayout::page_end(bool by_page_break) {
             blank_lines(n);
         } else {
             blank_lines(n - bottom);
-            footer_block(std::min(bottom, 8));
+            page_lines(PageLineKind::Footer, std::min(bottom, 8));
             if (bottom > 8) blank_lines(bottom - 8);
         }
     }
@@ -244,20 +254,13 @@ PageLayout::PageEnd PageLayout::page_end(bool by_page_break) {
     return PageEnd::Ended;
 }
 
-void PageLayout::header_block(int n) {
+// Header or footer lines 1 to n of this page's parity, each ended; an empty one is a bare line end.
+void PageLayout::page_lines(PageLineKind kind, int n) {
+    const auto& table = kind == PageLineKind::Header ? tables_.headers : tables_.footers;
     const auto parity = static_cast<std::size_t>(b_.page_counter % 2 != 0 ? 1 : 0);
     for (int k = 1; k <= n; ++k) {
-        const Text& t = tables_.headers[static_cast<std::size_t>(k)][parity];
-        if (!t.empty()) parts_.print_page_line(PageLineKind::Header, t, s_.mode());
-        line_end();
-    }
-}
-
-void PageLayout::footer_block(int n) {
-    const auto parity = static_cast<std::size_t>(b_.page_counter % 2 != 0 ? 1 : 0);
-    for (int k = 1; k <= n; ++k) {
-        const Text& t = tables_.footers[static_cast<std::size_t>(k)][parity];
-        if (!t.empty()) parts_.print_page_line(PageLineKind::Footer, t, s_.mode());
+        const Text& t = table[static_cast<std::size_t>(k)][parity];
+        if (!t.empty()) parts_.print_page_line(kind, t, s_.mode());
         line_end();
     }
 }

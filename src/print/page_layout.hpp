@@ -125,7 +125,9 @@ private:
     Step page_break();
     Step end_of_document();
     Step stop_run();
+    Step page_break_line();
     PageEnd page_end(bool by_page_break);
+    Step after_page_end(PageEnd end);
     void reset_page_counters();
 
     // Columns: the next column of a block, or the end of the block when it
@@ -137,8 +139,7 @@ private:
     Taken command_line(const Text& line);
     void text_line(int i);
     void advance_number(int i);
-    void header_block(int n);
-    void footer_block(int n);
+    void page_lines(PageLineKind kind, int n);
     void set_spacing(int n);
 
     const Text& doc(int i) const;

@@ -245,21 +245,25 @@ void ProportionalOutput::embedded_command(const std::string& text, std::size_t& 
 // printer of that type expects.
 void ProportionalOutput::send_microspaced(const std::string& text, std::size_t first_gap, int gaps, const LineFacts& facts,
                                           Cell cell) {
-    std::string out = text.substr(0, first_gap);
+    // The text is translated around the codes, never the codes themselves:
+    // a count of 1 or 2 is also a printer control character.
+    std::string out;
+    std::size_t from = 0;
     int gap = 1;
     for (std::size_t p = first_gap; p < text.size(); ++p) {
-        if (text[p] == ' ' && gap <= gaps) {
-            for (int extra = gaps_[static_cast<std::size_t>(gap)].value; extra > 0; extra -= 9) {
-                out += b_.command_prefix;
-                out += static_cast<char>(std::min(extra, 9));
-            }
-            ++gap;
+        if (text[p] != ' ' || gap > gaps) continue;
+        out += translate(std::string_view(text).substr(from, p - from), b_);
+        from = p;
+        for (int extra = gaps_[static_cast<std::size_t>(gap)].value; extra > 0; extra -= 9) {
+            out += b_.command_prefix;
+            out += static_cast<char>(std::min(extra, 9));
         }
-        out += text[p];
+        ++gap;
     }
+    out += translate(std::string_view(text).substr(from), b_);
     if (cell == Cell::Yes) out += "  ";
     flush();
-    fixed_.text_line(out, cell == Cell::Yes ? 0 : facts.start_column);
+    fixed_.send_translated(out, cell == Cell::Yes ? 0 : facts.start_column);
 }
 
 void ProportionalOutput::move_to_column(int column) {

@@ -284,8 +284,11 @@ void PropPrint::page_selection() {
     if (b_.pages_only != 0) {
         const bool in_range = page == b_.page_from || (page >= b_.page_from && b_.page_range_flag != 0) ||
                               (page >= b_.page_from && page <= b_.page_to);
-        if (!in_range) b_.job_kind = 1;
-        return;
+        if (!in_range) {
+            b_.job_kind = 1;
+            return;
+        }
+        // Pages inside the range still go through the odd or even choice.
     }
     const bool odd = page % 2 != 0;
     if ((odd && page_choice_ == 'E') || (!odd && page_choice_ == 'O')) b_.job_kind = 1;

@@ -22,7 +22,9 @@ struct RecordingHost : LayoutHost {
     int wheel_stops = 0;
     bool (*leave_out)(int page) = nullptr;
 
-    Pause pause_between_pages(int) override { return Pause::Go; }
+    std::size_t max_pages = 0;  // when not 0: the run is stopped before page max_pages + 1
+
+    Pause pause_between_pages(int) override { return max_pages != 0 && pages.size() >= max_pages ? Pause::Stopped : Pause::Go; }
     void page_selection() override {
         if (leave_out && leave_out(b.page_counter)) {
             b.job_kind = 1;

@@ -101,6 +101,15 @@ TEST(PageLayout, EndKeyStopsAfterThePageEnd) {
     }
 }
 
+TEST(PageLayout, PageBreakAsTheFirstLineEndsTheFirstPage) {
+    LayoutRig r;
+    r.document({"\xF7", "/FJ", "A"});
+    r.run();
+    // Page 1 stays empty; the break line itself is never printed.
+    EXPECT_EQ(r.host.pages, (std::vector<int>{1, 2}));
+    EXPECT_EQ(r.port.bytes(), times(prop_end, 66) + times(prop_end, 6) + std::string(9, ' ') + "A" + crlf + times(crlf, 59));
+}
+
 TEST(PageLayout, WheelExchangePoints) {
     LayoutRig r;
     r.b.code_chars[12] = 0;  // 237 is not a printer code here

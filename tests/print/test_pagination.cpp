@@ -201,5 +201,20 @@ TEST(Pagination, TinyPagesStillMoveOn) {
     }
 }
 
+TEST(Pagination, NoTextLinesAPageStillEnds) {
+    // "LINES PER PAGE" 0 where the widow rule does not decide: each page
+    // takes one line, and the print ends.
+    for (const char* command : {"/FJ /OFF", "/FJ /CL 1"}) {
+        SCOPED_TRACE(command);
+        LayoutRig r;
+        r.b.lines_per_page = 0;
+        r.host.max_pages = 20;
+        r.document({command, "A", "B", "C"});
+        r.run();
+        EXPECT_EQ(r.host.pages, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(first_lines(print_test::sheets(r.port.bytes(), 66)), (Lines{"A", "B", "C"}));
+    }
+}
+
 }  // namespace
 }  // namespace tv

@@ -186,6 +186,11 @@ TEST(Proportional, Type3PrinterMicrospacesAndPrintsInFixedPitch) {
     r.b.command_prefix = "\x1B";
     // 13 half units a gap: pieces of 9 and 4, each behind the prefix.
     EXPECT_EQ(r.line("a i a", 6, {false, {}, 10}), std::string(9, ' ') + "a\x1B\x09\x1B\x04 i\x1B\x09\x1B\x04 a");
+    // The text is translated, the microspace counts are not: character 2
+    // prints as "x" here, a count of 2 stays 2.
+    r.b.control_print_codes[1] = 'x';
+    EXPECT_EQ(r.line("\x02" "a i a a", 6, {false, {}, 10}), std::string(9, ' ') + "xa\x1B\x02 i\x1B\x02 a\x1B\x02 a");
+    r.b.control_print_codes[1] = 2;
     // A line that is not stretched goes out in fixed pitch as well, without width commands.
     EXPECT_EQ(r.line("a i", 60, {false, {}, 10}), std::string(9, ' ') + "a i");
     EXPECT_EQ(r.line("last a", 6, {true, {}, 5}), std::string(4, ' ') + "last a");

@@ -148,6 +148,28 @@ TEST(PropprintRun, EvenPagesOnly) {
                              fixed_sheet("P3"));
 }
 
+TEST(PropprintRun, OddOrEvenPagesOfARange) {
+    const Args doc = with(document({"/FJ", "P1", "<247>", "P2", "<247>", "P3", "<247>", "P4"}),
+                          {"--set", "pages_only=1", "--set", "page_from=2", "--set", "page_to=4"});
+    const struct {
+        const char* choice;
+        std::vector<std::string> printed;
+    } cases[] = {
+        {"A", {"P2", "P3", "P4"}},
+        {"E", {"P2", "P4"}},
+        {"O", {"P3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        ScratchDir dir;
+        const auto r = propprint(dir, 1, std::string("1<Enter>N") + c.choice + "1", doc);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string expected = std::string(1, '\0') + setup_line;
+        for (const auto& page : c.printed) expected += fixed_sheet(page);
+        EXPECT_EQ(r.printer, expected);
+    }
+}
+
 TEST(PropprintRun, PauseBeforeTheFirstPageOfTheSecondCopyOnly) {
     const Args doc = document({"/FJ", "A"});
     ScratchDir waiting;
