@@ -10,13 +10,6 @@ namespace {
 using testing::run_torvale;
 using testing::ScratchDir;
 
-std::string get(const testing::TorvaleRun& r, const std::string& name) {
-    const auto at = r.out.find(name + "=");
-    if (at == std::string::npos) return "<missing>";
-    const auto end = r.out.find('\n', at);
-    return r.out.substr(at + name.size() + 1, end - at - name.size() - 1);
-}
-
 // The display (row 14, columns 3 to 28) inside its box row, as the screen file shows it.
 std::string box_row(const std::string& display) { return "║║" + display + " ║║" + std::string(49, ' '); }
 // A form with a letter and a value right-aligned: "T" and "8.000000000" is the total 8.
@@ -91,7 +84,7 @@ TEST(CalcRun, DisplayAfterKeySequences) {
         const auto r = run_torvale(dir, {"run", "calcindex", "--keys", c.keys, "--get", "block_first"});
         ASSERT_EQ(r.status, 3) << r.err;  // still showing the calculator when the keys ran out
         EXPECT_EQ(r.row(14), box_row(c.display));
-        EXPECT_EQ(get(r, "block_first"), std::to_string(c.block_first));
+        EXPECT_EQ(r.get("block_first"), std::to_string(c.block_first));
     }
 }
 
@@ -113,7 +106,7 @@ TEST(CalcRun, StartScreenAndColours) {
     EXPECT_EQ(r.attr(14, 3), 0x02);   // the display green on black
     EXPECT_EQ(r.attr(14, 28), 0x02);
     EXPECT_EQ(r.attr(14, 29), 0x30);
-    EXPECT_EQ(get(r, "request_code"), "2");
+    EXPECT_EQ(r.get("request_code"), "2");
 }
 
 TEST(CalcRun, HomeHandsBackToTheEditor) {
@@ -121,7 +114,7 @@ TEST(CalcRun, HomeHandsBackToTheEditor) {
     const auto r = run_torvale(dir, {"run", "calcindex", "--request", "1", "--keys", "5+<Home>", "--get", "request_code"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
-    EXPECT_EQ(get(r, "request_code"), "2");
+    EXPECT_EQ(r.get("request_code"), "2");
     EXPECT_EQ(r.row(14), box_row(total("5.000000000")));
 }
 
@@ -130,7 +123,7 @@ TEST(CalcRun, IndexRequestGoesStraightBack) {
     const auto r = run_torvale(dir, {"run", "calcindex", "--request", "8", "--keys", "", "--get", "request_code"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
-    EXPECT_EQ(get(r, "request_code"), "2");
+    EXPECT_EQ(r.get("request_code"), "2");
     EXPECT_EQ(r.row(12), std::string(80, ' '));  // no calculator drawn
 }
 
@@ -196,12 +189,12 @@ TEST(CalcRun, InsertWritesTheShownNumberIntoTheLineUnderTheCursor) {
                   "--set", "last_line=1", "--keys", c.keys + c.cursor + "<Home>", "--get", "doc_lines[1]", "--get",
                   "block_first"});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(get(r, "doc_lines[1]"), c.expected);
+        EXPECT_EQ(r.get("doc_lines[1]"), c.expected);
         if (!c.row5.empty()) {
             EXPECT_EQ(r.row(5), c.row5);
         }
         // Reading the display counts through its columns; an insert that stops earlier does not.
-        EXPECT_EQ(get(r, "block_first"), c.reads_display ? "29" : "0");
+        EXPECT_EQ(r.get("block_first"), c.reads_display ? "29" : "0");
     }
 }
 
@@ -214,8 +207,8 @@ TEST(CalcRun, InsertOnlyIntoLinesOfTheDocument) {
                                      "7+" + cursor_to(5, 2) + "<Ins><Up><Up><Ins><Home>", "--get",
                                      "doc_lines[3]", "--get", "doc_lines[5]"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(get(r, "doc_lines[5]"), "");
-    EXPECT_EQ(get(r, "doc_lines[3]"), "a7c");
+    EXPECT_EQ(r.get("doc_lines[5]"), "");
+    EXPECT_EQ(r.get("doc_lines[3]"), "a7c");
 }
 
 }  // namespace

@@ -27,13 +27,6 @@ using testing::ScratchDir;
 using testing::TorvaleRun;
 using Args = std::vector<std::string>;
 
-std::string get(const TorvaleRun& r, const std::string& name) {
-    const auto at = r.out.find(name + "=");
-    if (at == std::string::npos) return "<missing>";
-    const auto end = r.out.find('\n', at);
-    return r.out.substr(at + name.size() + 1, end - at - name.size() - 1);
-}
-
 // A document of `lines` at column 10, 60 columns long (texts with byte escapes).
 Args document(const std::vector<std::string>& lines) {
     Args a;
@@ -95,10 +88,10 @@ TEST(PropprintRun, Request9RemovesMarkersWithoutThePrinter) {
     const auto r = propprint(dir, 9, "", with(document({marker, "A", marker, "B"}), {"--get", "last_line", "--get", "doc_lines[1]",
                                                                                         "--get", "doc_lines[2]", "--get", "request_code"}));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(get(r, "last_line"), "2");
-    EXPECT_EQ(get(r, "doc_lines[1]"), "A");
-    EXPECT_EQ(get(r, "doc_lines[2]"), "B");
-    EXPECT_EQ(get(r, "request_code"), "2");
+    EXPECT_EQ(r.get("last_line"), "2");
+    EXPECT_EQ(r.get("doc_lines[1]"), "A");
+    EXPECT_EQ(r.get("doc_lines[2]"), "B");
+    EXPECT_EQ(r.get("request_code"), "2");
     EXPECT_FALSE(std::filesystem::exists(dir / "PRINTER.OUT"));
     EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
 }
@@ -114,12 +107,12 @@ TEST(PropprintRun, PaginationPassWritesMarkersAndMovesTheEditorsLine) {
                                                     "--get", "last_line", "--get", "doc_lines[1]", "--get", "doc_lines[56]",
                                                     "--get", "job_kind", "--get", "current_line", "--get", "cursor_row"}));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(get(r, "last_line"), "61");
-    EXPECT_EQ(get(r, "doc_lines[1]"), format_byte_escapes(page_marker_text(1)));
-    EXPECT_EQ(get(r, "doc_lines[56]"), format_byte_escapes(page_marker_text(2)));
-    EXPECT_EQ(get(r, "job_kind"), "0");
-    EXPECT_EQ(get(r, "current_line"), "31");  // 61 + 30 - 60
-    EXPECT_EQ(get(r, "cursor_row"), "5");
+    EXPECT_EQ(r.get("last_line"), "61");
+    EXPECT_EQ(r.get("doc_lines[1]"), format_byte_escapes(page_marker_text(1)));
+    EXPECT_EQ(r.get("doc_lines[56]"), format_byte_escapes(page_marker_text(2)));
+    EXPECT_EQ(r.get("job_kind"), "0");
+    EXPECT_EQ(r.get("current_line"), "31");  // 61 + 30 - 60
+    EXPECT_EQ(r.get("cursor_row"), "5");
     EXPECT_FALSE(std::filesystem::exists(dir / "PRINTER.OUT"));
 }
 
@@ -130,7 +123,7 @@ TEST(PropprintRun, CopiesCarryTheNextNumber) {
     const std::string first = times(prop_end, 6) + std::string(9, ' ') + "Invoice No. 42" + crlf + times(crlf, 59);
     const std::string second = times(prop_end, 6) + std::string(9, ' ') + "Invoice No. 43" + crlf + times(crlf, 59);
     EXPECT_EQ(r.printer, std::string(1, '\0') + setup_line + first + second);
-    EXPECT_EQ(get(r, "doc_lines[2]"), "Invoice No. 43");
+    EXPECT_EQ(r.get("doc_lines[2]"), "Invoice No. 43");
 }
 
 TEST(PropprintRun, EvenPagesOnly) {
@@ -195,7 +188,7 @@ TEST(PropprintRun, EndKeyStopsThePrint) {
     const auto r = propprint(dir, 1, "2<Enter>NA1<End>", with(document({"/FJ", "A", "B"}), {"--get", "request_code"}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.printer, std::string(1, '\0') + setup_line + times(prop_end, 6) + "\x7F" + times(prop_end, 60));
-    EXPECT_EQ(get(r, "request_code"), "2");
+    EXPECT_EQ(r.get("request_code"), "2");
 
     ScratchDir paused;
     const auto p = propprint(paused, 1, "2<Enter>YA1<idle:20><End>", document({"/FJ", "A"}));
@@ -211,7 +204,7 @@ TEST(PropprintRun, NoCopiesHandsBackAtOnce) {
         const auto r = propprint(dir, 1, keys, with(document({"A"}), {"--get", "request_code"}));
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.printer, std::string(1, '\0'));
-        EXPECT_EQ(get(r, "request_code"), "2");
+        EXPECT_EQ(r.get("request_code"), "2");
     }
 }
 
@@ -272,7 +265,7 @@ TEST(PropprintRun, OtherRequests) {
         const auto r = propprint(dir, c.request, "", with(document({"/FJ", "A"}), {"--get", "request_code"}));
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.printer, c.printer);
-        EXPECT_EQ(get(r, "request_code"), "2");
+        EXPECT_EQ(r.get("request_code"), "2");
         EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
     }
 }
@@ -306,15 +299,15 @@ TEST(PropprintRun, PrinterFaultsEndAtTheRecoveryScreen) {
                                                             "doc_lines[5]", "--get", "doc_lines[1]"}));
             ASSERT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(r.trace, (std::vector<std::string>{"TORVALEX.EXE", "TORVALE.EXE"}));
-            EXPECT_EQ(get(r, "error_number"), std::to_string(k.number));
-            EXPECT_EQ(get(r, "request_code"), "2");
+            EXPECT_EQ(r.get("error_number"), std::to_string(k.number));
+            EXPECT_EQ(r.get("request_code"), "2");
             std::string row = "ERROR CODE: " + std::to_string(k.number) + "  -  " + k.message;
             EXPECT_EQ(r.row(25).substr(0, row.size()), row);
             EXPECT_EQ(r.printer, whole.printer.substr(0, static_cast<std::size_t>(at)));
             // The document is the one the user had.
-            EXPECT_EQ(get(r, "last_line"), "7");
-            EXPECT_EQ(get(r, "doc_lines[1]"), "/CT");
-            EXPECT_EQ(get(r, "doc_lines[5]"), "No. 4");
+            EXPECT_EQ(r.get("last_line"), "7");
+            EXPECT_EQ(r.get("doc_lines[1]"), "/CT");
+            EXPECT_EQ(r.get("doc_lines[5]"), "No. 4");
         }
     }
 }
@@ -327,9 +320,9 @@ TEST(PropprintRun, FaultDuringThePrintOfRequest2) {
                                                                   "doc_lines[1]", "--get", "error_number"}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.trace, (std::vector<std::string>{"TORVALEX.EXE", "TORVALE.EXE"}));
-    EXPECT_EQ(get(r, "error_number"), "27");
-    EXPECT_EQ(get(r, "last_line"), "2");  // the marker was removed before printing, no line lost
-    EXPECT_EQ(get(r, "doc_lines[1]"), "A");
+    EXPECT_EQ(r.get("error_number"), "27");
+    EXPECT_EQ(r.get("last_line"), "2");  // the marker was removed before printing, no line lost
+    EXPECT_EQ(r.get("doc_lines[1]"), "A");
 }
 
 TEST(PropprintRun, HandBackKeepsTheEditorsLineInsideTheDocument) {
@@ -353,8 +346,8 @@ TEST(PropprintRun, HandBackKeepsTheEditorsLineInsideTheDocument) {
                                                         "cursor_row=" + std::to_string(c.cursor_row), "--get", "current_line", "--get",
                                                         "cursor_row"}));
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(get(r, "current_line"), c.line);
-        EXPECT_EQ(get(r, "cursor_row"), c.row);
+        EXPECT_EQ(r.get("current_line"), c.line);
+        EXPECT_EQ(r.get("cursor_row"), c.row);
     }
 }
 
@@ -374,17 +367,17 @@ TEST(PropprintRun, LinkedFilesFollowTheDocument) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.printer.find("In memory"), std::string::npos);
     EXPECT_NE(r.printer.find("From the file"), std::string::npos);
-    EXPECT_EQ(get(r, "doc_name"), "B.QV");
-    EXPECT_EQ(get(r, "doc_lines[2]"), "From the file");
-    EXPECT_EQ(get(r, "link_index"), "0");
-    EXPECT_EQ(get(r, "page_counter"), "2");  // page numbers run on from file to file
+    EXPECT_EQ(r.get("doc_name"), "B.QV");
+    EXPECT_EQ(r.get("doc_lines[2]"), "From the file");
+    EXPECT_EQ(r.get("link_index"), "0");
+    EXPECT_EQ(r.get("page_counter"), "2");  // page numbers run on from file to file
 
     // A file of the list that is missing ends at the recovery screen.
     ScratchDir missing;
     const auto m = propprint(missing, 5, "x", with(document({"A"}), {"--set", "link_files[0]=GONE.QV", "--get", "error_number"}));
     ASSERT_EQ(m.status, 0) << m.err;
     EXPECT_EQ(m.trace, (std::vector<std::string>{"TORVALEX.EXE", "TORVALE.EXE"}));
-    EXPECT_EQ(get(m, "error_number"), "53");
+    EXPECT_EQ(m.get("error_number"), "53");
 }
 
 }  // namespace

@@ -14,13 +14,6 @@ std::string padded(std::string s) {
     return s;
 }
 
-std::string get(const testing::TorvaleRun& r, const std::string& name) {
-    const auto at = r.out.find(name + "=");
-    if (at == std::string::npos) return "<missing>";
-    const auto end = r.out.find('\n', at);
-    return r.out.substr(at + name.size() + 1, end - at - name.size() - 1);
-}
-
 struct Case {
     int error;
     std::string message;
@@ -56,10 +49,10 @@ TEST(Torvalex, EveryMessageReturnCodeAndDocumentName) {
                                          "request_code", "--get", "doc_name", "--get", "source_name"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.row(25), padded("ERROR CODE: " + std::to_string(c.error) + "  -  " + c.message));
-        EXPECT_EQ(get(r, "request_code"), c.error < 24 ? "100" : "2");
+        EXPECT_EQ(r.get("request_code"), c.error < 24 ? "100" : "2");
         const std::string kept = c.doc_takes_source ? "LOADING.DOC" : "LETTER.DOC";
-        EXPECT_EQ(get(r, "doc_name"), kept);
-        EXPECT_EQ(get(r, "source_name"), kept);
+        EXPECT_EQ(r.get("doc_name"), kept);
+        EXPECT_EQ(r.get("source_name"), kept);
         EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
     }
 }
@@ -101,7 +94,7 @@ TEST(Torvalex, IndexScannerFailureGoesBackToTheScanner) {
     const auto r = run_torvale(dir, {"run", "TORVALEX", "--request", "75", "--set", "error_number=53", "--keys", "<Enter>",
                                      "--get", "request_code"});
     EXPECT_EQ(r.status, 4);
-    EXPECT_EQ(get(r, "request_code"), "75");
+    EXPECT_EQ(r.get("request_code"), "75");
     EXPECT_TRUE(r.trace.empty());
 }
 

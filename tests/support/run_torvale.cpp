@@ -34,6 +34,12 @@ int TorvaleRun::attr(int r, int c) const {
     return std::stoi(attrs.at(static_cast<std::size_t>(r - 1)).substr(static_cast<std::size_t>((c - 1) * 2), 2), nullptr, 16);
 }
 
+std::string TorvaleRun::get(const std::string& name) const {
+    for (const auto& line : lines_of(out))
+        if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
+    return "<missing>";
+}
+
 ScratchDir::ScratchDir() {
     std::random_device rd;
     path_ = fs::temp_directory_path() / ("tvtest-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));

@@ -21,6 +21,8 @@ struct TorvaleRun {
     const std::string& row(int r) const { return screen.at(static_cast<std::size_t>(r - 1)); }
     // The attribute of a cell (1-based row and column).
     int attr(int r, int c) const;
+    // The value printed by --get NAME, or "<missing>".
+    std::string get(const std::string& name) const;
 };
 
 // A scratch folder, removed at the end of the test.
