@@ -58,15 +58,6 @@ void append_utf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
-char32_t cp437_code_point(uint8_t c) { return glyphs[c]; }
-
-std::string cp437_to_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (unsigned char c : bytes) append_utf8(out, glyphs[c]);
-    return out;
-}
-
 void append_cp437_glyph(std::string& out, uint8_t c) { append_utf8(out, glyphs[c]); }
 
 int cp437_from_code_point(char32_t cp) {

@@ -7,9 +7,7 @@
 
 namespace tv {
 
-char32_t cp437_code_point(uint8_t c);
-// Every byte as its glyph in UTF-8; byte 0 becomes a blank.
-std::string cp437_to_utf8(std::string_view bytes);
+// Appends the glyph of a byte in UTF-8; byte 0 shows as a blank.
 void append_cp437_glyph(std::string& out, uint8_t c);
 // The CP437 byte that shows this code point, or -1 when none does.
 int cp437_from_code_point(char32_t cp);

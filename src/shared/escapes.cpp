@@ -120,9 +120,4 @@ std::vector<ScriptItem> parse_key_script(std::string_view script) {
     return items;
 }
 
-std::string describe_key(std::string_view k) {
-    if (k.size() == 2 && k[0] == '\0') return "<0," + std::to_string(static_cast<unsigned char>(k[1])) + ">";
-    return format_byte_escapes(k);
-}
-
 }  // namespace tv

@@ -30,7 +30,4 @@ struct ScriptItem {
 // <Ctrl-A>..<Ctrl-Z> <NNN> <0,NN> << <idle:N>; every other character is one key.
 std::vector<ScriptItem> parse_key_script(std::string_view script);
 
-// The escaped form of one key, for messages ("<0,72>" style for extended keys).
-std::string describe_key(std::string_view key);
-
 }  // namespace tv

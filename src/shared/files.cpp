@@ -213,12 +213,4 @@ std::string Files::read_record(int number, long record) {
     return out;
 }
 
-long Files::record_count(int number) {
-    Open& f = get(number, FileMode::Records);
-    f.stream.clear();
-    f.stream.seekg(0, std::ios::end);
-    const auto size = static_cast<long>(f.stream.tellg());
-    return size / f.record_length;
-}
-
 }  // namespace tv

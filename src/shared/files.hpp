@@ -50,7 +50,6 @@ public:
     // Fixed-length records of an existing file, read only, counted from 1.
     // A record past the end of the file reads as blanks.
     std::string read_record(int number, long record);
-    long record_count(int number);
 
     const DriveMap& drives() const { return drives_; }
     std::filesystem::path resolve(std::string_view name) const { return resolve_name(drives_, name); }
