@@ -39,7 +39,8 @@ public:
                 if (enter() == AfterEnter::Leave) return {BrowseEnd::Entered, cell_};
                 continue;
             }
-            put_cell(normal_fg, 0);  // the highlight is removed
+            set_normal_colors(c_);
+            put_cell();  // the highlight is removed
             if (key::is_scan(key, key::home_scan)) return {BrowseEnd::Home, {}};
             if (key == "\r") {
                 if (enter() == AfterEnter::Leave) return {BrowseEnd::Entered, cell_};
@@ -57,10 +58,12 @@ public:
                         normalise();
                     }
                 }
-            if (moved)
+            if (moved) {
                 highlight();
-            else
-                put_cell(0, m_.block.back_color & 15);
+            } else {
+                set_prompt_colors(c_, m_.block);
+                put_cell();
+            }
         }
     }
 
@@ -71,8 +74,8 @@ private:
         return s;
     }
 
-    void put_cell(int fg, int bg) {
-        c_.set_colors(fg, bg);
+    // Writes the cell under the bar again in the colours in force.
+    void put_cell() {
         c_.locate(row_, column_);
         c_.write(cell_);
     }
@@ -112,7 +115,8 @@ private:
 
     void highlight() {
         cell_ = read_cell(row_, column_);
-        put_cell(0, 7);
+        c_.set_colors(0, 7);
+        put_cell();
         set_normal_colors(c_);
         name_ = built_file_name(cell_, filespec_, m_.block);
         set_prompt_colors(c_, m_.block);
