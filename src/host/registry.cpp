@@ -1,6 +1,7 @@
 #include "host/registry.hpp"
 
 #include "calc/calcindex.hpp"
+#include "format/docformat.hpp"
 #include "help/helpmenu.hpp"
 #include "print/propprint.hpp"
 #include "recovery/torvalex.hpp"
@@ -14,6 +15,7 @@ constexpr ProgramEntry entries[] = {
     {"helpmenu", run_helpmenu},
     {"calcindex", run_calcindex},
     {"propprint", run_propprint},
+    {"docformat", run_docformat},
 };
 
 }  // namespace
