@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "host/editor_defaults.hpp"
+#include "host/messages.hpp"
 #include "shared/document_file.hpp"
 #include "shared/errors.hpp"
 #include "shared/escapes.hpp"
@@ -16,9 +18,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string problem(const std::string& name, const RunError& e) {
-    std::string text = name + ": run-time error " + std::to_string(e.number);
-    if (!e.detail.empty() && e.detail != name) text += " (" + e.detail + ")";
-    return text;
+    std::string text = name + ": ";
+    if (!e.detail.empty() && e.detail != name) text += e.detail + ": ";
+    return text + describe_failure(e);
 }
 
 }  // namespace
@@ -39,12 +41,16 @@ void load_document_option(SharedBlock& b, const DriveMap& drives, const std::str
 void save_document_option(const SharedBlock& b, const DriveMap& drives, const std::string& name) {
     try {
         const std::string bytes = format_document(b, name);
+        if (name == "-") {  // standard output
+            std::cout << bytes << std::flush;
+            return;
+        }
         const fs::path path = resolve_name(drives, name);
         fs::path temp = path;
         temp += ".tmp";
         {
             std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            if (!out) throw RunError(error_from_errno(errno), "cannot be written");
+            if (!out) throw os_error(errno, "cannot be written");
             out << bytes;
             out.close();
             if (!out) {
@@ -57,7 +63,7 @@ void save_document_option(const SharedBlock& b, const DriveMap& drives, const st
         fs::rename(temp, path, ec);
         if (ec) {
             fs::remove(temp, ec);
-            throw RunError(error_from_code(ec), "cannot be written");
+            throw os_error(ec, "cannot be written");
         }
     } catch (const RunError& e) {
         throw DocumentFileError("cannot save " + problem(name, e));

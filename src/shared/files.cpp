@@ -104,7 +104,7 @@ void Files::open(int number, std::string_view name, FileMode mode, int record_le
     switch (mode) {
     case FileMode::Input: {
         std::ifstream in(path, std::ios::binary);
-        if (!in) throw RunError(error_from_errno(errno), path.string());
+        if (!in) throw os_error(errno, path.string());
         std::ostringstream s;
         s << in.rdbuf();
         if (in.bad()) throw RunError(err::media_error, path.string());
@@ -114,11 +114,11 @@ void Files::open(int number, std::string_view name, FileMode mode, int record_le
     case FileMode::Output:
     case FileMode::Append:
         f->stream.open(path, std::ios::binary | std::ios::out | (mode == FileMode::Append ? std::ios::app : std::ios::trunc));
-        if (!f->stream) throw RunError(error_from_errno(errno), path.string());
+        if (!f->stream) throw os_error(errno, path.string());
         break;
     case FileMode::Records:
         f->stream.open(path, std::ios::binary | std::ios::in);
-        if (!f->stream) throw RunError(error_from_errno(errno), path.string());
+        if (!f->stream) throw os_error(errno, path.string());
         break;
     }
     files_[number] = std::move(f);
