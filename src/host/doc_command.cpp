@@ -11,6 +11,7 @@
 #include "shared/errors.hpp"
 #include "shared/escapes.hpp"
 #include "shared/field_access.hpp"
+#include "shared/safe_write.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;
@@ -45,26 +46,7 @@ void save_document_option(const SharedBlock& b, const DriveMap& drives, const st
             std::cout << bytes << std::flush;
             return;
         }
-        const fs::path path = resolve_name(drives, name);
-        fs::path temp = path;
-        temp += ".tmp";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            if (!out) throw os_error(errno, "cannot be written");
-            out << bytes;
-            out.close();
-            if (!out) {
-                std::error_code ec;
-                fs::remove(temp, ec);
-                throw RunError(err::disk_full, "cannot be written");
-            }
-        }
-        std::error_code ec;
-        fs::rename(temp, path, ec);
-        if (ec) {
-            fs::remove(temp, ec);
-            throw os_error(ec, "cannot be written");
-        }
+        write_file_safely(resolve_name(drives, name), bytes);
     } catch (const RunError& e) {
         throw DocumentFileError("cannot save " + problem(name, e));
     }
