@@ -3,6 +3,7 @@
 #include "calc/calcindex.hpp"
 #include "help/helpmenu.hpp"
 #include "print/propprint.hpp"
+#include "propspace/propspace.hpp"
 #include "recovery/torvalex.hpp"
 
 namespace tv {
@@ -14,6 +15,7 @@ constexpr ProgramEntry entries[] = {
     {"helpmenu", run_helpmenu},
     {"calcindex", run_calcindex},
     {"propprint", run_propprint},
+    {"propspace", run_propspace},
 };
 
 }  // namespace
