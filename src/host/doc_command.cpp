@@ -9,6 +9,7 @@
 #include "shared/errors.hpp"
 #include "shared/escapes.hpp"
 #include "shared/field_access.hpp"
+#include "shared/safe_write.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;
@@ -39,26 +40,7 @@ void load_document_option(SharedBlock& b, const DriveMap& drives, const std::str
 void save_document_option(const SharedBlock& b, const DriveMap& drives, const std::string& name) {
     try {
         const std::string bytes = format_document(b, name);
-        const fs::path path = resolve_name(drives, name);
-        fs::path temp = path;
-        temp += ".tmp";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            if (!out) throw RunError(error_from_errno(errno), "cannot be written");
-            out << bytes;
-            out.close();
-            if (!out) {
-                std::error_code ec;
-                fs::remove(temp, ec);
-                throw RunError(err::disk_full, "cannot be written");
-            }
-        }
-        std::error_code ec;
-        fs::rename(temp, path, ec);
-        if (ec) {
-            fs::remove(temp, ec);
-            throw RunError(error_from_code(ec), "cannot be written");
-        }
+        write_file_safely(resolve_name(drives, name), bytes);
     } catch (const RunError& e) {
         throw DocumentFileError("cannot save " + problem(name, e));
     }

@@ -209,7 +209,16 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     if (!printer_problem.empty()) std::cerr << "torvale: printer: " << printer_problem << "\n";
     if (!o.screen_file.empty()) write_text_file(o.screen_file, screen_text(final_screen));
     if (!o.attrs_file.empty()) write_text_file(o.attrs_file, attrs_text(final_screen));
-    if (!block_file.empty()) write_block_file(block_file, m.block);
+    // A block file that cannot be written does not cost the user the document:
+    // --save and --get still run, and the failure is reported after them.
+    std::optional<BlockFileError> block_problem;
+    if (!block_file.empty()) {
+        try {
+            write_block_file(block_file, m.block);
+        } catch (const BlockFileError& e) {
+            block_problem = e;
+        }
+    }
     bool saved = true;
     if (!o.save_file.empty()) {
         try {
@@ -225,6 +234,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     if (result.outcome == RunOutcome::KeysExhausted && !o.keys && !o.keys_file && !interactive)
         std::cerr << "torvale: " << result.last_program << " waits for a key and none was given (use --keys)\n";
 
+    if (block_problem) throw *block_problem;  // reported as a refused block file, status 2
     if (exec_editor && result.outcome == RunOutcome::Editor) {
         // Hand control to the real editor when it is installed beside us or on PATH.
         std::error_code ec;

@@ -112,8 +112,10 @@ void Files::open(int number, std::string_view name, FileMode mode, int record_le
         break;
     }
     case FileMode::Output:
+        f->output = std::make_unique<SafeFileWriter>(path);
+        break;
     case FileMode::Append:
-        f->stream.open(path, std::ios::binary | std::ios::out | (mode == FileMode::Append ? std::ios::app : std::ios::trunc));
+        f->stream.open(path, std::ios::binary | std::ios::out | std::ios::app);
         if (!f->stream) throw RunError(error_from_errno(errno), path.string());
         break;
     case FileMode::Records:
@@ -129,6 +131,7 @@ void Files::close(int number) {
     if (it == files_.end()) return;
     std::unique_ptr<Open> f = std::move(it->second);
     files_.erase(it);
+    if (f->output) f->output->commit();
     if (f->stream.is_open()) {
         f->stream.flush();
         const bool ok = static_cast<bool>(f->stream);
@@ -189,6 +192,7 @@ std::string Files::read_item(int number) {
 
 void Files::write(int number, std::string_view bytes) {
     Open& f = get(number, FileMode::Output);
+    if (f.output) return f.output->write(bytes);
     f.stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!f.stream) throw RunError(err::disk_full, f.name);
 }
