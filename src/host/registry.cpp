@@ -4,6 +4,7 @@
 #include "help/helpmenu.hpp"
 #include "print/propprint.hpp"
 #include "recovery/torvalex.hpp"
+#include "window/filewindow.hpp"
 
 namespace tv {
 namespace {
@@ -14,6 +15,7 @@ constexpr ProgramEntry entries[] = {
     {"helpmenu", run_helpmenu},
     {"calcindex", run_calcindex},
     {"propprint", run_propprint},
+    {"filewindow", run_filewindow},
 };
 
 }  // namespace
