@@ -162,6 +162,7 @@ private:
             parts.finish();
             parts.sync();
         } catch (const std::exception& e) {
+            note_job_failure(m_, e);
             parts.sync();
             report_parts(parts.written());
             b_.error_number = static_cast<int16_t>(error_number_of(e));
