@@ -118,31 +118,6 @@ TEST(PageTexts, BlockTextsSplitAtCharacter128) {
     EXPECT_EQ(t.footers[3][1], "only odd");
 }
 
-// The printer lines of a run, each without its width commands and line-end bytes.
-Lines printer_rows(const std::string& bytes) {
-    Lines rows;
-    std::string row;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\x1B' && i + 2 < bytes.size() && bytes[i + 1] == '\x1F') {
-            i += 2;
-        } else if (c == '\x1F' && bytes.compare(i, 6, print_test::prop_end) == 0) {
-            rows.push_back(row);
-            row.clear();
-            i += 5;
-        } else if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-            rows.push_back(row);
-            row.clear();
-            ++i;
-        } else {
-            row += c;
-        }
-    }
-    if (!row.empty()) rows.push_back(row);
-    for (auto& r : rows) r.erase(0, r.find_first_not_of(' ') == std::string::npos ? r.size() : r.find_first_not_of(' '));
-    return rows;
-}
-
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
@@ -156,7 +131,7 @@ struct HeaderRig : LayoutRig {
         b.format_values[2] = 10;
         b.format_values[3] = 60;
     }
-    Lines rows() const { return printer_rows(port.bytes()); }
+    Lines rows() const { return print_test::printer_rows(port.bytes()); }
     std::string row(int sheet, int r) const { return trimmed(rows().at(static_cast<std::size_t>(66 * sheet + r))); }
 };
 
