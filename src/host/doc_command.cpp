@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "host/editor_defaults.hpp"
+#include "host/messages.hpp"
 #include "shared/document_file.hpp"
 #include "shared/errors.hpp"
 #include "shared/escapes.hpp"
@@ -17,9 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string problem(const std::string& name, const RunError& e) {
-    std::string text = name + ": run-time error " + std::to_string(e.number);
-    if (!e.detail.empty() && e.detail != name) text += " (" + e.detail + ")";
-    return text;
+    std::string text = name + ": ";
+    if (!e.detail.empty() && e.detail != name) text += e.detail + ": ";
+    return text + describe_failure(e);
 }
 
 }  // namespace
@@ -40,6 +42,10 @@ void load_document_option(SharedBlock& b, const DriveMap& drives, const std::str
 void save_document_option(const SharedBlock& b, const DriveMap& drives, const std::string& name) {
     try {
         const std::string bytes = format_document(b, name);
+        if (name == "-") {  // standard output
+            std::cout << bytes << std::flush;
+            return;
+        }
         write_file_safely(resolve_name(drives, name), bytes);
     } catch (const RunError& e) {
         throw DocumentFileError("cannot save " + problem(name, e));

@@ -104,7 +104,7 @@ void Files::open(int number, std::string_view name, FileMode mode, int record_le
     switch (mode) {
     case FileMode::Input: {
         std::ifstream in(path, std::ios::binary);
-        if (!in) throw RunError(error_from_errno(errno), path.string());
+        if (!in) throw os_error(errno, path.string());
         std::ostringstream s;
         s << in.rdbuf();
         if (in.bad()) throw RunError(err::media_error, path.string());
@@ -116,11 +116,11 @@ void Files::open(int number, std::string_view name, FileMode mode, int record_le
         break;
     case FileMode::Append:
         f->stream.open(path, std::ios::binary | std::ios::out | std::ios::app);
-        if (!f->stream) throw RunError(error_from_errno(errno), path.string());
+        if (!f->stream) throw os_error(errno, path.string());
         break;
     case FileMode::Records:
         f->stream.open(path, std::ios::binary | std::ios::in);
-        if (!f->stream) throw RunError(error_from_errno(errno), path.string());
+        if (!f->stream) throw os_error(errno, path.string());
         break;
     }
     files_[number] = std::move(f);
