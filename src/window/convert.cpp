@@ -145,6 +145,7 @@ private:
                                         [&](std::string_view line) { parts.line(line); }});
             parts.finish();
         } catch (const std::exception& e) {
+            note_job_failure(m_, e);
             report_parts(parts.written());
             b_.error_number = static_cast<int16_t>(error_number_of(e));
             (void)trapped([&] { m_.files.close_all(); });

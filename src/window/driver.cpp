@@ -92,7 +92,7 @@ void run_driver_install(Machine& m) {
     Console& con = m.console;
     // The whole file is read before anything is installed, so a driver file
     // that is missing, short or malformed leaves the set-up as it was.
-    const auto failure = trapped([&] {
+    const auto failure = trapped_job(m, [&] {
         const auto suffix = driver_suffix(b.file_name);
         if (!suffix) throw RunError(err::file_not_found, "no driver named " + b.file_name);
         m.files.open(1, "DRIVER" + *suffix, FileMode::Input);
@@ -119,7 +119,7 @@ void run_driver_install(Machine& m) {
 void run_envelope(Machine& m) {
     SharedBlock& b = m.block;
     Console& con = m.console;
-    (void)trapped([&] {
+    (void)trapped_job(m, [&] {
         // The address block: the lines after the first "/ENV" line, up to six,
         // ending before a command line or a lone paragraph mark.
         int env = -1;
