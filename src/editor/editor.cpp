@@ -4,6 +4,7 @@
 #include "editor/editor.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "editor/edit_text.hpp"
 #include "editor/edit_tools.hpp"
@@ -25,9 +26,10 @@ constexpr int mode_edit = 0, mode_insert = 1, mode_block = 2;
 // the help menu.
 constexpr std::string_view strip_pages[] = {
     "F1 MORE\xB3" "F2 PRINT\xB3" "F3 MARK\xB3" "F4 CALC\xB3" "F5 WINDOW\xB3" "F6 SETUP\xB3" "F7 DRAW\xB3"
-    "F8 FORMAT\xB3" "F9 TOOLS\xB3" "F10 SAVE",
-    "F1 HELP MENU\xB3" "Ins INS/OVR\xB3" "^S SAVE\xB3" "^Q QUIT\xB3" "^Y DEL LINE\xB3" "^F FOOTNOTE\xB3"
-    "^J FIXED\xB3" "^N PAGE\xB3" "^T WHEEL",
+    "F8 FORMAT\xB3" "F9 TOOLS",
+    "F1 MORE\xB3" "F10/^S SAVE\xB3" "^Q QUIT\xB3" "Ins INS/OVR\xB3" "^Y DEL LINE\xB3"
+    "Home Home TOP\xB3" "End End BOTTOM",
+    "F1 HELP MENU\xB3" "^F FOOTNOTE\xB3" "^J FIXED BLANK\xB3" "^N PAGE BREAK\xB3" "^T WHEEL\xB3" "Tab TAB STOP",
 };
 
 bool insert_mode(const SharedBlock& b) { return b.entry_cursor != "_"; }
@@ -248,30 +250,24 @@ void delete_line(SharedBlock& b, Session& s) {
     place(b, s, {line, 0});
 }
 
-// A menu of jobs on rows 24 and 25: the caption, then each key letter with
-// its label; Esc or any key not listed leaves it.
+// A menu of jobs at the foot of the screen: the caption, then each key
+// letter with its label, over as many rows as they need (ending on row 25);
+// Esc or any key not listed leaves it.
 void menu(Machine& m, EditorHost& host, Session& s, std::string_view caption, std::span<const ToolJob> jobs) {
     Console& con = m.console;
-    std::string items;
-    for (const ToolJob& j : jobs) {
-        std::string item = std::string(j.key_name) + "=" + std::string(j.label);
-        items += items.empty() ? item : "\xB3" + item;
-    }
+    std::vector<std::string> rows{std::string(caption)};
+    const auto add = [&](const std::string& item) {
+        if (rows.back().size() + 1 + item.size() > static_cast<std::size_t>(screen_cols)) rows.emplace_back();
+        rows.back() += (rows.back().empty() ? "" : rows.size() == 1 && rows.back() == caption ? " " : "\xB3") + item;
+    };
+    for (const ToolJob& j : jobs) add(std::string(j.key_name) + "=" + std::string(j.label));
+    add("Esc=BACK");
     set_prompt_colors(con, m.block);
-    con.locate(24, 1);
-    con.blanks(screen_cols);
-    con.clear_status_row();
-    const std::string line = std::string(caption) + " " + items + "  Esc=BACK";
-    con.locate(24, 1);
-    if (line.size() > static_cast<std::size_t>(screen_cols)) {
-        // Two rows: break at the last separator that fits on row 24.
-        std::size_t cut = line.rfind('\xB3', screen_cols - 1);
-        if (cut == std::string::npos) cut = screen_cols;
-        con.write(std::string_view(line).substr(0, cut));
-        con.locate(25, 1);
-        con.write(std::string_view(line).substr(cut + 1, screen_cols));
-    } else {
-        con.write(line);
+    const int first_row = screen_rows - static_cast<int>(rows.size()) + 1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        con.locate(first_row + static_cast<int>(i), 1);
+        con.write(rows[i]);
+        con.blanks(screen_cols - static_cast<int>(rows[i].size()));
     }
     set_normal_colors(con);
     const std::string key = con.wait_key();
