@@ -1,0 +1,114 @@
+#include "preview/text_preview.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "shared/cp437.hpp"
+
+namespace tv::preview {
+namespace {
+
+// The widest line the preview writes: characters beyond it are off any paper.
+constexpr int max_columns = 400;
+
+int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+}  // namespace
+
+int text_column(const Mark& m) { return floor_div(m.middle(), base_column) + 1; }
+int text_row(const Mark& m) { return floor_div(m.y + half_line, line_feed) + 1; }
+
+namespace {
+
+// Proportional print has more characters an inch than the grid has columns,
+// so neighbours of one print line can fall into one cell. Along a print line
+// (characters printed one after the other on one paper position, left to
+// right) a character that finds its cell taken moves one cell right, or the
+// characters just before it step left to make room; a blank between
+// words keeps a free cell where it can; a character that still finds no cell
+// is left out. The line's first and last characters keep their own cells,
+// so justified lines keep their edges.
+// Characters of different print lines (overstrikes, a second pass) do not
+// move: the later one shows.
+void place_print_line(std::span<const Mark> line, std::vector<std::string>& grid) {
+    const std::size_t n = line.size();
+    std::vector<int> own(n), cell(n, 0);
+    for (std::size_t i = 0; i < n; ++i) own[i] = text_column(line[i]);
+    std::vector<std::size_t> placed;  // indexes of the characters that have a cell, in order
+
+    // The run of placed characters in neighbouring cells that ends with the
+    // last one steps `by` cells left (back right when negative), if none of them goes left of the cell
+    // before its own (the line's first character does not move at all).
+    // The run of placed characters in neighbouring cells that ends with the
+    // last one steps one cell left, if none of them goes left of the cell
+    // before its own (the line's first character does not move at all).
+    // Returns where the run starts in `placed`, or nothing.
+    const auto step_left = [&]() -> std::optional<std::size_t> {
+        std::size_t k = placed.size() - 1;
+        while (k > 0 && cell[placed[k - 1]] == cell[placed[k]] - 1) --k;
+        for (std::size_t q = k; q < placed.size(); ++q) {
+            const std::size_t j = placed[q];
+            if (cell[j] - 1 < (j == 0 ? own[0] : own[j] - 1)) return std::nullopt;
+        }
+        for (std::size_t q = k; q < placed.size(); ++q) --cell[placed[q]];
+        return k;
+    };
+    const auto place = [&](std::size_t i, int separation) {
+        const int highest = i + 1 == n ? own[i] : own[i] + 1;  // the last keeps its own cell
+        const auto want = [&] { return placed.empty() ? own[i] : std::max(own[i], cell[placed.back()] + separation); };
+        std::vector<std::size_t> steps;
+        while (want() > highest && !placed.empty() && steps.size() < 2) {
+            const auto k = step_left();
+            if (!k) break;
+            steps.push_back(*k);
+        }
+        if (want() > highest) {
+            for (const std::size_t k : steps)
+                for (std::size_t q = k; q < placed.size(); ++q) ++cell[placed[q]];
+            return false;
+        }
+        cell[i] = want();
+        placed.push_back(i);
+        return true;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool gap = i > 0 && line[i].left - (line[i - 1].left + line[i - 1].width) >= 4;
+        if (gap && place(i, 2)) continue;
+        place(i, 1);
+    }
+    for (const std::size_t i : placed) {
+        const int row = text_row(line[i]);
+        if (cell[i] < 1 || cell[i] > max_columns || row < 1 || row > static_cast<int>(grid.size())) continue;
+        std::string& r = grid[static_cast<std::size_t>(row - 1)];
+        if (r.size() < static_cast<std::size_t>(cell[i])) r.resize(static_cast<std::size_t>(cell[i]), ' ');
+        r[static_cast<std::size_t>(cell[i] - 1)] = static_cast<char>(line[i].ch);
+    }
+}
+
+}  // namespace
+
+std::string text_preview(const Printout& p, int first, int last) {
+    std::string out;
+    const int rows = std::max(1, (p.form_length + line_feed - 1) / line_feed);
+    std::vector<std::string> grid(static_cast<std::size_t>(rows));
+    for (int s = std::max(first, 0); s <= last && s < p.sheets; ++s) {
+        for (auto& r : grid) r.clear();
+        const auto marks = p.sheet(s);
+        std::size_t from = 0;
+        for (std::size_t i = 1; i <= marks.size(); ++i) {
+            if (i < marks.size() && marks[i].y == marks[i - 1].y && marks[i].middle() - marks[i - 1].middle() >= 3) continue;
+            place_print_line(marks.subspan(from, i - from), grid);
+            from = i;
+        }
+        if (s > std::max(first, 0)) out += '\f';
+        for (const auto& r : grid) {
+            for (const char c : r) append_cp437_glyph(out, static_cast<uint8_t>(c));
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+}  // namespace tv::preview
