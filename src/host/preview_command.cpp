@@ -239,6 +239,10 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     block.request_code = 2;
     block.job_kind = 0;
     block.file_name.clear();
+    const Profile& profile = o.profile.empty() ? *find_profile(program == "plainprint" ? "dotmatrix" : "daisy") : choose_profile(o, {}, {});
+    // Without an installed driver the block has no reverse-feed code (column
+    // blocks would send escape and 0); the profile's own is used instead.
+    if (block.reverse_feed_code == 0 && profile.kind == ProfileKind::DaisyWheel) block.reverse_feed_code = 'D';
     Installed installed = installed_from(block);
     if (o.form_lines) installed.model.form_length = *o.form_lines * line_feed;
 
@@ -254,8 +258,6 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
         throw PreviewFailure(doc + ": " + program + " did not finish the print" + (result.message.empty() ? "" : ": " + result.message));
 
     const std::string stream = read_stream(capture.path());
-    const Profile& profile =
-        choose_profile(o, stream, program == "plainprint" ? std::optional<int>(0) : installed.printer_type);
     return render_outputs(interpret(stream, profile, installed.model), profile, o, "print " + doc);
 }
 

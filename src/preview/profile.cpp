@@ -48,7 +48,7 @@ const Profile& detect_profile(std::string_view stream, std::optional<int> instal
         if (c == 31 && d == 27) daisy = true;
         if (c == 27 && d == 'A' && (static_cast<unsigned char>(head[i + 2]) & 0x7F) <= 85) dot = true;
     }
-    if (head.find_first_of(std::string_view("\x0E\x0F\x12\x14", 4)) != std::string_view::npos) dot = true;
+    if (!daisy && head.find_first_of(std::string_view("\x0E\x0F\x12", 3)) != std::string_view::npos) dot = true;
     if (daisy != dot) return daisy ? builtin[0] : builtin[1];
     if (installed_printer_type) return *installed_printer_type == 0 ? builtin[1] : builtin[0];
     return builtin[0];

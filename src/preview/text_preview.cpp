@@ -57,7 +57,10 @@ void place_print_line(std::span<const Mark> line, std::vector<std::string>& grid
     };
     const auto place = [&](std::size_t i, int separation) {
         const int highest = i + 1 == n ? own[i] : own[i] + 1;  // the last keeps its own cell
-        const auto want = [&] { return placed.empty() ? own[i] : std::max(own[i], cell[placed.back()] + separation); };
+        // A word's letters close up: a letter may stand one cell before its
+        // own to follow the previous one.
+        const int lowest = separation == 1 && i + 1 < n ? own[i] - 1 : own[i];
+        const auto want = [&] { return placed.empty() ? own[i] : std::max(lowest, cell[placed.back()] + separation); };
         std::vector<std::size_t> steps;
         while (want() > highest && !placed.empty() && steps.size() < 2) {
             const auto k = step_left();
@@ -70,13 +73,22 @@ void place_print_line(std::span<const Mark> line, std::vector<std::string>& grid
             return false;
         }
         cell[i] = want();
+        // The last letter keeps its cell; the word before it closes up to it.
+        if (i + 1 == n && separation == 1 && !placed.empty() && cell[placed.back()] == cell[i] - 2) {
+            std::size_t k = placed.size() - 1;
+            while (k > 0 && cell[placed[k - 1]] == cell[placed[k]] - 1) --k;
+            bool can = true;
+            for (std::size_t q = k; q < placed.size(); ++q) can = can && placed[q] != 0 && cell[placed[q]] + 1 <= own[placed[q]] + 1;
+            if (can)
+                for (std::size_t q = k; q < placed.size(); ++q) ++cell[placed[q]];
+        }
         placed.push_back(i);
         return true;
     };
     for (std::size_t i = 0; i < n; ++i) {
         const bool gap = i > 0 && line[i].left - (line[i - 1].left + line[i - 1].width) >= 4;
-        if (gap && place(i, 2)) continue;
-        place(i, 1);
+        if (gap && (place(i, 2) || place(i, 1))) continue;
+        if (!gap) place(i, 1);
     }
     for (const std::size_t i : placed) {
         const int row = text_row(line[i]);
