@@ -26,9 +26,9 @@ namespace {
 // so neighbours of one print line can fall into one cell. Along a print line
 // (characters printed one after the other on one paper position, left to
 // right) a character that finds its cell taken moves one cell right, or the
-// characters just before it step left to make room; a blank between
-// words keeps a free cell where it can; a character that still finds no cell
-// is left out. The line's first and last characters keep their own cells,
+// characters just before it step left to make room; a blank between words
+// keeps a free cell, if need be in place of the letter before it; a
+// character that still finds no cell is left out. The line's first and last characters keep their own cells,
 // so justified lines keep their edges.
 // Characters of different print lines (overstrikes, a second pass) do not
 // move: the later one shows.
@@ -38,16 +38,16 @@ void place_print_line(std::span<const Mark> line, std::vector<std::string>& grid
     for (std::size_t i = 0; i < n; ++i) own[i] = text_column(line[i]);
     std::vector<std::size_t> placed;  // indexes of the characters that have a cell, in order
 
-    // The run of placed characters in neighbouring cells that ends with the
-    // last one steps `by` cells left (back right when negative), if none of them goes left of the cell
-    // before its own (the line's first character does not move at all).
-    // The run of placed characters in neighbouring cells that ends with the
-    // last one steps one cell left, if none of them goes left of the cell
-    // before its own (the line's first character does not move at all).
-    // Returns where the run starts in `placed`, or nothing.
+    std::vector<int> separation_of(n, 1);  // 2 where a blank cell was kept before the character
+
+    // The run of placed characters that stand as close as they may (letters
+    // side by side, words one blank apart) and ends with the last one steps
+    // one cell left, if none of them goes left of the cell before its own (the
+    // line's first character does not move at all). Returns where the run
+    // starts in `placed`, or nothing.
     const auto step_left = [&]() -> std::optional<std::size_t> {
         std::size_t k = placed.size() - 1;
-        while (k > 0 && cell[placed[k - 1]] == cell[placed[k]] - 1) --k;
+        while (k > 0 && cell[placed[k - 1]] == cell[placed[k]] - separation_of[placed[k]]) --k;
         for (std::size_t q = k; q < placed.size(); ++q) {
             const std::size_t j = placed[q];
             if (cell[j] - 1 < (j == 0 ? own[0] : own[j] - 1)) return std::nullopt;
@@ -73,10 +73,11 @@ void place_print_line(std::span<const Mark> line, std::vector<std::string>& grid
             return false;
         }
         cell[i] = want();
+        separation_of[i] = separation;
         // The last letter keeps its cell; the word before it closes up to it.
         if (i + 1 == n && separation == 1 && !placed.empty() && cell[placed.back()] == cell[i] - 2) {
             std::size_t k = placed.size() - 1;
-            while (k > 0 && cell[placed[k - 1]] == cell[placed[k]] - 1) --k;
+            while (k > 0 && cell[placed[k - 1]] == cell[placed[k]] - separation_of[placed[k]]) --k;
             bool can = true;
             for (std::size_t q = k; q < placed.size(); ++q) can = can && placed[q] != 0 && cell[placed[q]] + 1 <= own[placed[q]] + 1;
             if (can)
@@ -87,8 +88,20 @@ void place_print_line(std::span<const Mark> line, std::vector<std::string>& grid
     };
     for (std::size_t i = 0; i < n; ++i) {
         const bool gap = i > 0 && line[i].left - (line[i - 1].left + line[i - 1].width) >= 4;
-        if (gap && (place(i, 2) || place(i, 1))) continue;
-        if (!gap) place(i, 1);
+        if (!gap) {
+            place(i, 1);
+            continue;
+        }
+        if (place(i, 2)) continue;
+        // The blank between words counts for more than the last letter
+        // before it: that letter gives up its cell.
+        if (placed.size() > 1) {
+            const std::size_t dropped = placed.back();
+            placed.pop_back();
+            if (place(i, 2)) continue;
+            placed.push_back(dropped);
+        }
+        place(i, 1);
     }
     for (const std::size_t i : placed) {
         const int row = text_row(line[i]);
