@@ -19,13 +19,20 @@ public:
 
     int64_t x = 0;            // 1/120 inch from home
     int64_t y = 0;            // 1/48 inch from the top of the first sheet
-    int motion_index = 0;     // 0: no width command since the carriage return
+    bool width_set = false;   // a width command since the carriage return
+    int motion_index = 0;     // its n: the carriage moves (n - 1)/120 inch after each character
     uint8_t style = plain;
 
     void carriage_return() {
         x = 0;
-        motion_index = 0;
+        width_set = false;
     }
+    void set_width(int n) {
+        width_set = true;
+        motion_index = n;
+    }
+    // The carriage motion after a character: the width command's, else `pitch`.
+    int step(int pitch) const { return width_set ? std::max(motion_index - 1, 0) : pitch; }
     void feed(int64_t d) {
         y = std::clamp<int64_t>(y + d, 0, int64_t(form_) * far_limit);
         touched_ = true;
@@ -83,7 +90,7 @@ bool glyph_byte(uint8_t c) { return (c >= 33 && c <= 126) || c >= 128; }
 // are those of a proportional wheel, each as wide as the width table says.
 void daisy_wheel(std::string_view s, const ModelOptions& o, Carriage& c) {
     const int reverse = o.reverse_feed_code >= 0 ? o.reverse_feed_code : 'D';
-    const auto step = [&] { return c.motion_index == 0 ? base_column : std::max(c.motion_index - 1, 0); };
+    const auto step = [&] { return c.step(base_column); };
     for (std::size_t i = 0; i < s.size(); ++i) {
         const uint8_t b = at(s, i);
         if (b == esc) {
@@ -97,7 +104,7 @@ void daisy_wheel(std::string_view s, const ModelOptions& o, Carriage& c) {
                     c.skip(s, i, 2);
                     break;
                 }
-                c.motion_index = at(s, i + 2);
+                c.set_width(at(s, i + 2));
                 i += 2;
                 continue;
             }
@@ -122,7 +129,7 @@ void daisy_wheel(std::string_view s, const ModelOptions& o, Carriage& c) {
             // The proportional line end: 31, escape, n sets the motion as
             // escape, 31, n does.
             if (i + 2 < s.size() && at(s, i + 1) == esc) {
-                c.motion_index = at(s, i + 2);
+                c.set_width(at(s, i + 2));
                 i += 2;
             } else {
                 c.skip(s, i, 1);
@@ -138,7 +145,7 @@ void daisy_wheel(std::string_view s, const ModelOptions& o, Carriage& c) {
                 c.skip(s, i, 1);
                 break;
             }
-            if (c.motion_index == 0) {
+            if (!c.width_set) {
                 c.put(b, Face::Fixed, c.x - base_column / 2, base_column);
             } else {
                 const int w = b <= 126 ? char_width(b).value : 5;  // 1/60 inch
@@ -161,7 +168,7 @@ void dot_matrix(std::string_view s, const ModelOptions& o, Carriage& c) {
         const int p = condensed ? 7 : elite ? 10 : base_column;
         return expanded ? 2 * p : p;
     };
-    const auto step = [&] { return c.motion_index == 0 ? pitch() : std::max(c.motion_index - 1, 0); };
+    const auto step = [&] { return c.step(pitch()); };
     for (std::size_t i = 0; i < s.size(); ++i) {
         const uint8_t b = at(s, i);
         if (b == o.command_prefix) {
@@ -176,7 +183,7 @@ void dot_matrix(std::string_view s, const ModelOptions& o, Carriage& c) {
                     break;
                 }
                 const uint8_t n = at(s, i + 2);
-                if (cmd == width_command) c.motion_index = n;
+                if (cmd == width_command) c.set_width(n);
                 else pending = ((n & 0x7F) * paper_per_inch * 2 + 72) / (72 * 2);  // n/72 inch, nearest 1/48
                 i += 2;
                 continue;
@@ -187,8 +194,8 @@ void dot_matrix(std::string_view s, const ModelOptions& o, Carriage& c) {
             else if (cmd == 'F' || cmd == 'H') c.style &= static_cast<uint8_t>(~bold);
             else if (cmd == '4') c.style |= italic;
             else if (cmd == '5') c.style &= static_cast<uint8_t>(~italic);
-            else if (cmd == 'M') elite = true, c.motion_index = 0;
-            else if (cmd == 'P') elite = false, c.motion_index = 0;
+            else if (cmd == 'M') elite = true, c.width_set = false;
+            else if (cmd == 'P') elite = false, c.width_set = false;
             else if (o.reverse_feed_code >= 0 && cmd == o.reverse_feed_code) c.feed(-half_line);
             else c.skip(s, i - 1, 2);
             continue;
