@@ -32,31 +32,31 @@ namespace {
 // so justified lines keep their edges.
 // Characters of different print lines (overstrikes, a second pass) do not
 // move: the later one shows.
-void place_print_line(std::span<const Mark> line, std::vector<std::string>& grid) {
+// Cells for the characters of one print line; 0 for a character left out.
+// `keep_end`: the last character keeps its own cell and the others move at
+// most one cell right. `first_slack`: how far left of its own cell the first
+// character may step.
+std::vector<int> fit(std::span<const Mark> line, const std::vector<int>& own, bool keep_end, int first_slack) {
     const std::size_t n = line.size();
-    std::vector<int> own(n), cell(n, 0);
-    for (std::size_t i = 0; i < n; ++i) own[i] = text_column(line[i]);
-    std::vector<std::size_t> placed;  // indexes of the characters that have a cell, in order
-
-    std::vector<int> separation_of(n, 1);  // 2 where a blank cell was kept before the character
+    std::vector<int> cell(n, 0), separation_of(n, 1);  // 2 where a blank cell was kept before the character
+    std::vector<std::size_t> placed;                    // the characters that have a cell, in order
+    const auto lowest_of = [&](std::size_t j) { return j == 0 ? own[0] - first_slack : own[j] - 1; };
 
     // The run of placed characters that stand as close as they may (letters
     // side by side, words one blank apart) and ends with the last one steps
-    // one cell left, if none of them goes left of the cell before its own (the
-    // line's first character does not move at all). Returns where the run
-    // starts in `placed`, or nothing.
+    // one cell left, if none of them goes left of the cell before its own.
+    // Returns where the run starts in `placed`.
     const auto step_left = [&]() -> std::optional<std::size_t> {
         std::size_t k = placed.size() - 1;
         while (k > 0 && cell[placed[k - 1]] == cell[placed[k]] - separation_of[placed[k]]) --k;
-        for (std::size_t q = k; q < placed.size(); ++q) {
-            const std::size_t j = placed[q];
-            if (cell[j] - 1 < (j == 0 ? own[0] : own[j] - 1)) return std::nullopt;
-        }
+        for (std::size_t q = k; q < placed.size(); ++q)
+            if (cell[placed[q]] - 1 < lowest_of(placed[q])) return std::nullopt;
         for (std::size_t q = k; q < placed.size(); ++q) --cell[placed[q]];
         return k;
     };
     const auto place = [&](std::size_t i, int separation) {
-        const int highest = i + 1 == n ? own[i] : own[i] + 1;  // the last keeps its own cell
+        constexpr int anywhere = 1 << 20;
+        const int highest = !keep_end ? anywhere : i + 1 == n ? own[i] : own[i] + 1;
         // A word's letters close up: a letter may stand one cell before its
         // own to follow the previous one.
         const int lowest = separation == 1 && i + 1 < n ? own[i] - 1 : own[i];
@@ -75,7 +75,7 @@ void place_print_line(std::span<const Mark> line, std::vector<std::string>& grid
         cell[i] = want();
         separation_of[i] = separation;
         // The last letter keeps its cell; the word before it closes up to it.
-        if (i + 1 == n && separation == 1 && !placed.empty() && cell[placed.back()] == cell[i] - 2) {
+        if (keep_end && i + 1 == n && separation == 1 && !placed.empty() && cell[placed.back()] == cell[i] - 2) {
             std::size_t k = placed.size() - 1;
             while (k > 0 && cell[placed[k - 1]] == cell[placed[k]] - separation_of[placed[k]]) --k;
             bool can = true;
@@ -96,14 +96,37 @@ void place_print_line(std::span<const Mark> line, std::vector<std::string>& grid
         // The blank between words counts for more than the last letter
         // before it: that letter gives up its cell.
         if (placed.size() > 1) {
-            const std::size_t dropped = placed.back();
+            const std::size_t given_up = placed.back();
+            const int its_cell = cell[given_up];
             placed.pop_back();
+            cell[given_up] = 0;
             if (place(i, 2)) continue;
-            placed.push_back(dropped);
+            placed.push_back(given_up);
+            cell[given_up] = its_cell;
         }
         place(i, 1);
     }
-    for (const std::size_t i : placed) {
+    return cell;
+}
+
+void place_print_line(std::span<const Mark> line, std::vector<std::string>& grid) {
+    const std::size_t n = line.size();
+    std::vector<int> own(n);
+    for (std::size_t i = 0; i < n; ++i) own[i] = text_column(line[i]);
+    const auto lost = [](const std::vector<int>& cells) { return std::count(cells.begin(), cells.end(), 0); };
+    // A line whose blanks are stretched is justified (or centred, or aligned
+    // right): it keeps its ends and letters give way. Any other line keeps
+    // every letter and may run on to the right; but where it fits between
+    // its ends with the first letter one cell to the left, it does so (an
+    // exactly right-aligned line).
+    bool stretched = false;
+    for (std::size_t i = 1; i < n; ++i) stretched = stretched || line[i].left - (line[i - 1].left + line[i - 1].width) > 10;
+    std::vector<int> cell = fit(line, own, stretched, 0);
+    if (!stretched && cell.back() > own.back()) {
+        std::vector<int> kept = fit(line, own, true, 1);
+        if (lost(kept) == 0) cell = std::move(kept);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
         const int row = text_row(line[i]);
         if (cell[i] < 1 || cell[i] > max_columns || row < 1 || row > static_cast<int>(grid.size())) continue;
         std::string& r = grid[static_cast<std::size_t>(row - 1)];
