@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/editor_defaults.hpp"
+#include "bench_documents.hpp"
 #include "print/line_output.hpp"
 #include "print/page_layout.hpp"
 #include "shared/width_table.hpp"
@@ -15,35 +15,6 @@
 namespace {
 
 using namespace tv;
-
-// Paragraphs of 3 to 9 lines, filled to 60 columns as the editor fills them.
-SharedBlock justified_document(int lines) {
-    SharedBlock b = fresh_block();
-    static const char* const words[] = {"the",    "printer", "moves",   "from",  "middle", "of",        "one",
-                                        "letter", "to",      "next",    "while", "every",  "paragraph", "keeps",
-                                        "its",    "words",   "spacing", "and",   "width",  "justified", "a"};
-    unsigned seed = 12345;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-    int line = 1;
-    while (line <= lines) {
-        const int paragraph = 3 + static_cast<int>(next() % 7);
-        for (int k = 0; k < paragraph && line <= lines; ++k, ++line) {
-            std::string text;
-            for (;;) {
-                const std::string w = words[next() % (sizeof words / sizeof *words)];
-                const std::string candidate = text.empty() ? w : text + " " + w;
-                if (text_width(candidate) > column_width(60)) break;
-                text = candidate;
-            }
-            if (k == paragraph - 1 || line == lines) text += "\x14";
-            b.doc_lines[static_cast<std::size_t>(line)] = text;
-            b.attr(line, 0) = 10;
-            b.attr(line, 1) = 60;
-        }
-    }
-    b.last_line = static_cast<int16_t>(lines);
-    return b;
-}
 
 class CountingPort : public PrinterPort {
 public:
@@ -96,7 +67,8 @@ void PaginationPass(benchmark::State& st) {
     st.counters["pages"] = pages;
     st.SetComplexityN(st.range(0));
 }
-BENCHMARK(PaginationPass)->Arg(270)->Arg(541)->Arg(1000)->Arg(1083)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+// Every size leaves room for its marker lines below the 1080-line limit.
+BENCHMARK(PaginationPass)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
 }  // namespace
 

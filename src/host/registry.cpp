@@ -1,30 +1,82 @@
 #include "host/registry.hpp"
 
 #include "calc/calcindex.hpp"
+#include "format/docformat.hpp"
 #include "help/helpmenu.hpp"
 #include "print/propprint.hpp"
+#include "propspace/propspace.hpp"
 #include "recovery/torvalex.hpp"
+#include "window/filewindow.hpp"
 
 namespace tv {
 namespace {
 
-// One line a program.
+// One entry a program: name, main routine, what it does, what starts its jobs.
 constexpr ProgramEntry entries[] = {
-    {"TORVALEX", run_torvalex},
-    {"helpmenu", run_helpmenu},
-    {"calcindex", run_calcindex},
-    {"propprint", run_propprint},
+    {"TORVALEX", run_torvalex, "the error-recovery screen: shows error_number and its message on row 25, waits for a key",
+     "any request with --set error_number=N (hands back with request 100 below 24, else 2); "
+     "--request 75: the index scanner failed, back to TORVALEI afterwards"},
+    {"helpmenu", run_helpmenu, "the help screen menu: fourteen topics from the help file HELP.QV, S scans all pages, Home leaves",
+     "any request (hands back with 22)"},
+    {"calcindex", run_calcindex, "the desk calculator (Ins writes its number into the document) and the index and table formatter",
+     "--request 8: the index and table formatter; any other request: the calculator"},
+    {"propprint", run_propprint, "the print formatter: pagination, dot commands, headers and footers, proportional spacing",
+     "--request 1: NUMBER of COPIES prompt, then print; --request 2: print once without dialogue; "
+     "--request 3: mail merge; --request 9: remove the page markers, no print; "
+     "--request 0 with --file-name INDEX, TABLE, PAGES, COUNT or another text: linked print; "
+     "--request 5: next file of a linked print; any other request: print the document"},
+    {"docformat", run_docformat, "the document format program: settings screen, headers and footers, margin re-wrap, draw mode and the block functions",
+     "--request 22: the settings screen (hands back with 22); --request 23: draw mode at the cursor; "
+     "--function 13: set the block in columns; any other request: hands back with 20"},
+    {"propspace", run_propspace, "the proportional-spacing preparation: re-wraps by measured print widths and marks the document /PS",
+     "--file-name J: the whole document; --file-name O: the current screen (row 25 \"PROP SMALL\"); "
+     "any other text: the current screen; hands back with 2"},
+    {"filewindow", run_filewindow, "the file window: view a file beside the document, search it, convert files, graphs, printer drivers, envelope",
+     "--file-name W: the file window; --file-name U: convert foreign files; --file-name G: graphs from the last line; "
+     "--file-name DRIVER1 or DRIVER2: install that driver file; --request 14: the envelope from the /ENV block"},
 };
+
+void append_jobs(std::string& out, std::string_view jobs, std::string_view indent) {
+    while (!jobs.empty()) {
+        const std::size_t end = jobs.find("; ");
+        out += indent;
+        out += jobs.substr(0, end);
+        out += '\n';
+        jobs = end == std::string_view::npos ? std::string_view{} : jobs.substr(end + 2);
+    }
+}
 
 }  // namespace
 
 std::span<const ProgramEntry> Registry::programs() const { return entries; }
 
-ProgramFn Registry::find(std::string_view name) const {
+const ProgramEntry* Registry::entry(std::string_view name) const {
     const std::string key = program_key(name);
     for (const auto& e : entries)
-        if (program_key(e.name) == key) return e.run;
+        if (program_key(e.name) == key) return &e;
     return nullptr;
+}
+
+std::string program_list(const Registry& registry) {
+    std::string out = "PROGRAMS:\n";
+    for (const auto& e : registry.programs()) {
+        out += "  ";
+        out += e.name;
+        out += " - ";
+        out += e.summary.empty() ? std::string_view("(no description)") : e.summary;
+        out += '\n';
+        append_jobs(out, e.jobs, "      ");
+    }
+    return out;
+}
+
+std::string program_description(const ProgramEntry& entry) {
+    std::string out(entry.name);
+    out += ": ";
+    out += entry.summary;
+    out += ".\nJobs:\n";
+    append_jobs(out, entry.jobs, "  ");
+    return out;
 }
 
 }  // namespace tv

@@ -1,5 +1,6 @@
 #include "shared/block_file.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -7,7 +8,10 @@
 #include <sstream>
 #include <system_error>
 
-#include <unistd.h>
+#include <zlib.h>
+
+#include "shared/errors.hpp"
+#include "shared/safe_write.hpp"
 
 namespace tv {
 namespace {
@@ -15,7 +19,7 @@ namespace {
 constexpr std::string_view magic = "TVBLK1\r\n";
 constexpr std::size_t header_size = 12;  // magic + heap length
 
-void put16(std::string& out, std::size_t at, uint16_t v) {
+void put16(char* out, std::size_t at, uint16_t v) {
     out[at] = static_cast<char>(v & 0xFF);
     out[at + 1] = static_cast<char>(v >> 8);
 }
@@ -34,24 +38,39 @@ uint32_t get32(std::string_view in, std::size_t at) {
 }  // namespace
 
 uint32_t crc32(std::string_view bytes) {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char ch : bytes) c = table[(c ^ ch) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    // zlib's CRC-32 is the same IEEE polynomial, computed many bytes at a time.
+    uLong c = ::crc32(0L, Z_NULL, 0);
+    const auto* p = reinterpret_cast<const Bytef*>(bytes.data());
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const auto n = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
+        c = ::crc32(c, p, n);
+        p += n;
+        left -= n;
+    }
+    return static_cast<uint32_t>(c);
 }
 
 std::string encode_block(const SharedBlock& block) {
     auto& b = const_cast<SharedBlock&>(block);  // accessors are shared; nothing is written
-    std::string image(block_size, '\0');
-    std::string heap;
+    // The heap's size is known before anything is copied, so the file is
+    // built in one string of its final size.
+    std::size_t heap_size = 0;
+    for (const auto& f : block_layout())
+        if (f.kind == FieldKind::Text) {
+            const Text* t = f.texts(b);
+            for (std::size_t i = 0; i < f.count; ++i) {
+                if (t[i].size() > max_text_length)
+                    throw std::length_error("text field " + std::string(f.name) + " is longer than 32767 bytes");
+                heap_size += t[i].size();
+            }
+        }
+    std::string out;
+    out.reserve(header_size + block_size + heap_size + 4);
+    out.append(magic);
+    append32(out, static_cast<uint32_t>(heap_size));
+    out.resize(header_size + block_size, '\0');
+    char* const image = out.data() + header_size;
     uint16_t slot = 0;
     for (const auto& f : block_layout()) {
         std::size_t at = f.offset;
@@ -64,23 +83,17 @@ std::string encode_block(const SharedBlock& block) {
         case FieldKind::Text: {
             const Text* t = f.texts(b);
             for (std::size_t i = 0; i < f.count; ++i, at += 4) {
-                if (t[i].size() > max_text_length)
-                    throw std::length_error("text field " + std::string(f.name) + " is longer than 32767 bytes");
                 put16(image, at, static_cast<uint16_t>(t[i].size()));
                 put16(image, at + 2, slot++);
-                heap += t[i];
+                out += t[i];
             }
             break;
         }
         case FieldKind::EditorBytes:
-            std::memcpy(image.data() + at, f.bytes(b), f.count);
+            std::memcpy(image + at, f.bytes(b), f.count);
             break;
         }
     }
-    std::string out(magic);
-    append32(out, static_cast<uint32_t>(heap.size()));
-    out += image;
-    out += heap;
     append32(out, crc32(out));
     return out;
 }
@@ -121,10 +134,10 @@ SharedBlock decode_block(std::string_view in, const std::string& source) {
             Text* t = f.texts(b);
             for (std::size_t i = 0; i < f.count; ++i, at += 4, ++slot) {
                 const uint16_t len = get16(image, at);
-                const std::string where = "text slot " + std::to_string(slot) + " (" + std::string(f.name) + ")";
-                if (get16(image, at + 2) != slot) throw fail(where + " has index " + std::to_string(get16(image, at + 2)));
-                if (len > max_text_length) throw fail(where + " is longer than 32767 bytes");
-                if (heap_at + len > heap.size()) throw fail(where + " runs past the end of the text heap");
+                auto where = [&] { return "text slot " + std::to_string(slot) + " (" + std::string(f.name) + ")"; };
+                if (get16(image, at + 2) != slot) throw fail(where() + " has index " + std::to_string(get16(image, at + 2)));
+                if (len > max_text_length) throw fail(where() + " is longer than 32767 bytes");
+                if (heap_at + len > heap.size()) throw fail(where() + " runs past the end of the text heap");
                 t[i].assign(heap.substr(heap_at, len));
                 heap_at += len;
             }
@@ -141,36 +154,41 @@ SharedBlock decode_block(std::string_view in, const std::string& source) {
     return b;
 }
 
+std::size_t max_block_file_size() {
+    static const std::size_t size = [] {
+        SharedBlock b;
+        return header_size + block_size + text_slots(b).size() * max_text_length + 4;
+    }();
+    return size;
+}
+
 SharedBlock read_block_file(const std::filesystem::path& path) {
+    const auto fail = [&](const std::string& what) { return BlockFileError("block file " + path.string() + ": " + what); };
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw BlockFileError("block file " + path.string() + ": is a folder");
+    if (std::filesystem::is_directory(path, ec)) throw fail("is a folder");
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw BlockFileError("block file " + path.string() + ": cannot be opened: " + std::strerror(errno));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw BlockFileError("block file " + path.string() + ": cannot be read");
-    return decode_block(bytes.str(), path.string());
+    if (!in) throw fail(std::string("cannot be opened: ") + std::strerror(errno));
+    // Read as a stream with a bound, so that a device that never ends or a
+    // huge file is refused instead of filling the memory.
+    const std::size_t limit = max_block_file_size();
+    std::string bytes;
+    std::array<char, 65536> piece;
+    while (in) {
+        in.read(piece.data(), piece.size());
+        bytes.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > limit)
+            throw fail("larger than any block file can be (" + std::to_string(limit) + " bytes); not read further");
+    }
+    if (in.bad()) throw fail("cannot be read");
+    return decode_block(bytes, path.string());
 }
 
 void write_block_file(const std::filesystem::path& path, const SharedBlock& b) {
     const std::string bytes = encode_block(b);
-    std::filesystem::path tmp = path;
-    tmp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ignore;
-            std::filesystem::remove(tmp, ignore);
-            throw BlockFileError("block file " + path.string() + ": cannot be written");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        throw BlockFileError("block file " + path.string() + ": cannot be replaced: " + ec.message());
+    try {
+        write_file_safely(path, bytes);
+    } catch (const RunError& e) {
+        throw BlockFileError("block file " + e.detail + (e.reason.empty() ? "" : ": " + e.reason));
     }
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/safe_write.hpp"
+
 namespace tv {
 
 // Folders that stand for the drive letters A:, B: and C: (empty: the current folder).
@@ -26,20 +28,32 @@ std::filesystem::path resolve_name(const DriveMap& drives, std::string_view name
 
 enum class FileMode { Input, Output, Append, Records };
 
+// The longest line or item sequential input takes: room for the first line
+// of a document file, whose setting groups and format record hold many texts.
+inline constexpr std::size_t max_input_line = 2 * 1024 * 1024;
+
 class Files {
 public:
     explicit Files(DriveMap drives = {}) : drives_(std::move(drives)) {}
 
     // Opens file `number` (1..15). Input of a missing file is error 53.
+    // Output goes to a temporary that replaces the file when it is closed
+    // (safe_write.hpp); a file never closed, because a trap or the end of the
+    // run came first, leaves the old file as it was.
     void open(int number, std::string_view name, FileMode mode, int record_length = 128);
     void close(int number);
     void close_all();
     bool is_open(int number) const { return files_.count(number) != 0; }
 
-    // Sequential input: a line ends at CR LF or a bare LF; a last line without
-    // a line end is still a line. Reading past the end is error 62.
+    // Sequential input, read as a stream (never the whole file into memory):
+    // a line ends at CR LF or a bare LF; a last line without a line end is
+    // still a line. Reading past the end is error 62. A line or item longer
+    // than max_input_line bytes is error 14 (no text of the suite can hold
+    // it), so a file or device without line ends costs no more than that.
     std::string read_line(int number);
     bool at_end(int number);
+    // Bytes of an input file read so far.
+    long long bytes_read(int number);
     // One comma-separated item: a quoted text, or the text up to the next comma
     // or line end with surrounding blanks removed.
     std::string read_item(int number);
@@ -58,9 +72,9 @@ private:
     struct Open {
         FileMode mode;
         int record_length = 128;
-        std::string data;        // whole content for Input
-        std::size_t pos = 0;     // read position for Input
-        std::fstream stream;     // Output, Append, Records
+        long long consumed = 0;  // Input: bytes read so far
+        std::fstream stream;     // Input, Append, Records
+        std::unique_ptr<SafeFileWriter> output;  // Output: replaces the file when closed
         std::string name;
     };
     Open& get(int number, FileMode want);

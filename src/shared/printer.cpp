@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "shared/errors.hpp"
@@ -21,6 +22,13 @@ std::optional<PrinterFault> parse_printer_fault(std::string_view text) {
     auto [p, ec] = std::from_chars(count.data(), count.data() + count.size(), f.after_bytes);
     if (ec != std::errc() || p != count.data() + count.size() || f.after_bytes < 0 || count.empty()) return std::nullopt;
     return f;
+}
+
+std::optional<long> parse_printer_limit(std::string_view text) {
+    long v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || p != text.data() + text.size() || v < 1) return std::nullopt;
+    return v;
 }
 
 int printer_fault_error(PrinterFaultKind kind) {
@@ -52,7 +60,10 @@ void Printer::open_target() {
         out_ = std::fopen(target_.c_str(), device ? "ab" : "wb");
         is_pipe_ = false;
     }
-    if (!out_) throw RunError(err::device_unavailable, "printer " + target_);
+    if (!out_) {
+        const int e = errno;
+        throw RunError(err::device_unavailable, "printer " + target_, e ? std::strerror(e) : "");
+    }
 }
 
 void Printer::put(std::string_view bytes) {
@@ -60,16 +71,23 @@ void Printer::put(std::string_view bytes) {
     open_target();
     if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) {
         const int e = errno;
-        throw RunError(e == ENOSPC ? err::disk_full : err::device_fault, "printer " + target_);
+        throw RunError(e == ENOSPC ? err::disk_full : err::device_fault, "printer " + target_, e ? std::strerror(e) : "");
     }
     sent_ += static_cast<long>(bytes.size());
 }
 
 void Printer::send(std::string_view bytes) {
-    if (fault_ && sent_ + static_cast<long>(bytes.size()) > fault_->after_bytes) {
+    const long size = static_cast<long>(bytes.size());
+    if (fault_ && sent_ + size > fault_->after_bytes) {
         const long room = fault_->after_bytes - sent_;
         if (room > 0) put(bytes.substr(0, static_cast<std::size_t>(room)));
         throw RunError(printer_fault_error(fault_->kind), "printer");
+    }
+    if (sent_ + size > limit_) {
+        const long room = limit_ - sent_;
+        if (room > 0) put(bytes.substr(0, static_cast<std::size_t>(room)));
+        throw RunError(err::out_of_paper, "printer: the job passed the printer limit of " + std::to_string(limit_) +
+                                              " bytes (--printer-limit, TORVALE_PRINTER_LIMIT)");
     }
     put(bytes);
 }

@@ -1,0 +1,42 @@
+// Documents for the speed checks, made the same way every time: ordinary
+// justified paragraphs, filled to 60 columns as the editor fills them.
+#pragma once
+
+#include <string>
+
+#include "host/editor_defaults.hpp"
+#include "shared/shared_block.hpp"
+#include "shared/width_table.hpp"
+
+namespace tv {
+
+// Paragraphs of 3 to 9 lines, filled to 60 columns as the editor fills them.
+inline SharedBlock justified_document(int lines) {
+    SharedBlock b = fresh_block();
+    static const char* const words[] = {"the",    "printer", "moves",   "from",  "middle", "of",        "one",
+                                        "letter", "to",      "next",    "while", "every",  "paragraph", "keeps",
+                                        "its",    "words",   "spacing", "and",   "width",  "justified", "a"};
+    unsigned seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    int line = 1;
+    while (line <= lines) {
+        const int paragraph = 3 + static_cast<int>(next() % 7);
+        for (int k = 0; k < paragraph && line <= lines; ++k, ++line) {
+            std::string text;
+            for (;;) {
+                const std::string w = words[next() % (sizeof words / sizeof *words)];
+                const std::string candidate = text.empty() ? w : text + " " + w;
+                if (text_width(candidate) > column_width(60)) break;
+                text = candidate;
+            }
+            if (k == paragraph - 1 || line == lines) text += "\x14";
+            b.doc_lines[static_cast<std::size_t>(line)] = text;
+            b.attr(line, 0) = 10;
+            b.attr(line, 1) = 60;
+        }
+    }
+    b.last_line = static_cast<int16_t>(lines);
+    return b;
+}
+
+}  // namespace tv
