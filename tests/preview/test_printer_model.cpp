@@ -159,7 +159,8 @@ TEST(PrinterModel, ProfileDetection) {
 std::vector<std::string> driver_strings(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     std::vector<std::string> out;
-    for (std::string line; out.size() < 22 && std::getline(in, line);) {
+    int items = 0;
+    for (std::string line; items < 22 && std::getline(in, line); ++items) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line == "\"\"" || line.empty()) continue;
         std::string bytes;
