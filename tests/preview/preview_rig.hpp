@@ -3,7 +3,7 @@
 // their boxes (pdftotext -bbox) and the cells of a text preview.
 #pragma once
 
-#include <regex>
+#include <cmath>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -79,18 +79,27 @@ inline const Word* PdfText::find(const std::string& text, int n) const {
     return nullptr;
 }
 
+// The number in attr="..." of a tag line, or NaN.
+inline double attribute(const std::string& line, const std::string& attr) {
+    const auto at = line.find(" " + attr + "=\"");
+    return at == std::string::npos ? std::nan("") : std::stod(line.substr(at + attr.size() + 3));
+}
+
 inline PdfText pdf_text(const testing::ScratchDir& dir, const std::string& pdf) {
     const auto r = testing::run_command(dir, {"/usr/bin/pdftotext", "-bbox", pdf, "-"});
     if (r.status != 0) throw std::runtime_error("pdftotext failed: " + r.err);
     PdfText out;
-    static const std::regex page(R"re(<page width="([0-9.]+)" height="([0-9.]+)">)re");
-    static const std::regex word(R"re(<word xMin="([0-9.-]+)" yMin="([0-9.-]+)" xMax="([0-9.-]+)" yMax="([0-9.-]+)">([^<]*)</word>)re");
     std::istringstream in(r.out);
     for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, page)) out.pages.emplace_back(std::stod(m[1]), std::stod(m[2]));
-        else if (std::regex_search(line, m, word))
-            out.words.push_back({static_cast<int>(out.pages.size()), std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5]});
+        const auto tag = line.find_first_not_of(' ');
+        if (tag == std::string::npos) continue;
+        if (line.compare(tag, 6, "<page ") == 0) {
+            out.pages.emplace_back(attribute(line, "width"), attribute(line, "height"));
+        } else if (line.compare(tag, 6, "<word ") == 0) {
+            const auto open = line.find('>'), close = line.rfind("</word>");
+            out.words.push_back({static_cast<int>(out.pages.size()), attribute(line, "xMin"), attribute(line, "yMin"), attribute(line, "xMax"),
+                                 attribute(line, "yMax"), line.substr(open + 1, close - open - 1)});
+        }
     }
     return out;
 }
