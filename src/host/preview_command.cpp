@@ -291,6 +291,9 @@ int preview_main(int argc, char** argv) {
         const int rc = app.exit(e);
         return rc == 0 ? exit_ok : exit_bad;
     }
+    struct Release {
+        ~Release() { release_font_caches(); }
+    } release;
     try {
         return sub == "preview" ? run_preview(input, o) : run_print(input, program, o);
     } catch (const PreviewFailure& e) {

@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cmath>
+#include <fontconfig/fontconfig.h>
 #include <memory>
 #include <vector>
 
@@ -149,6 +150,11 @@ void check(cairo_status_t s, const std::string& what) {
 }
 
 }  // namespace
+
+void release_font_caches() {
+    cairo_debug_reset_static_data();
+    FcFini();
+}
 
 int home_offset_for(const Profile& p) { return p.kind == ProfileKind::DaisyWheel ? base_column / 2 : 0; }
 

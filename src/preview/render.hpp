@@ -41,4 +41,9 @@ void write_pdf(const Printout& p, int first, int last, const std::string& path, 
 void write_pngs(const Printout& p, int first, int last, const std::function<std::string(int)>& path_of, const RenderOptions& o,
                 const Progress& progress = {});
 
+// Gives back what cairo and fontconfig keep for the whole process (font
+// caches), so that a leak checker sees a clean end. Call once, after the last
+// drawing.
+void release_font_caches();
+
 }  // namespace tv::preview
