@@ -95,6 +95,8 @@ public:
     virtual void footnote_setup(LayoutState&) {}
     virtual void count_references(Text&, LayoutState&) {}
     virtual int print_footnotes(int /*lines_left*/, LayoutState&) { return 0; }
+    // A page of footnotes only, after the end of the document: the lines it used.
+    virtual int print_footnote_page(LayoutState&) { return 0; }
     virtual void footnote_wheel_again() {}
     virtual bool footnotes_left_over(const LayoutState&) const { return false; }
 };
@@ -115,7 +117,7 @@ public:
     void blank_lines(int n);
 
 private:
-    enum class Step { PageStart, LineLoop, TakeLine, TakeCommand, PageBreak, EndOfDocument, Return };
+    enum class Step { PageStart, LineLoop, TakeLine, TakeCommand, PageBreak, EndOfDocument, FootnotePage, Return };
     enum class PageEnd { Ended, LeaveRun };
     enum class Taken { Next, PageBroken };
 
@@ -127,6 +129,8 @@ private:
     Step stop_run();
     Step page_break_line();
     PageEnd page_end(bool by_page_break);
+    Step footnote_page();
+    PageEnd bottom_of_sheet(int lines_left);
     Step after_page_end(PageEnd end);
     void reset_page_counters();
 
