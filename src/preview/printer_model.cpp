@@ -23,7 +23,17 @@ public:
     int motion_index = 0;     // its n: the carriage moves (n - 1)/120 inch after each character
     uint8_t style = plain;
 
+    // A blank: the carriage moves on, and the character before it gets the room.
+    void blank(int64_t d) {
+        move(d);
+        // Blanks of the line's own text, not the line start's move in the
+        // base pitch (motion 13) to its column.
+        if (!last_ && width_set && motion_index != 13 && d > 0) lead_ = std::min<int64_t>(lead_ + d, 30000);
+        if (last_ && d > 0) out_.marks.back().after = static_cast<int16_t>(std::min<int64_t>(out_.marks.back().after + d, 30000));
+    }
     void carriage_return() {
+        last_ = false;
+        lead_ = 0;
         x = 0;
         width_set = false;
     }
@@ -34,6 +44,8 @@ public:
     // The carriage motion after a character: the width command's, else `pitch`.
     int step(int pitch) const { return width_set ? std::max(motion_index - 1, 0) : pitch; }
     void feed(int64_t d) {
+        last_ = false;
+        lead_ = 0;
         y = std::clamp<int64_t>(y + d, 0, int64_t(form_) * far_limit);
         touched_ = true;
     }
@@ -52,7 +64,9 @@ public:
         m.ch = ch;
         m.face = face;
         m.style = style;
+        if (!last_) m.lead = static_cast<int16_t>(lead_);
         out_.marks.push_back(m);
+        last_ = true;
         touched_ = true;
     }
 
@@ -75,6 +89,8 @@ private:
     Printout& out_;
     int form_;
     bool touched_ = false;
+    bool last_ = false;  // the last mark stands on the current print line
+    int64_t lead_ = 0;   // blanks under width commands since the line began, before its first mark
 };
 
 uint8_t at(std::string_view s, std::size_t i) { return static_cast<uint8_t>(s[i]); }
@@ -139,7 +155,7 @@ void daisy_wheel(std::string_view s, const ModelOptions& o, Carriage& c) {
         case 10: c.feed(line_feed); break;
         case 12: c.form_feed(); break;
         case 13: c.carriage_return(); break;
-        case 32: c.move(step()); break;
+        case 32: c.blank(step()); break;
         default:
             if (!glyph_byte(b)) {
                 c.skip(s, i, 1);
@@ -213,7 +229,7 @@ void dot_matrix(std::string_view s, const ModelOptions& o, Carriage& c) {
         case 15: condensed = true; break;
         case 18: condensed = false; break;
         case 20: expanded = false; break;
-        case 32: c.move(step()); break;
+        case 32: c.blank(step()); break;
         default:
             if (!glyph_byte(b)) {
                 c.skip(s, i, 1);

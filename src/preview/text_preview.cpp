@@ -34,7 +34,7 @@ namespace {
 // move: the later one shows.
 // Cells for the characters of one print line; 0 for a character left out.
 // `keep_end`: the last character keeps its own cell and the others move at
-// most one cell right. `first_slack`: how far left of its own cell the first
+// most one cell right, or on into a wide space after their word. `first_slack`: how far left of its own cell the first
 // character may step.
 std::vector<int> fit(std::span<const Mark> line, const std::vector<int>& own, bool keep_end, int first_slack) {
     const std::size_t n = line.size();
@@ -54,9 +54,18 @@ std::vector<int> fit(std::span<const Mark> line, const std::vector<int>& own, bo
         for (std::size_t q = k; q < placed.size(); ++q) --cell[placed[q]];
         return k;
     };
+    // Where a word is followed by a wide space, its letters may move on into
+    // it: the cells to spare before the next word, kept for every letter of
+    // the word.
+    std::vector<int> spare(n, 0);
+    const auto gap_before = [&](std::size_t i) { return i > 0 && line[i].left - (line[i - 1].left + line[i - 1].width) >= 4; };
+    for (std::size_t i = n; i-- > 0;) {
+        if (i + 1 < n && !gap_before(i + 1)) spare[i] = spare[i + 1];
+        else if (i + 1 < n) spare[i] = std::max(0, own[i + 1] - own[i] - 2);
+    }
     const auto place = [&](std::size_t i, int separation) {
         constexpr int anywhere = 1 << 20;
-        const int highest = !keep_end ? anywhere : i + 1 == n ? own[i] : own[i] + 1;
+        const int highest = !keep_end ? anywhere : i + 1 == n ? own[i] : own[i] + 1 + spare[i];
         // A word's letters close up: a letter may stand one cell before its
         // own to follow the previous one.
         const int lowest = separation == 1 && i + 1 < n ? own[i] - 1 : own[i];
@@ -87,7 +96,7 @@ std::vector<int> fit(std::span<const Mark> line, const std::vector<int>& own, bo
         return true;
     };
     for (std::size_t i = 0; i < n; ++i) {
-        const bool gap = i > 0 && line[i].left - (line[i - 1].left + line[i - 1].width) >= 4;
+        const bool gap = gap_before(i);
         if (!gap) {
             place(i, 1);
             continue;
@@ -113,18 +122,20 @@ void place_print_line(std::span<const Mark> line, std::vector<std::string>& grid
     const std::size_t n = line.size();
     std::vector<int> own(n);
     for (std::size_t i = 0; i < n; ++i) own[i] = text_column(line[i]);
-    const auto lost = [](const std::vector<int>& cells) { return std::count(cells.begin(), cells.end(), 0); };
     // A line whose blanks are stretched is justified (or centred, or aligned
     // right): it keeps its ends and letters give way. Any other line keeps
-    // every letter and may run on to the right; but where it fits between
-    // its ends with the first letter one cell to the left, it does so (an
-    // exactly right-aligned line).
+    // every letter and may run on to the right.
     bool stretched = false;
     for (std::size_t i = 1; i < n; ++i) stretched = stretched || line[i].left - (line[i - 1].left + line[i - 1].width) > 10;
+    // Blanks after the last character (a header filled out to its length)
+    // leave room: the text may run on into them.
+    if (line.back().after >= base_column) stretched = false;
     std::vector<int> cell = fit(line, own, stretched, 0);
-    if (!stretched && cell.back() > own.back()) {
-        std::vector<int> kept = fit(line, own, true, 1);
-        if (lost(kept) == 0) cell = std::move(kept);
+    // A line pushed in by blanks of its own text (aligned right to its exact
+    // length) keeps its end where it fits by starting up to that far left.
+    if (!stretched && cell.back() > own.back() && line.front().lead >= base_column) {
+        std::vector<int> kept = fit(line, own, true, line.front().lead / base_column);
+        if (std::count(kept.begin(), kept.end(), 0) == 0) cell = std::move(kept);
     }
     for (std::size_t i = 0; i < n; ++i) {
         const int row = text_row(line[i]);

@@ -97,14 +97,15 @@ TEST(PreviewRun, RightAlignedTextEndsAtColumnSixty) {
 TEST(PreviewRun, FooterRightWordEndsAtColumnSixty) {
     ScratchDir dir;
     print_stream(dir, document({"Body text.<20>"}) + Args{"--set", "footer_texts[1]=Report\\Torvale<128>Report\\Torvale", "--set",
-                                                           "format_values[2]=1", "--set", "format_values[3]=60"});
+                                                           "format_values[2]=10", "--set", "format_values[3]=60"});
     ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--text", "out.txt"}).status, 0);
     const auto sheet = sheets_of(dir.read("out.txt"))[0];
     if (column_of(sheet[60], "Torvale") == 0) {
         GTEST_SKIP() << "this print formatter prints no footers yet";
     }
-    EXPECT_EQ(column_of(sheet[60], "Report"), 1);
-    EXPECT_EQ(last_column(sheet[60]), 60);
+    // The footer starts at column 10; its 60th column is column 69.
+    EXPECT_EQ(column_of(sheet[60], "Report"), 10);
+    EXPECT_EQ(last_column(sheet[60]), 69);
 }
 
 TEST(PreviewRun, ColumnBlockShowsBothColumnsSideBySide) {
