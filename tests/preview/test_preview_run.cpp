@@ -243,10 +243,13 @@ TEST(PreviewRun, RefusalsSayWhyAndLeaveNoTornFile) {
 TEST(PrintRun, EveryExampleDocumentPreviewsWithoutASkippedByte) {
     ScratchDir dir;
     int documents = 0;
-    for (const auto& e : fs::directory_iterator(fs::path(TV_SOURCE_DIR) / "examples" / "docs")) {
-        if (e.path().extension() != ".QV") continue;
-        ++documents;
+    // Every document file of the examples: the driver files and the help
+    // file are not documents.
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(TV_SOURCE_DIR) / "examples")) {
         const std::string name = e.path().filename().string();
+        const std::string ext = e.path().extension().string();
+        if ((ext != ".QV" && ext != ".DOC") || name.rfind("DRIVER", 0) == 0 || name.rfind("HELP", 0) == 0) continue;
+        ++documents;
         const TorvaleRun r = run_torvale(dir, {"print", e.path().string(), "--pdf", name + ".pdf"});
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(r.err, "") << name;
