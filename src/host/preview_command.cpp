@@ -222,8 +222,33 @@ private:
     std::string path_;
 };
 
-int run_print(const std::string& doc, const std::string& program, const Outputs& o) {
-    check_outputs(o);
+// Works in another folder until the end of the scope.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const fs::path& folder) : before_(fs::current_path()) {
+        std::error_code ec;
+        fs::current_path(folder, ec);
+        if (ec) throw PreviewFailure(folder.string() + ": cannot be entered: " + ec.message());
+    }
+    ~CurrentFolder() {
+        std::error_code ignore;
+        fs::current_path(before_, ignore);
+    }
+
+private:
+    fs::path before_;
+};
+
+// The outputs with their names made absolute, for a run in another folder.
+Outputs absolute(Outputs o) {
+    for (std::string* name : {&o.pdf, &o.png_dir, &o.text, &o.block})
+        if (!name->empty()) *name = fs::absolute(*name).string();
+    return o;
+}
+
+int run_print(const std::string& doc, const std::string& program, const Outputs& given) {
+    check_outputs(given);
+    const Outputs o = absolute(given);
     const Registry registry;
     if (!registry.find(program)) throw PreviewFailure("--program " + program + ": no such print formatter");
     SharedBlock block = o.block.empty() ? fresh_block() : read_block_file(o.block);
@@ -234,7 +259,11 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     };
     settings.drives.drives = {env("TORVALE_DRIVE_A"), env("TORVALE_DRIVE_B"), env("TORVALE_DRIVE_C")};
     settings.date = env("TORVALE_DATE");
-    load_document_option(block, settings.drives, doc, std::cerr);
+    // Files the document names (a footnote file, linked files, insert files)
+    // are looked up beside it, as when the editor works in its folder.
+    const fs::path doc_path = fs::absolute(doc);
+    CurrentFolder in_folder(doc_path.parent_path());
+    load_document_option(block, settings.drives, doc_path.filename().string(), std::cerr);
     // Request 2: page marker lines removed, one run from the first page number, no dialogue.
     block.request_code = 2;
     block.job_kind = 0;
