@@ -10,6 +10,7 @@
 
 #include "preview/output_file.hpp"
 #include "shared/cp437.hpp"
+#include "shared/width_table.hpp"
 
 namespace tv::preview {
 namespace {
@@ -34,8 +35,8 @@ using Context = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
 using FontFace = std::unique_ptr<cairo_font_face_t, Deleter<cairo_font_face_t, cairo_font_face_destroy>>;
 using ScaledFont = std::unique_ptr<cairo_scaled_font_t, Deleter<cairo_scaled_font_t, cairo_scaled_font_destroy>>;
 
-// The four faces (fixed and proportional, regular and bold) and, for every
-// byte, its glyph and natural advance (in ems).
+// The DejaVu faces (fixed and proportional, regular and bold) and, for
+// every byte, its glyph and natural advance (in ems).
 class Fonts {
 public:
     Fonts() {
@@ -45,6 +46,7 @@ public:
                                                        f % 2 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL));
             glyphs_[f].fill(Glyph{});
         }
+        for (int b = 0; b < 2; ++b) proportional_[b] = make_proportional_face(b);
     }
 
     struct Glyph {
@@ -54,7 +56,11 @@ public:
         int face = 0;        // the face that has it (a proportional face without the glyph borrows the fixed one's)
     };
 
+    // 0, 1: fixed regular and bold; 2, 3: proportional regular and bold.
     cairo_font_face_t* face(int f) const { return faces_[f].get(); }
+    // The face of proportional print: glyph n is the code page 437 character
+    // n, as wide as the width table says, in ems of proportional_size.
+    cairo_font_face_t* proportional(bool is_bold) const { return proportional_[is_bold ? 1 : 0].get(); }
 
     const Glyph& glyph(int f, uint8_t ch) {
         Glyph& g = glyphs_[f][ch];
@@ -66,7 +72,51 @@ public:
         return g;
     }
 
+    // The width of a character in proportional print, in ems.
+    static double proportional_width(uint8_t ch) {
+        const int units = ch >= 32 && ch <= 126 ? char_width(ch).value : 5;  // 1/60 inch
+        return units * (72.0 / 60.0) / proportional_size;
+    }
+
 private:
+    struct FaceData {
+        Fonts* fonts;
+        int source;  // the DejaVu face drawn from
+    };
+
+    FontFace make_proportional_face(int b) {
+        FontFace face(cairo_user_font_face_create());
+        data_[b] = FaceData{this, 2 + b};
+        static const cairo_user_data_key_t key{};
+        cairo_font_face_set_user_data(face.get(), &key, &data_[b], nullptr);
+        cairo_user_font_face_set_render_glyph_func(
+            face.get(), [](cairo_scaled_font_t* sf, unsigned long index, cairo_t* cr, cairo_text_extents_t* ext) {
+                auto* d = static_cast<FaceData*>(cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(sf), &key));
+                const uint8_t ch = static_cast<uint8_t>(index);
+                const double width = proportional_width(ch);
+                ext->x_advance = width;
+                const Glyph& g = d->fonts->glyph(d->source, ch);
+                if (g.index == 0 || g.advance <= 0) return CAIRO_STATUS_SUCCESS;
+                // The source glyph, squeezed or widened to fill its width.
+                cairo_set_font_face(cr, d->fonts->face(g.face));
+                cairo_matrix_t m;
+                cairo_matrix_init_scale(&m, width / g.advance, 1.0);
+                cairo_set_font_matrix(cr, &m);
+                cairo_glyph_t glyph{g.index, 0, 0};
+                cairo_glyph_path(cr, &glyph, 1);
+                cairo_fill(cr);
+                return CAIRO_STATUS_SUCCESS;
+            });
+        cairo_user_font_face_set_init_func(face.get(), [](cairo_scaled_font_t*, cairo_t*, cairo_font_extents_t* ext) {
+            ext->ascent = 0.76;
+            ext->descent = 0.24;
+            ext->height = 1.0;
+            ext->max_x_advance = 1.0;
+            return CAIRO_STATUS_SUCCESS;
+        });
+        return face;
+    }
+
     Glyph look_up(int f, uint8_t ch) {
         Glyph g;
         g.face = f;
@@ -95,10 +145,13 @@ private:
 
     std::array<FontFace, 4> faces_;
     std::array<std::array<Glyph, 256>, 4> glyphs_;
+    std::array<FaceData, 2> data_{};
+    std::array<FontFace, 2> proportional_;
 };
 
-// Draws one sheet: runs of characters that share a scaled font go out in one
-// call, in the order they were printed, so the text reads in order.
+// Draws one sheet: runs of characters that share a font and size go out in
+// one call, in the order they were printed, so the text reads in order; each
+// carries its text, so that it can be found and copied.
 class SheetPainter {
 public:
     SheetPainter(cairo_t* cr, Fonts& fonts, const RenderOptions& o) : cr_(cr), fonts_(fonts), offset_(o.home_offset) {}
@@ -106,17 +159,29 @@ public:
     void paint(std::span<const Mark> marks) {
         cairo_set_source_rgb(cr_, 0, 0, 0);
         for (const Mark& m : marks) {
-            const int f = (m.face == Face::Proportional ? 2 : 0) + ((m.style & bold) ? 1 : 0);
-            const Fonts::Glyph& g = fonts_.glyph(f, m.ch);
-            const double size = g.face >= 2 ? proportional_size : fixed_size;
-            const double box = m.width * pt_per_carriage;
-            const double natural = g.advance * size;
+            const bool is_bold = (m.style & bold) != 0;
+            cairo_font_face_t* face;
+            unsigned long index;
             cairo_matrix_t fm;
-            cairo_matrix_init(&fm, natural > 0 ? size * box / natural : size, 0, (m.style & italic) ? slant * size : 0, size, 0, 0);
-            if (!run_.empty() && (g.face != run_face_ || fm.xx != run_matrix_.xx || fm.xy != run_matrix_.xy)) flush();
-            run_face_ = g.face;
+            const double skew = (m.style & italic) ? slant : 0;
+            if (m.face == Face::Proportional) {
+                face = fonts_.proportional(is_bold);
+                index = m.ch;
+                cairo_matrix_init(&fm, proportional_size, 0, skew * proportional_size, proportional_size, 0, 0);
+            } else {
+                const Fonts::Glyph& g = fonts_.glyph(is_bold ? 1 : 0, m.ch);
+                face = fonts_.face(g.face);
+                index = g.index;
+                const double natural = g.advance * fixed_size, box = m.width * pt_per_carriage;
+                cairo_matrix_init(&fm, natural > 0 ? fixed_size * box / natural : fixed_size, 0, skew * fixed_size, fixed_size, 0, 0);
+            }
+            if (!run_.empty() && (face != run_face_ || fm.xx != run_matrix_.xx || fm.xy != run_matrix_.xy)) flush();
+            run_face_ = face;
             run_matrix_ = fm;
-            run_.push_back(cairo_glyph_t{g.index, (m.left + offset_) * pt_per_carriage, m.y * pt_per_paper + baseline});
+            run_.push_back(cairo_glyph_t{index, (m.left + offset_) * pt_per_carriage, m.y * pt_per_paper + baseline});
+            const std::size_t from = text_.size();
+            append_cp437_glyph(text_, m.ch);
+            clusters_.push_back(cairo_text_cluster_t{static_cast<int>(text_.size() - from), 1});
             if (m.style & underline) underlines_.push_back(m);
         }
         flush();
@@ -130,17 +195,22 @@ public:
 private:
     void flush() {
         if (run_.empty()) return;
-        cairo_set_font_face(cr_, fonts_.face(run_face_));
+        cairo_set_font_face(cr_, run_face_);
         cairo_set_font_matrix(cr_, &run_matrix_);
-        cairo_show_glyphs(cr_, run_.data(), static_cast<int>(run_.size()));
+        cairo_show_text_glyphs(cr_, text_.data(), static_cast<int>(text_.size()), run_.data(), static_cast<int>(run_.size()),
+                               clusters_.data(), static_cast<int>(clusters_.size()), cairo_text_cluster_flags_t(0));
         run_.clear();
+        text_.clear();
+        clusters_.clear();
     }
 
     cairo_t* cr_;
     Fonts& fonts_;
     int offset_;
     std::vector<cairo_glyph_t> run_;
-    int run_face_ = 0;
+    std::string text_;
+    std::vector<cairo_text_cluster_t> clusters_;
+    cairo_font_face_t* run_face_ = nullptr;
     cairo_matrix_t run_matrix_{};
     std::vector<Mark> underlines_;
 };
