@@ -1,6 +1,7 @@
 #include "preview/render.hpp"
 
 #include <array>
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cmath>
@@ -35,15 +36,31 @@ using Context = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
 using FontFace = std::unique_ptr<cairo_font_face_t, Deleter<cairo_font_face_t, cairo_font_face_destroy>>;
 using ScaledFont = std::unique_ptr<cairo_scaled_font_t, Deleter<cairo_scaled_font_t, cairo_scaled_font_destroy>>;
 
+// Glyphs drawn as their outlines are, not fitted to the pixel grid: the
+// pictures keep the shapes of the PDF at any resolution.
+void unhinted(cairo_t* cr) {
+    std::unique_ptr<cairo_font_options_t, Deleter<cairo_font_options_t, cairo_font_options_destroy>> o(cairo_font_options_create());
+    cairo_font_options_set_hint_style(o.get(), CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(o.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(o.get(), CAIRO_ANTIALIAS_GRAY);
+    cairo_set_font_options(cr, o.get());
+}
+
 // The DejaVu faces (fixed and proportional, regular and bold) and, for
 // every byte, its glyph and natural advance (in ems).
 class Fonts {
 public:
     Fonts() {
+        // The faces are read straight from the files of fonts-dejavu-core
+        // (quicker than asking the font configuration); where a file is
+        // missing, the font configuration finds the family or a stand-in.
         const char* families[2] = {"DejaVu Sans Mono", "DejaVu Serif"};
+        const char* files[4] = {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"};
         for (int f = 0; f < 4; ++f) {
-            faces_[f].reset(cairo_toy_font_face_create(families[f / 2], CAIRO_FONT_SLANT_NORMAL,
-                                                       f % 2 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL));
+            faces_[f].reset(face_from_file(std::string(dejavu_folder) + files[f]));
+            if (!faces_[f])
+                faces_[f].reset(cairo_toy_font_face_create(families[f / 2], CAIRO_FONT_SLANT_NORMAL,
+                                                           f % 2 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL));
             glyphs_[f].fill(Glyph{});
         }
         for (int b = 0; b < 2; ++b) proportional_[b] = make_proportional_face(b);
@@ -79,6 +96,27 @@ public:
     }
 
 private:
+    static constexpr const char* dejavu_folder = "/usr/share/fonts/truetype/dejavu/";
+
+    // A cairo face over a FreeType face of `path`, or nullptr. The FreeType
+    // face lives as long as the cairo face.
+    cairo_font_face_t* face_from_file(const std::string& path) {
+        if (!library_) {
+            if (FT_Init_FreeType(&library_) != 0) return nullptr;
+        }
+        FT_Face ft = nullptr;
+        if (FT_New_Face(library_, path.c_str(), 0, &ft) != 0) return nullptr;
+        cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, 0);
+        static const cairo_user_data_key_t key{};
+        if (cairo_font_face_set_user_data(face, &key, ft, [](void* p) { FT_Done_Face(static_cast<FT_Face>(p)); }) !=
+            CAIRO_STATUS_SUCCESS) {
+            cairo_font_face_destroy(face);
+            FT_Done_Face(ft);
+            return nullptr;
+        }
+        return face;
+    }
+
     struct FaceData {
         Fonts* fonts;
         int source;  // the DejaVu face drawn from
@@ -98,6 +136,7 @@ private:
                 const Glyph& g = d->fonts->glyph(d->source, ch);
                 if (g.index == 0 || g.advance <= 0) return CAIRO_STATUS_SUCCESS;
                 // The source glyph, squeezed or widened to fill its width.
+                unhinted(cr);
                 cairo_set_font_face(cr, d->fonts->face(g.face));
                 cairo_matrix_t m;
                 cairo_matrix_init_scale(&m, width / g.advance, 1.0);
@@ -143,6 +182,19 @@ private:
         return g;
     }
 
+    // Declared first, so that it is done with after every face made from it.
+    struct Library {
+        FT_Library library = nullptr;
+        ~Library() {
+            // cairo keeps faces in its caches after their last user; they
+            // are let go before the library they were read with.
+            cairo_debug_reset_static_data();
+            if (library) FT_Done_FreeType(library);
+        }
+        operator FT_Library() const { return library; }
+        FT_Library* operator&() { return &library; }
+        explicit operator bool() const { return library != nullptr; }
+    } library_;
     std::array<FontFace, 4> faces_;
     std::array<std::array<Glyph, 256>, 4> glyphs_;
     std::array<FaceData, 2> data_{};
@@ -154,7 +206,9 @@ private:
 // carries its text, so that it can be found and copied.
 class SheetPainter {
 public:
-    SheetPainter(cairo_t* cr, Fonts& fonts, const RenderOptions& o) : cr_(cr), fonts_(fonts), offset_(o.home_offset) {}
+    SheetPainter(cairo_t* cr, Fonts& fonts, const RenderOptions& o) : cr_(cr), fonts_(fonts), offset_(o.home_offset) {
+        unhinted(cr_);
+    }
 
     void paint(std::span<const Mark> marks) {
         cairo_set_source_rgb(cr_, 0, 0, 0);
@@ -230,12 +284,12 @@ int home_offset_for(const Profile& p) { return p.kind == ProfileKind::DaisyWheel
 
 void write_pdf(const Printout& p, int first, int last, const std::string& path, const RenderOptions& o, const Progress& progress) {
     const PaperSize size = paper_size(o.paper);
+    Fonts fonts;  // first: every cairo object is gone before the faces
     OutputFile file(path);
     Surface surface(cairo_pdf_surface_create(file.temp().c_str(), size.width, size.height));
     check(cairo_surface_status(surface.get()), path);
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "torvale preview");
     Context cr(cairo_create(surface.get()));
-    Fonts fonts;
     SheetPainter painter(cr.get(), fonts, o);
     const int total = last - first + 1;
     for (int s = first; s <= last; ++s) {

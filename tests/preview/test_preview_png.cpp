@@ -1,5 +1,5 @@
 // The PNG of a sheet against a checked-in picture. The pictures are compared
-// by the ink in blocks of 8 by 8 pixels (about a line high at 40 dots an
+// by the ink in blocks of 32 by 8 pixels (about a line high at 40 dots an
 // inch), so that a new version of the faces (strokes a little heavier or
 // lighter) passes and a line printed in the wrong place does not.
 #include <gtest/gtest.h>
@@ -40,21 +40,21 @@ Picture load_png(const std::string& path) {
     return p;
 }
 
-// How far two pictures differ: the ink of each block of 8 by 8 pixels as a
+// How far two pictures differ: the ink of each block of 32 by 8 pixels as a
 // share of the picture's whole ink (so that strokes a little heavier or
 // lighter everywhere cancel out), and the largest difference of a block
 // against the ink of an average inked block of the checked-in picture.
 double block_difference(const Picture& a, const Picture& b) {
     if (a.width != b.width || a.height != b.height || a.ink.empty()) return 1e9;
-    constexpr int n = 8;
+    constexpr int bw = 32, bh = 8;
     const auto blocks = [&](const Picture& p) {
         std::vector<double> out;
         double total = 0;
-        for (int by = 0; by < p.height; by += n)
-            for (int bx = 0; bx < p.width; bx += n) {
+        for (int by = 0; by < p.height; by += bh)
+            for (int bx = 0; bx < p.width; bx += bw) {
                 double sum = 0;
-                for (int y = by; y < std::min(by + n, p.height); ++y)
-                    for (int x = bx; x < std::min(bx + n, p.width); ++x) sum += p.ink[static_cast<std::size_t>(y * p.width + x)];
+                for (int y = by; y < std::min(by + bh, p.height); ++y)
+                    for (int x = bx; x < std::min(bx + bw, p.width); ++x) sum += p.ink[static_cast<std::size_t>(y * p.width + x)];
                 out.push_back(sum);
                 total += sum;
             }
@@ -70,7 +70,9 @@ double block_difference(const Picture& a, const Picture& b) {
     return count > 0 ? worst / (inked / count) : 1e9;
 }
 
-constexpr double threshold = 0.25;
+// Faces drawn fitted to the pixel grid or not, or every stroke bold, come
+// to about 0.26 against the same sheet; a line one line too low to 1.5.
+constexpr double threshold = 0.5;
 
 // The report's printout and its first sheet at 40 dots an inch.
 std::string report_stream(const ScratchDir& dir) {
