@@ -2,6 +2,7 @@
 
 #include "calc/calcindex.hpp"
 #include "help/helpmenu.hpp"
+#include "indexscan/torvalei.hpp"
 #include "print/propprint.hpp"
 #include "recovery/torvalex.hpp"
 
@@ -14,6 +15,7 @@ constexpr ProgramEntry entries[] = {
     {"helpmenu", run_helpmenu},
     {"calcindex", run_calcindex},
     {"propprint", run_propprint},
+    {"TORVALEI", run_torvalei},
 };
 
 }  // namespace
