@@ -131,7 +131,7 @@ void menu_loop(Machine& m) {
 
 void run_helpmenu(Machine& m) {
     // Any failure (no help file, a disk that cannot be read) leaves quietly.
-    (void)trapped([&] {
+    (void)trapped_job(m, [&] {
         m.files.open(help_file, "HELP.QV", FileMode::Records, record_length);
         menu_loop(m);
     });

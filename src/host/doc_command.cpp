@@ -3,12 +3,15 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "host/editor_defaults.hpp"
+#include "host/messages.hpp"
 #include "shared/document_file.hpp"
 #include "shared/errors.hpp"
 #include "shared/escapes.hpp"
 #include "shared/field_access.hpp"
+#include "shared/safe_write.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;
@@ -16,9 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string problem(const std::string& name, const RunError& e) {
-    std::string text = name + ": run-time error " + std::to_string(e.number);
-    if (!e.detail.empty() && e.detail != name) text += " (" + e.detail + ")";
-    return text;
+    std::string text = name + ": ";
+    if (!e.detail.empty() && e.detail != name) text += e.detail + ": ";
+    return text + describe_failure(e);
 }
 
 }  // namespace
@@ -39,26 +42,11 @@ void load_document_option(SharedBlock& b, const DriveMap& drives, const std::str
 void save_document_option(const SharedBlock& b, const DriveMap& drives, const std::string& name) {
     try {
         const std::string bytes = format_document(b, name);
-        const fs::path path = resolve_name(drives, name);
-        fs::path temp = path;
-        temp += ".tmp";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            if (!out) throw RunError(error_from_errno(errno), "cannot be written");
-            out << bytes;
-            out.close();
-            if (!out) {
-                std::error_code ec;
-                fs::remove(temp, ec);
-                throw RunError(err::disk_full, "cannot be written");
-            }
+        if (name == "-") {  // standard output
+            std::cout << bytes << std::flush;
+            return;
         }
-        std::error_code ec;
-        fs::rename(temp, path, ec);
-        if (ec) {
-            fs::remove(temp, ec);
-            throw RunError(error_from_code(ec), "cannot be written");
-        }
+        write_file_safely(resolve_name(drives, name), bytes);
     } catch (const RunError& e) {
         throw DocumentFileError("cannot save " + problem(name, e));
     }

@@ -13,6 +13,13 @@ SharedBlock fresh_block() {
     b.back_color = 7;                // prompts black on light grey
     b.entry_cursor = "\xB1";         // fields start in insert mode
     b.operation_label = "PRINT";
+    // The editor's view with its cursor on line 1, column 1: the window shows
+    // the text from its first column, and the editor would put its cursor
+    // back there (current_line 0 and cursor_row 1 come from the reset).
+    b.first_column = 1;
+    b.cursor_column = 1;
+    b.return_line = 1;
+    b.return_row = 1;
     constexpr std::array<const char*, 20> modes = {
         "EDIT",   "INSERT", "BLOCK", "COLUMN", "DRAW",  "SEARCH", "REPLACE", "WINDOW", "FORMAT",  "PRINT",
         "MERGE",  "INDEX",  "TABLE", "CALC",   "HELP",  "SORT",   "HYPHEN",  "JUSTIFY", "MOVE",   "COPY"};

@@ -9,24 +9,66 @@
 namespace tv {
 namespace {
 
-// One line a program.
+// One entry a program: name, main routine, what it does, what starts its jobs.
 constexpr ProgramEntry entries[] = {
-    {"TORVALEX", run_torvalex},
-    {"helpmenu", run_helpmenu},
-    {"calcindex", run_calcindex},
-    {"propprint", run_propprint},
-    {"TORVALEI", run_torvalei},
+    {"TORVALEX", run_torvalex, "the error-recovery screen: shows error_number and its message on row 25, waits for a key",
+     "any request with --set error_number=N (hands back with request 100 below 24, else 2); "
+     "--request 75: the index scanner failed, back to TORVALEI afterwards"},
+    {"helpmenu", run_helpmenu, "the help screen menu: fourteen topics from the help file HELP.QV, S scans all pages, Home leaves",
+     "any request (hands back with 22)"},
+    {"calcindex", run_calcindex, "the desk calculator (Ins writes its number into the document) and the index and table formatter",
+     "--request 8: the index and table formatter; any other request: the calculator"},
+    {"propprint", run_propprint, "the print formatter: pagination, dot commands, headers and footers, proportional spacing",
+     "--request 1: NUMBER of COPIES prompt, then print; --request 2: print once without dialogue; "
+     "--request 3: mail merge; --request 9: remove the page markers, no print; "
+     "--request 0 with --file-name INDEX, TABLE, PAGES, COUNT or another text: linked print; "
+     "--request 5: next file of a linked print; any other request: print the document"},
+    {"TORVALEI", run_torvalei, "the index and table scanner: paginates the listed files and collects index keys or table marks with their pages",
+     "--set job_kind=3 (index: keys from INDEX.QV) or 4 (table: marked /. lines), link_files[i], link_last, link_mode; "
+     "--request 75: back from the error screen, finish and hand back what was collected"},
 };
+
+void append_jobs(std::string& out, std::string_view jobs, std::string_view indent) {
+    while (!jobs.empty()) {
+        const std::size_t end = jobs.find("; ");
+        out += indent;
+        out += jobs.substr(0, end);
+        out += '\n';
+        jobs = end == std::string_view::npos ? std::string_view{} : jobs.substr(end + 2);
+    }
+}
 
 }  // namespace
 
 std::span<const ProgramEntry> Registry::programs() const { return entries; }
 
-ProgramFn Registry::find(std::string_view name) const {
+const ProgramEntry* Registry::entry(std::string_view name) const {
     const std::string key = program_key(name);
     for (const auto& e : entries)
-        if (program_key(e.name) == key) return e.run;
+        if (program_key(e.name) == key) return &e;
     return nullptr;
+}
+
+std::string program_list(const Registry& registry) {
+    std::string out = "PROGRAMS:\n";
+    for (const auto& e : registry.programs()) {
+        out += "  ";
+        out += e.name;
+        out += " - ";
+        out += e.summary.empty() ? std::string_view("(no description)") : e.summary;
+        out += '\n';
+        append_jobs(out, e.jobs, "      ");
+    }
+    return out;
+}
+
+std::string program_description(const ProgramEntry& entry) {
+    std::string out(entry.name);
+    out += ": ";
+    out += entry.summary;
+    out += ".\nJobs:\n";
+    append_jobs(out, entry.jobs, "  ");
+    return out;
 }
 
 }  // namespace tv

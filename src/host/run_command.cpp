@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "host/doc_command.hpp"
+#include "host/messages.hpp"
 #include "host/editor_defaults.hpp"
 #include "shared/block_file.hpp"
 #include "shared/cp437.hpp"
@@ -35,6 +37,12 @@ std::string env_or(const char* name, std::string fallback) {
     return v && *v ? std::string(v) : fallback;
 }
 
+DriveMap drives_from_settings() {
+    DriveMap drives;
+    drives.drives = {env_or("TORVALE_DRIVE_A", ""), env_or("TORVALE_DRIVE_B", ""), env_or("TORVALE_DRIVE_C", "")};
+    return drives;
+}
+
 // Everything `torvale run` and a deliverable take on the command line.
 struct RunOptions {
     std::string program;
@@ -48,6 +56,7 @@ struct RunOptions {
     std::string printer_fault;
     std::string screen_file, attrs_file, trace_file, save_file;
     std::vector<std::string> gets;
+    std::vector<std::string> opens;
     std::string date;
     std::optional<long> string_space;
 };
@@ -55,19 +64,23 @@ struct RunOptions {
 void add_run_options(CLI::App& app, RunOptions& o) {
     app.add_option("--block", o.block_file, "block file: read at start if it exists (else a fresh block), written back at the end");
     app.add_option("--doc", o.doc_file, "before starting, load this document file into the block as the editor would");
-    app.add_option("--save", o.save_file, "at the end, save the block's document as this document file");
+    app.add_option("--save", o.save_file, "at the end, save the block's document as this document file (- for standard output)");
     app.add_option("--request", o.request, "set request_code before starting");
     app.add_option("--function", o.function, "set function_code before starting");
     app.add_option("--file-name", o.file_name, "set file_name before starting (byte escapes <NNN>, <<)");
-    app.add_option("--set", o.sets, "set a block field: NAME=VALUE, NAME[i]=VALUE, line_attr[i][j]=VALUE (repeatable)");
-    app.add_option("--keys", o.keys, "the keys the user types, as a key script");
+    // Repeatable options take one value each, so PROGRAM may come after them.
+    app.add_option("--set", o.sets, "set a block field: NAME=VALUE, NAME[i]=VALUE, line_attr[i][j]=VALUE (repeatable)")
+        ->allow_extra_args(false);
+    app.add_option("--keys", o.keys, "the keys the user types, as a key script: abc<Enter><Home><F1><Ctrl-N><254><idle:5>");
     app.add_option("--keys-file", o.keys_file, "read the key script from FILE")->check(CLI::ExistingFile);
     app.add_option("--printer", o.printer, "printer target: a file, |command, or a device (default: TORVALE_PRINTER, else PRINTER.OUT)");
     app.add_option("--printer-fault", o.printer_fault, "raise a printer condition after N bytes: paper@N, timeout@N, fault@N or offline@N");
-    app.add_option("--screen", o.screen_file, "at the end, write the screen (25 lines of 80 glyphs, UTF-8) to FILE");
-    app.add_option("--attrs", o.attrs_file, "at the end, write the colour attributes (25 lines of 80 hex pairs) to FILE");
-    app.add_option("--trace", o.trace_file, "write each hand-off target to FILE, one per line");
-    app.add_option("--get", o.gets, "at the end, print NAME=VALUE for a block field (repeatable)");
+    app.add_option("--screen", o.screen_file, "at the end, write the screen (25 lines of 80 glyphs, UTF-8) to FILE (- for standard output)");
+    app.add_option("--attrs", o.attrs_file, "at the end, write the colour attributes (25 lines of 80 hex pairs) to FILE (- for standard output)");
+    app.add_option("--trace", o.trace_file, "write each hand-off target to FILE, one per line (- for standard output)");
+    app.add_option("--get", o.gets, "at the end, print NAME=VALUE for a block field (repeatable)")->allow_extra_args(false);
+    app.add_option("--open", o.opens, "open FILE for input as numbered file N before the run, as the editor opens the mail-merge data file: N=FILE (repeatable)")
+        ->allow_extra_args(false);
     app.add_option("--date", o.date, "the date the programs see, MM-DD-YYYY");
     app.add_option("--string-space", o.string_space, "the string-space budget in bytes")->check(CLI::Range(0L, 100000000L));
 }
@@ -103,9 +116,38 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
+// "-" names standard output for the outputs of a run.
+bool is_stdout(const std::string& path) { return path == "-"; }
+
+// Refuses, before anything runs, an output file that cannot be written: a
+// folder, a file without write permission, or one in a folder that does not
+// exist or cannot be written to. Nothing is created.
+void check_writable(const std::string& option, const fs::path& path) {
+    if (path.empty() || is_stdout(path.string())) return;
+    const auto refuse = [&](const std::string& why) {
+        throw UsageError(option + " " + path.string() + ": cannot be written: " + why);
+    };
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (fs::is_directory(st)) refuse("it is a folder");
+    if (fs::exists(st)) {
+        if (::access(path.c_str(), W_OK) != 0) refuse(std::strerror(errno));
+        return;
+    }
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec)) refuse("folder " + folder.string() + " does not exist");
+    if (::access(folder.c_str(), W_OK) != 0) refuse("folder " + folder.string() + ": " + std::strerror(errno));
+}
+
 void write_text_file(const std::string& path, const std::string& text) {
+    if (is_stdout(path)) {
+        std::cout << text << std::flush;
+        return;
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error(path + ": cannot be written: " + std::strerror(errno));
     out << text;
+    out.close();
     if (!out) throw std::runtime_error(path + ": cannot be written");
 }
 
@@ -133,6 +175,17 @@ std::string attrs_text(const Screen& s) {
 }
 
 enum class BlockDefault { None, EnvOrStandard };
+
+// "N=FILE" of --open.
+std::pair<int, std::string> parse_open(const std::string& text) {
+    const auto eq = text.find('=');
+    int number = 0;
+    const auto [p, ec] = std::from_chars(text.data(), text.data() + (eq == std::string::npos ? 0 : eq), number);
+    if (eq == std::string::npos || eq == 0 || ec != std::errc() || p != text.data() + eq || number < 1 || number > 15 ||
+        eq + 1 == text.size())
+        throw UsageError("--open " + text + ": expected N=FILE with N from 1 to 15");
+    return {number, text.substr(eq + 1)};
+}
 
 // Runs one program on a block as the options say; returns the exit status.
 int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_editor) {
@@ -163,7 +216,20 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     if (!settings.date.empty() && !valid_date(settings.date))
         throw UsageError("date " + settings.date + ": expected MM-DD-YYYY");
     settings.string_space = o.string_space ? *o.string_space : std::stol(env_or("TORVALE_STRING_SPACE", "65535"));
-    settings.drives.drives = {env_or("TORVALE_DRIVE_A", ""), env_or("TORVALE_DRIVE_B", ""), env_or("TORVALE_DRIVE_C", "")};
+    settings.drives = drives_from_settings();
+
+    check_writable("--screen", o.screen_file);
+    check_writable("--attrs", o.attrs_file);
+    check_writable("--trace", o.trace_file);
+    if (!o.save_file.empty() && !is_stdout(o.save_file)) {
+        try {
+            check_writable("--save", resolve_name(settings.drives, o.save_file));
+        } catch (const RunError& e) {
+            throw UsageError("--save " + o.save_file + ": " + describe_failure(e));
+        }
+    }
+    std::vector<std::pair<int, std::string>> opens;
+    for (const auto& text : o.opens) opens.push_back(parse_open(text));
 
     std::string script;
     if (o.keys) script = *o.keys;
@@ -184,13 +250,24 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
 
     auto printer = std::make_unique<Printer>(o.printer.empty() ? env_or("TORVALE_PRINTER", "PRINTER.OUT") : o.printer, fault);
     Machine m(std::move(block), std::move(backend), std::move(printer), settings, &registry);
-
-    std::ofstream trace;
-    if (!o.trace_file.empty()) {
-        trace.open(o.trace_file, std::ios::binary | std::ios::trunc);
-        if (!trace) throw UsageError(o.trace_file + ": cannot be written");
+    for (const auto& [number, name] : opens) {
+        try {
+            m.files.open(number, name, FileMode::Input);
+        } catch (const RunError& e) {
+            throw UsageError("--open " + std::to_string(number) + "=" + name + ": " + describe_failure(e));
+        }
     }
-    RunResult result = follow_hand_offs(m, registry, o.program, o.trace_file.empty() ? nullptr : &trace);
+
+    std::ofstream trace_stream;
+    std::ostream* trace = nullptr;
+    if (is_stdout(o.trace_file)) {
+        trace = &std::cout;
+    } else if (!o.trace_file.empty()) {
+        trace_stream.open(o.trace_file, std::ios::binary | std::ios::trunc);
+        if (!trace_stream) throw UsageError("--trace " + o.trace_file + ": cannot be written: " + std::strerror(errno));
+        trace = &trace_stream;
+    }
+    RunResult result = follow_hand_offs(m, registry, o.program, trace);
     m.console.present();
     const Screen final_screen = m.console.screen();
     // Leave the terminal before anything is printed on it.
@@ -206,10 +283,20 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         std::cerr << "torvale: internal fault in " << result.last_program << ": " << result.message << "\n";
         return exit_fault;
     }
+    for (const auto& f : m.failures) std::cerr << failure_line(f) << "\n";
     if (!printer_problem.empty()) std::cerr << "torvale: printer: " << printer_problem << "\n";
     if (!o.screen_file.empty()) write_text_file(o.screen_file, screen_text(final_screen));
     if (!o.attrs_file.empty()) write_text_file(o.attrs_file, attrs_text(final_screen));
-    if (!block_file.empty()) write_block_file(block_file, m.block);
+    // A block file that cannot be written does not cost the user the document:
+    // --save and --get still run, and the failure is reported after them.
+    std::optional<BlockFileError> block_problem;
+    if (!block_file.empty()) {
+        try {
+            write_block_file(block_file, m.block);
+        } catch (const BlockFileError& e) {
+            block_problem = e;
+        }
+    }
     bool saved = true;
     if (!o.save_file.empty()) {
         try {
@@ -225,8 +312,10 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     if (result.outcome == RunOutcome::KeysExhausted && !o.keys && !o.keys_file && !interactive)
         std::cerr << "torvale: " << result.last_program << " waits for a key and none was given (use --keys)\n";
 
+    if (block_problem) throw *block_problem;  // reported as a refused block file, status 2
     if (exec_editor && result.outcome == RunOutcome::Editor) {
         // Hand control to the real editor when it is installed beside us or on PATH.
+        std::cout.flush();
         std::error_code ec;
         const fs::path self = fs::read_symlink("/proc/self/exe", ec);
         for (const char* name : {"TORVALE.EXE", "TORVALE"}) {
@@ -238,6 +327,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         for (const char* name : {"TORVALE.EXE", "TORVALE"}) ::execlp(name, name, static_cast<char*>(nullptr));
     }
     if (!saved) return exit_usage;
+    if (result.outcome == RunOutcome::Editor && !m.failures.empty()) return exit_after_failure;
     return exit_status(result.outcome);
 }
 
@@ -279,13 +369,16 @@ RunResult follow_hand_offs(Machine& m, const Registry& registry, std::string_vie
     std::string current(program);
     for (int hops = 0;; ++hops) {
         r.last_program = current;
-        const ProgramFn run = registry.find(current);
+        const ProgramEntry* entry = registry.entry(current);
+        const ProgramFn run = entry ? entry->run : nullptr;
         if (!run || hops > max_hand_offs) {
             r.outcome = RunOutcome::Fault;
             r.message = run ? "more than " + std::to_string(max_hand_offs) + " hand-offs: the programs hand control round in a loop"
                             : "no program named " + current;
             return r;
         }
+        m.running = std::string(entry->name);
+        const std::size_t failures_before = m.failures.size();
         try {
             run(m);
             r.outcome = RunOutcome::Ended;
@@ -293,6 +386,11 @@ RunResult follow_hand_offs(Machine& m, const Registry& registry, std::string_vie
             return r;
         } catch (const HandOff& h) {
             if (trace) *trace << h.target << "\n" << std::flush;
+            // A program hands control to the error-recovery screen only from
+            // its error trap; a trap that did not say what failed still counts.
+            if (program_key(h.target) == "TORVALEX" && program_key(entry->name) != "TORVALEX" &&
+                m.failures.size() == failures_before)
+                m.failures.push_back(JobFailure{m.running, m.block.error_number, {}, {}});
             if (is_editor_name(h.target)) {
                 r.outcome = RunOutcome::Editor;
                 return r;
@@ -322,15 +420,15 @@ int torvale_main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);  // a printer command that exits is a printer fault, not our death
     CLI::App app{"torvale: runs the suite's programs on a shared block, standing in for the editor"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", version_text());
+    app.footer("Run 'torvale run --help' for the programs and their jobs.\n" + std::string(exit_status_text));
     RunOptions o;
+    const Registry registry;
     CLI::App* run = app.add_subcommand("run", "run PROGRAM on a block and follow its hand-offs until control reaches the editor");
-    run->add_option("PROGRAM", o.program, "the program to start (TORVALEX, helpmenu)")->required();
+    run->add_option("PROGRAM", o.program, "the program to start (see PROGRAMS below)")->required();
     add_run_options(*run, o);
-    run->footer(
-        "Exit status: 0 control reached the editor; 3 the key script ran out while a program waited for a key;\n"
-        "4 a program ended without a hand-off; 2 bad usage, a refused block file, or a document that cannot be\n"
-        "loaded (--doc) or saved (--save); 1 internal fault.\n"
-        "Without --keys on a terminal the program runs interactively.");
+    run->footer(program_list(registry) + "\n" + exit_status_text +
+                "Without --keys on a terminal the program runs interactively.");
     CLI::App* doc = app.add_subcommand("doc", "read document files");
     doc->require_subcommand(1);
     std::string doc_file;
@@ -348,9 +446,7 @@ int torvale_main(int argc, char** argv) {
             return rc == 0 ? 0 : exit_usage;
         }
         if (show->parsed()) {
-            DriveMap drives;
-            drives.drives = {env_or("TORVALE_DRIVE_A", ""), env_or("TORVALE_DRIVE_B", ""), env_or("TORVALE_DRIVE_C", "")};
-            show_document(doc_file, drives, std::cout, std::cerr);
+            show_document(doc_file, drives_from_settings(), std::cout, std::cerr);
             return 0;
         }
         return run_with_options(o, BlockDefault::None, false);
@@ -359,8 +455,13 @@ int torvale_main(int argc, char** argv) {
 
 int deliverable_main(std::string_view program, int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
-    CLI::App app{std::string(program) + ": one program of the suite; reads the block file (--block, else TORVALE_BLOCK, else "
-                 "TORVALE.BLK), runs, follows hand-offs and returns to the editor"};
+    const Registry registry;
+    const ProgramEntry* entry = registry.entry(program);
+    CLI::App app{(entry ? program_description(*entry) : std::string(program) + "\n") +
+                 "It reads the block file (--block, else TORVALE_BLOCK, else TORVALE.BLK), runs, follows hand-offs and\n"
+                 "returns to the editor, starting TORVALE.EXE or TORVALE beside it or on PATH when there is one."};
+    app.set_version_flag("--version", version_text());
+    app.footer(exit_status_text);
     RunOptions o;
     o.program = std::string(program);
     add_run_options(app, o);

@@ -14,7 +14,8 @@ namespace tv {
 enum class RunOutcome { Editor, KeysExhausted, Ended, Fault };
 
 // Exit statuses of a run.
-inline constexpr int exit_editor = 0, exit_fault = 1, exit_usage = 2, exit_keys_ran_out = 3, exit_no_hand_off = 4;
+inline constexpr int exit_editor = 0, exit_fault = 1, exit_usage = 2, exit_keys_ran_out = 3, exit_no_hand_off = 4,
+                     exit_after_failure = 5;
 
 struct RunResult {
     RunOutcome outcome = RunOutcome::Fault;

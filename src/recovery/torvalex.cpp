@@ -42,6 +42,14 @@ std::string recovery_message(int error_number, const Text& file_name) {
     return text;
 }
 
+std::string error_screen_words(int error_number) {
+    const Message& msg = message_for(error_number);
+    if (&msg == &fallback) return {};
+    std::string words = msg.text;
+    while (!words.empty() && (words.back() == ' ' || words.back() == ':')) words.pop_back();
+    return words;
+}
+
 void run_torvalex(Machine& m) {
     SharedBlock& b = m.block;
     Console& con = m.console;

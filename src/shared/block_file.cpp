@@ -7,8 +7,10 @@
 #include <sstream>
 #include <system_error>
 
-#include <unistd.h>
 #include <zlib.h>
+
+#include "shared/errors.hpp"
+#include "shared/safe_write.hpp"
 
 namespace tv {
 namespace {
@@ -164,23 +166,10 @@ SharedBlock read_block_file(const std::filesystem::path& path) {
 
 void write_block_file(const std::filesystem::path& path, const SharedBlock& b) {
     const std::string bytes = encode_block(b);
-    std::filesystem::path tmp = path;
-    tmp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ignore;
-            std::filesystem::remove(tmp, ignore);
-            throw BlockFileError("block file " + path.string() + ": cannot be written");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        throw BlockFileError("block file " + path.string() + ": cannot be replaced: " + ec.message());
+    try {
+        write_file_safely(path, bytes);
+    } catch (const RunError& e) {
+        throw BlockFileError("block file " + e.detail);
     }
 }
 

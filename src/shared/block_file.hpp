@@ -22,8 +22,9 @@ std::string encode_block(const SharedBlock& b);
 SharedBlock decode_block(std::string_view bytes, const std::string& source);
 
 SharedBlock read_block_file(const std::filesystem::path& path);
-// Writes to a temporary beside the file and renames it over, so a crash
-// leaves either the old block or the new one.
+// Written through write_file_safely (safe_write.hpp): a crash leaves either
+// the old block or the new one; a device, FIFO or folder is not replaced.
+// Failures are BlockFileError naming the file and the cause.
 void write_block_file(const std::filesystem::path& path, const SharedBlock& b);
 
 uint32_t crc32(std::string_view bytes);

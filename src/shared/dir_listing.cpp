@@ -98,7 +98,7 @@ std::vector<std::string> file_names(const fs::path& folder) {
         if (name.empty() || name[0] == '.' || !it->is_regular_file(kind)) continue;
         names.push_back(name);
     }
-    if (ec) throw RunError(error_from_code(ec), folder.string());
+    if (ec) throw os_error(ec, folder.string());
     return names;
 }
 

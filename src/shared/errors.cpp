@@ -1,6 +1,7 @@
 #include "shared/errors.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -29,6 +30,12 @@ int error_from_code(const std::error_code& ec) {
     if (ec.category() == std::generic_category() || ec.category() == std::system_category())
         return error_from_errno(ec.value());
     return err::bad_argument;
+}
+
+RunError os_error(int e, std::string detail) { return RunError(error_from_errno(e), std::move(detail), std::strerror(e)); }
+
+RunError os_error(const std::error_code& ec, std::string detail) {
+    return RunError(error_from_code(ec), std::move(detail), ec.message());
 }
 
 int error_number_of(const std::exception& e) {

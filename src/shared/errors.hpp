@@ -18,12 +18,17 @@ inline constexpr int bad_argument = 5, overflow = 6, out_of_memory = 7, out_of_s
                      media_error = 72, path_not_found = 76;
 }
 
-// A run-time failure: goes to the error trap in force.
+// A run-time failure: goes to the error trap in force. `detail` says what
+// failed (a file, the printer); `reason` is the operating system's own words
+// for it, when the failure came from the system.
 struct RunError : std::exception {
     int number;
     std::string detail;
-    explicit RunError(int n, std::string d = {}) : number(n), detail(std::move(d)) {
-        text = "run-time error " + std::to_string(number) + (detail.empty() ? "" : ": " + detail);
+    std::string reason;
+    explicit RunError(int n, std::string d = {}, std::string why = {})
+        : number(n), detail(std::move(d)), reason(std::move(why)) {
+        text = "run-time error " + std::to_string(number) + (detail.empty() ? "" : ": " + detail) +
+               (reason.empty() ? "" : ": " + reason);
     }
     const char* what() const noexcept override { return text.c_str(); }
 
@@ -42,6 +47,9 @@ struct ProgramEnd {};     // the program ends without a hand-off
 // The number of a failure raised by the OS: ENOENT 53, ENOSPC 61, EACCES 70, ...
 int error_from_errno(int os_error);
 int error_from_code(const std::error_code& ec);
+// The failure for an OS error: its number, `detail`, and the system's words.
+RunError os_error(int os_error, std::string detail);
+RunError os_error(const std::error_code& ec, std::string detail);
 // The number for any C++ exception caught by a trap.
 int error_number_of(const std::exception& e);
 

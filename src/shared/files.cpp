@@ -104,7 +104,7 @@ void Files::open(int number, std::string_view name, FileMode mode, int record_le
     switch (mode) {
     case FileMode::Input: {
         std::ifstream in(path, std::ios::binary);
-        if (!in) throw RunError(error_from_errno(errno), path.string());
+        if (!in) throw os_error(errno, path.string());
         std::ostringstream s;
         s << in.rdbuf();
         if (in.bad()) throw RunError(err::media_error, path.string());
@@ -112,13 +112,15 @@ void Files::open(int number, std::string_view name, FileMode mode, int record_le
         break;
     }
     case FileMode::Output:
+        f->output = std::make_unique<SafeFileWriter>(path);
+        break;
     case FileMode::Append:
-        f->stream.open(path, std::ios::binary | std::ios::out | (mode == FileMode::Append ? std::ios::app : std::ios::trunc));
-        if (!f->stream) throw RunError(error_from_errno(errno), path.string());
+        f->stream.open(path, std::ios::binary | std::ios::out | std::ios::app);
+        if (!f->stream) throw os_error(errno, path.string());
         break;
     case FileMode::Records:
         f->stream.open(path, std::ios::binary | std::ios::in);
-        if (!f->stream) throw RunError(error_from_errno(errno), path.string());
+        if (!f->stream) throw os_error(errno, path.string());
         break;
     }
     files_[number] = std::move(f);
@@ -129,6 +131,7 @@ void Files::close(int number) {
     if (it == files_.end()) return;
     std::unique_ptr<Open> f = std::move(it->second);
     files_.erase(it);
+    if (f->output) f->output->commit();
     if (f->stream.is_open()) {
         f->stream.flush();
         const bool ok = static_cast<bool>(f->stream);
@@ -189,6 +192,7 @@ std::string Files::read_item(int number) {
 
 void Files::write(int number, std::string_view bytes) {
     Open& f = get(number, FileMode::Output);
+    if (f.output) return f.output->write(bytes);
     f.stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!f.stream) throw RunError(err::disk_full, f.name);
 }

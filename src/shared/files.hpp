@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/safe_write.hpp"
+
 namespace tv {
 
 // Folders that stand for the drive letters A:, B: and C: (empty: the current folder).
@@ -31,6 +33,9 @@ public:
     explicit Files(DriveMap drives = {}) : drives_(std::move(drives)) {}
 
     // Opens file `number` (1..15). Input of a missing file is error 53.
+    // Output goes to a temporary that replaces the file when it is closed
+    // (safe_write.hpp); a file never closed, because a trap or the end of the
+    // run came first, leaves the old file as it was.
     void open(int number, std::string_view name, FileMode mode, int record_length = 128);
     void close(int number);
     void close_all();
@@ -60,7 +65,8 @@ private:
         int record_length = 128;
         std::string data;        // whole content for Input
         std::size_t pos = 0;     // read position for Input
-        std::fstream stream;     // Output, Append, Records
+        std::fstream stream;     // Append, Records
+        std::unique_ptr<SafeFileWriter> output;  // Output: replaces the file when closed
         std::string name;
     };
     Open& get(int number, FileMode want);

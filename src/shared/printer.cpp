@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "shared/errors.hpp"
@@ -52,7 +53,10 @@ void Printer::open_target() {
         out_ = std::fopen(target_.c_str(), device ? "ab" : "wb");
         is_pipe_ = false;
     }
-    if (!out_) throw RunError(err::device_unavailable, "printer " + target_);
+    if (!out_) {
+        const int e = errno;
+        throw RunError(err::device_unavailable, "printer " + target_, e ? std::strerror(e) : "");
+    }
 }
 
 void Printer::put(std::string_view bytes) {
@@ -60,7 +64,7 @@ void Printer::put(std::string_view bytes) {
     open_target();
     if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) {
         const int e = errno;
-        throw RunError(e == ENOSPC ? err::disk_full : err::device_fault, "printer " + target_);
+        throw RunError(e == ENOSPC ? err::disk_full : err::device_fault, "printer " + target_, e ? std::strerror(e) : "");
     }
     sent_ += static_cast<long>(bytes.size());
 }

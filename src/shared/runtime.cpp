@@ -28,6 +28,17 @@ void hand_off_from_trap(const Machine& m, std::string_view name) {
     }
 }
 
+void note_job_failure(Machine& m, const std::exception& e) {
+    JobFailure f{m.running, error_number_of(e), {}, {}};
+    if (const auto* r = dynamic_cast<const RunError*>(&e)) {
+        f.detail = r->detail;
+        f.reason = r->reason;
+    } else {
+        f.detail = e.what();
+    }
+    m.failures.push_back(std::move(f));
+}
+
 std::string today(const Machine& m) {
     if (!m.settings.date.empty()) return m.settings.date;
     const std::time_t now = std::time(nullptr);

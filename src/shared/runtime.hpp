@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "shared/console.hpp"
@@ -26,6 +28,16 @@ struct MachineSettings {
     long string_space = 65535;     // budget of the string-space gauge
 };
 
+// A run-time failure that ended a program's job: a trap caught it and handed
+// control on, to the error-recovery screen or quietly back to the editor.
+// The host reports each one when the run is over.
+struct JobFailure {
+    std::string program;  // the deliverable that failed
+    int number = 0;
+    std::string detail;   // what failed: a file, the printer
+    std::string reason;   // the operating system's words, when it has any
+};
+
 // Everything a program touches: the shared block, the console, the printer,
 // the numbered files, the date and the string-space gauge.
 struct Machine {
@@ -40,7 +52,27 @@ struct Machine {
     Files files;
     MachineSettings settings;
     const ProgramLauncher* launcher = nullptr;
+    std::string running;                // the deliverable now running (set by the host)
+    std::vector<JobFailure> failures;   // in the order they happened
 };
+
+// Notes that a trap caught `e` and the program's job ends on it. Traps that
+// resume the program and let the user go on (a local trap that shows a
+// message) do not call this.
+void note_job_failure(Machine& m, const std::exception& e);
+
+// Runs body under a trap that ends the program's job: a run-time failure is
+// noted (note_job_failure) and its number returned. Hand-offs and the end of
+// a key script pass through untouched.
+template <class Body> std::optional<int> trapped_job(Machine& m, Body&& body) {
+    try {
+        body();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        note_job_failure(m, e);
+        return error_number_of(e);
+    }
+}
 
 // Ends the running program and starts the named one ("X" and "X.EXE" are the
 // same program). When the target cannot be started, raises run-time error 53

@@ -9,7 +9,10 @@ std::string ScriptedBackend::poll_key() {
             --idle_left_;
             return "";
         }
-        if (next_ >= script_.size()) return "";
+        if (next_ >= script_.size()) {
+            exhausted_ = true;
+            return "";
+        }
         const ScriptItem& item = script_[next_++];
         if (item.key.empty()) {
             idle_left_ = item.idle;

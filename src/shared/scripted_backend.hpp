@@ -14,7 +14,9 @@ public:
     explicit ScriptedBackend(std::vector<ScriptItem> script = {}) : script_(std::move(script)) {}
 
     std::string poll_key() override;
-    bool keys_exhausted() const override { return next_ >= script_.size() && idle_left_ == 0; }
+    // True once a read found the script used up: every idle read of an
+    // <idle:N> has been given (with its idle step) before that.
+    bool keys_exhausted() const override { return exhausted_; }
     void beep() override { ++beeps_; }
     void pause_ms(int ms) override { paused_ms_ += ms; }
 
@@ -26,6 +28,7 @@ private:
     std::vector<ScriptItem> script_;
     std::size_t next_ = 0;
     int idle_left_ = 0;
+    bool exhausted_ = false;
     int beeps_ = 0;
     long paused_ms_ = 0;
     long polls_ = 0;

@@ -131,7 +131,9 @@ TEST(HelpMenu, ShortHelpFileShowsTheMissingRowsBlank) {
 TEST(HelpMenu, NoHelpFileLeavesAtOnceWithoutAnErrorScreen) {
     ScratchDir dir;
     const auto r = run_torvale(dir, {"run", "helpmenu", "--keys", "", "--get", "request_code", "--get", "error_number"});
-    EXPECT_EQ(r.status, 0);
+    // The editor gets control back at once; the run reports the failure.
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err, "torvale: helpmenu: error 53 FILE NOT FOUND: HELP.QV: No such file or directory\n");
     EXPECT_EQ(r.out, "request_code=22\nerror_number=0\n");
     EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
 }

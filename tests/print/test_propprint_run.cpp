@@ -297,7 +297,7 @@ TEST(PropprintRun, PrinterFaultsEndAtTheRecoveryScreen) {
                                      with(document(lines), {"--printer-fault", std::string(k.kind) + "@" + std::to_string(at), "--get",
                                                             "error_number", "--get", "request_code", "--get", "last_line", "--get",
                                                             "doc_lines[5]", "--get", "doc_lines[1]"}));
-            ASSERT_EQ(r.status, 0) << r.err;
+            ASSERT_EQ(r.status, 5) << r.err;  // the editor got control back after a failure
             EXPECT_EQ(r.trace, (std::vector<std::string>{"TORVALEX.EXE", "TORVALE.EXE"}));
             EXPECT_EQ(r.get("error_number"), std::to_string(k.number));
             EXPECT_EQ(r.get("request_code"), "2");
@@ -318,7 +318,7 @@ TEST(PropprintRun, FaultDuringThePrintOfRequest2) {
     const auto r = propprint(dir, 2, "<idle:50>x",
                              with(document({marker, "A", "B"}), {"--printer-fault", "paper@40", "--get", "last_line", "--get",
                                                                   "doc_lines[1]", "--get", "error_number"}));
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 5) << r.err;
     EXPECT_EQ(r.trace, (std::vector<std::string>{"TORVALEX.EXE", "TORVALE.EXE"}));
     EXPECT_EQ(r.get("error_number"), "27");
     EXPECT_EQ(r.get("last_line"), "2");  // the marker was removed before printing, no line lost
@@ -375,7 +375,8 @@ TEST(PropprintRun, LinkedFilesFollowTheDocument) {
     // A file of the list that is missing ends at the recovery screen.
     ScratchDir missing;
     const auto m = propprint(missing, 5, "x", with(document({"A"}), {"--set", "link_files[0]=GONE.QV", "--get", "error_number"}));
-    ASSERT_EQ(m.status, 0) << m.err;
+    ASSERT_EQ(m.status, 5) << m.err;
+    EXPECT_NE(m.err.find("torvale: propprint: error 53 FILE NOT FOUND: "), std::string::npos) << m.err;
     EXPECT_EQ(m.trace, (std::vector<std::string>{"TORVALEX.EXE", "TORVALE.EXE"}));
     EXPECT_EQ(m.get("error_number"), "53");
 }

@@ -123,6 +123,21 @@ TEST(ScriptedKeys, ReadsTokensIdleAndRunsOut) {
     EXPECT_THROW(c.wait_key(), KeysExhausted);
 }
 
+TEST(ScriptedKeys, IdleGivesExactlyNEmptyReadsEachWithItsIdleStep) {
+    // Before a key, at the end of the script, and as the whole script.
+    for (const char* script : {"<idle:4>x", "x<idle:4>", "<idle:4>", "<idle:1>"}) {
+        Console c = scripted(script);
+        const int want = std::string(script).find(":1>") != std::string::npos ? 1 : 4;
+        int idle_steps = 0;
+        const auto step = [&] { ++idle_steps; };
+        try {
+            for (;;) (void)c.wait_key(step);
+        } catch (const KeysExhausted&) {
+        }
+        EXPECT_EQ(idle_steps, want) << script;
+    }
+}
+
 TEST(ScriptedKeys, BeepsAreCounted) {
     auto backend = std::make_unique<ScriptedBackend>();
     ScriptedBackend* raw = backend.get();

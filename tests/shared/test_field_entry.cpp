@@ -226,17 +226,17 @@ TEST(FieldEntry, BlinkingCursorCountsKeyboardPolls) {
         const char* cursor;
         char cell;         // the cursor cell (position 3, after "AB") when the keys ran out
     } cases[] = {
-        {"propprint", propprint, "AB<idle:98>", insert_cursor, '\x16'},   // counter 100: text
-        {"propprint", propprint, "AB<idle:99>", insert_cursor, '\xB1'},   // 101: glyph
-        {"propprint", propprint, "AB<idle:99>", "_", '_'},
-        {"propprint", propprint, "AB<idle:198>", insert_cursor, '\xB1'},  // 200: glyph
-        {"propprint", propprint, "AB<idle:199>", insert_cursor, '\xB1'},  // 201: back to 0, nothing written
-        {"propprint", propprint, "AB<idle:201>", insert_cursor, '\x16'},  // 2: text again
-        {"docformat", docformat, "AB<idle:99>", insert_cursor, '\x16'},   // 101 is below 150
-        {"docformat", docformat, "AB<idle:148>", insert_cursor, '\x16'},  // 150
-        {"docformat", docformat, "AB<idle:149>", insert_cursor, '\xB1'},  // 151
-        {"docformat", docformat, "AB<idle:298>", insert_cursor, '\xB1'},  // 300
-        {"docformat", docformat, "AB<idle:301>", insert_cursor, '\x16'},  // 2
+        {"propprint", propprint, "AB<idle:97>", insert_cursor, '\x16'},   // counter 100: text
+        {"propprint", propprint, "AB<idle:98>", insert_cursor, '\xB1'},   // 101: glyph
+        {"propprint", propprint, "AB<idle:98>", "_", '_'},
+        {"propprint", propprint, "AB<idle:197>", insert_cursor, '\xB1'},  // 200: glyph
+        {"propprint", propprint, "AB<idle:198>", insert_cursor, '\xB1'},  // 201: back to 0, nothing written
+        {"propprint", propprint, "AB<idle:200>", insert_cursor, '\x16'},  // 2: text again
+        {"docformat", docformat, "AB<idle:98>", insert_cursor, '\x16'},   // 101 is below 150
+        {"docformat", docformat, "AB<idle:147>", insert_cursor, '\x16'},  // 150
+        {"docformat", docformat, "AB<idle:148>", insert_cursor, '\xB1'},  // 151
+        {"docformat", docformat, "AB<idle:297>", insert_cursor, '\xB1'},  // 300
+        {"docformat", docformat, "AB<idle:300>", insert_cursor, '\x16'},  // 2
         {"propprint", propprint, "AB<Left><Right>", insert_cursor, '\xB1'},
         {"docformat", docformat, "AB<Left><Right>", insert_cursor, '\xB1'},
     };

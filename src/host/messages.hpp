@@ -1,0 +1,32 @@
+// What the host tells the user on standard error about failures: the line for
+// a program's job that ended on a run-time failure, and the words for a file
+// the host itself could not use.
+#pragma once
+
+#include <string>
+
+#include "shared/runtime.hpp"
+
+namespace tv {
+
+// "torvale: propprint: error 68 DEVICE UNAVAILABLE: printer /x/y: No such file or directory":
+// the program, the number, the error screen's words for it (when it has any),
+// what failed and the operating system's reason.
+std::string failure_line(const JobFailure& f);
+
+// "FILE NOT FOUND (error 53): No such file or directory": a failure in words,
+// for messages that already name the file.
+std::string describe_failure(const RunError& e);
+
+// The version line of `torvale --version` and of every deliverable.
+std::string version_text();
+
+// The exit statuses, for --help and the README.
+inline constexpr const char* exit_status_text =
+    "Exit status: 0 control reached the editor; 5 control reached the editor after a run-time failure ended\n"
+    "a program's job (one line on standard error names the program, the error and its reason); 3 the key\n"
+    "script ran out while a program waited for a key; 4 a program ended without a hand-off; 2 bad usage, a\n"
+    "refused block file or output file, or a document that cannot be loaded (--doc) or saved (--save);\n"
+    "1 internal fault.\n";
+
+}  // namespace tv

@@ -1,0 +1,61 @@
+// Safe replacement of a file: the one way the suite writes a whole file (the
+// block file, saved documents, numbered output files, generated tables and
+// parts, previews).
+//
+// The bytes go to a uniquely named temporary in the target's folder
+// (mkstemp), which is flushed to disk and then renamed over the target; the
+// folder is flushed after the rename. A crash or a failed write leaves the
+// old file or the new one, never a mixture, and never a stray temporary.
+// - A symbolic link is followed: its target file is replaced, the link stays.
+// - An existing file keeps its permission bits; a new one gets 0666 less the
+//   umask, as an ordinary create would.
+// - Anything that is not a regular file (a device, a FIFO, a socket, a
+//   folder) is refused with a message saying what it is; it is not touched.
+// Every failure is a RunError: its number follows the operating system's
+// cause (error_from_errno: EACCES 70, ENOSPC 61, ENOENT 76/53, ...) and its
+// detail names the file and says the cause in words, for example
+// "out/TABLE.QV: cannot be written: No space left on device".
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+// Writes all of `bytes` to `target` safely, as described above.
+void write_file_safely(const std::filesystem::path& target, std::string_view bytes);
+
+// The same for output written piece by piece: the temporary is created by
+// the constructor (which also checks the target), write() appends to it, and
+// commit() puts it in place. Destroyed without commit(), the temporary is
+// removed and the target is left as it was.
+class SafeFileWriter {
+public:
+    explicit SafeFileWriter(const std::filesystem::path& target);
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    void write(std::string_view bytes);
+    void commit();
+    // Drops the temporary now; the target stays as it was.
+    void abandon();
+
+    // The file that will be replaced (symbolic links followed).
+    const std::filesystem::path& final_path() const { return final_; }
+    long bytes_written() const { return written_; }
+
+private:
+    [[noreturn]] void fail(const std::string& what, int os_error);
+
+    std::filesystem::path target_;  // as the caller named it (for messages)
+    std::filesystem::path final_;   // after following symbolic links
+    std::string temp_;
+    int fd_ = -1;
+    unsigned mode_ = 0;
+    long written_ = 0;
+    bool committed_ = false;
+};
+
+}  // namespace tv

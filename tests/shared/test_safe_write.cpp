@@ -1,0 +1,150 @@
+// Safe whole-file writes: temporary in the target's folder, rename, mode and
+// links kept, anything but a regular file refused.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "shared/errors.hpp"
+#include "shared/files.hpp"
+#include "shared/safe_write.hpp"
+#include "support/run_torvale.hpp"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchDir;
+
+unsigned mode_of(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+// Names in the folder, to see that no temporary is left behind.
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(SafeWrite, ReplacesAFileAndKeepsItsMode) {
+    ScratchDir dir;
+    dir.write("A.DOC", "old");
+    ::chmod((dir / "A.DOC").c_str(), 0640);
+    write_file_safely(dir / "A.DOC", "new bytes");
+    EXPECT_EQ(dir.read("A.DOC"), "new bytes");
+    EXPECT_EQ(mode_of(dir / "A.DOC"), 0640u);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"A.DOC"});
+}
+
+TEST(SafeWrite, ANewFileGetsTheUsualModeLessTheUmask) {
+    ScratchDir dir;
+    const mode_t old = ::umask(027);
+    write_file_safely(dir / "NEW.DOC", "x");
+    ::umask(old);
+    EXPECT_EQ(mode_of(dir / "NEW.DOC"), 0640u);
+}
+
+TEST(SafeWrite, WritesThroughASymbolicLinkToItsTarget) {
+    ScratchDir dir;
+    fs::create_directory(dir / "real");
+    dir.write("real/T.DOC", "old");
+    fs::create_symlink("real/T.DOC", dir / "LINK.DOC");
+    fs::create_symlink("LINK.DOC", dir / "LINK2.DOC");  // a chain of links
+    write_file_safely(dir / "LINK2.DOC", "through");
+    EXPECT_TRUE(fs::is_symlink(dir / "LINK.DOC"));
+    EXPECT_TRUE(fs::is_symlink(dir / "LINK2.DOC"));
+    EXPECT_EQ(dir.read("real/T.DOC"), "through");
+    // A dangling link creates the file it names.
+    fs::create_symlink("real/MISSING.DOC", dir / "DANGLING.DOC");
+    write_file_safely(dir / "DANGLING.DOC", "made");
+    EXPECT_EQ(dir.read("real/MISSING.DOC"), "made");
+    EXPECT_TRUE(fs::is_symlink(dir / "DANGLING.DOC"));
+}
+
+TEST(SafeWrite, RefusesWhatIsNotARegularFileAndSaysWhatItIs) {
+    ScratchDir dir;
+    fs::create_directory(dir / "FOLDER");
+    ASSERT_EQ(::mkfifo((dir / "PIPE").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", dir / "NULLLINK");
+    fs::create_symlink("LOOP2", dir / "LOOP1");
+    fs::create_symlink("LOOP1", dir / "LOOP2");
+    const struct {
+        fs::path target;
+        std::string words;
+    } cases[] = {
+        {dir / "FOLDER", "is a folder"},
+        {dir / "PIPE", "is a named pipe"},
+        {"/dev/null", "is a character device"},
+        {dir / "NULLLINK", "is a character device"},
+        {dir / "LOOP1", "Too many levels of symbolic links"},
+        {dir / "no" / "such" / "folder.doc", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        try {
+            write_file_safely(c.target, "x");
+            ADD_FAILURE() << c.target << " was written";
+        } catch (const RunError& e) {
+            EXPECT_NE(e.detail.find(c.words), std::string::npos) << e.detail;
+            EXPECT_NE(e.detail.find(c.target.filename().string()), std::string::npos) << e.detail;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "FOLDER"));
+    EXPECT_TRUE(fs::is_fifo(dir / "PIPE"));
+}
+
+TEST(SafeWrite, AFolderThatCannotBeWrittenIsErrorSeventyAndTheFileStays) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+    ScratchDir dir;
+    fs::create_directory(dir / "ro");
+    dir.write("ro/A.DOC", "kept");
+    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    try {
+        write_file_safely(dir / "ro" / "A.DOC", "lost?");
+        ADD_FAILURE() << "written";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.number, err::write_protected);
+        EXPECT_NE(e.detail.find("Permission denied"), std::string::npos) << e.detail;
+    }
+    fs::permissions(dir / "ro", fs::perms::owner_all);
+    EXPECT_EQ(dir.read("ro/A.DOC"), "kept");
+}
+
+TEST(SafeWrite, AWriterDroppedBeforeCommitLeavesTheOldFile) {
+    ScratchDir dir;
+    dir.write("A.DOC", "old");
+    {
+        SafeFileWriter w(dir / "A.DOC");
+        w.write("half of the new");
+        EXPECT_EQ(names_in(dir.path()).size(), 2u);  // the temporary sits beside the target
+    }
+    EXPECT_EQ(dir.read("A.DOC"), "old");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"A.DOC"});
+}
+
+TEST(SafeWrite, NumberedOutputFilesReplaceTheFileOnlyWhenClosed) {
+    ScratchDir dir;
+    dir.write("OUT.QV", "old");
+    DriveMap drives;
+    drives.drives = {dir.path(), dir.path(), dir.path()};
+    {
+        Files files(drives);
+        files.open(2, "A:OUT.QV", FileMode::Output);
+        files.write_line(2, "one");
+        EXPECT_EQ(dir.read("OUT.QV"), "old");
+        files.close(2);
+        EXPECT_EQ(dir.read("OUT.QV"), "one\r\n");
+        files.open(2, "A:OUT.QV", FileMode::Output);
+        files.write_line(2, "never closed");
+    }
+    EXPECT_EQ(dir.read("OUT.QV"), "one\r\n");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"OUT.QV"});
+}
+
+}  // namespace
+}  // namespace tv
