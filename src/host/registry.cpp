@@ -1,9 +1,11 @@
 #include "host/registry.hpp"
 
 #include "calc/calcindex.hpp"
+#include "format/docformat.hpp"
 #include "help/helpmenu.hpp"
 #include "indexscan/torvalei.hpp"
 #include "print/propprint.hpp"
+#include "propspace/propspace.hpp"
 #include "recovery/torvalex.hpp"
 
 namespace tv {
@@ -23,6 +25,12 @@ constexpr ProgramEntry entries[] = {
      "--request 3: mail merge; --request 9: remove the page markers, no print; "
      "--request 0 with --file-name INDEX, TABLE, PAGES, COUNT or another text: linked print; "
      "--request 5: next file of a linked print; any other request: print the document"},
+    {"docformat", run_docformat, "the document format program: settings screen, headers and footers, margin re-wrap, draw mode and the block functions",
+     "--request 22: the settings screen (hands back with 22); --request 23: draw mode at the cursor; "
+     "--function 13: set the block in columns; any other request: hands back with 20"},
+    {"propspace", run_propspace, "the proportional-spacing preparation: re-wraps by measured print widths and marks the document /PS",
+     "--file-name J: the whole document; --file-name O: the current screen (row 25 \"PROP SMALL\"); "
+     "any other text: the current screen; hands back with 2"},
     {"TORVALEI", run_torvalei, "the index and table scanner: paginates the listed files and collects index keys or table marks with their pages",
      "--set job_kind=3 (index: keys from INDEX.QV) or 4 (table: marked /. lines), link_files[i], link_last, link_mode; "
      "--request 75: back from the error screen, finish and hand back what was collected"},

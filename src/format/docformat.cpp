@@ -1,0 +1,80 @@
+#include "format/docformat.hpp"
+
+#include "format/columns.hpp"
+#include "format/draw_mode.hpp"
+#include "format/format_common.hpp"
+#include "format/settings_screen.hpp"
+
+namespace tv {
+namespace {
+
+using namespace format;
+
+[[noreturn]] void hand_back(Machine& m) {
+    m.block.request_code = 20;
+    hand_off(m, "TORVALE.EXE");
+}
+
+// The end of the block functions after a failure, and of draw mode: the
+// editor puts its cursor back where it was.
+[[noreturn]] void block_function_end(Machine& m) {
+    SharedBlock& b = m.block;
+    b.doc_name = b.source_name;
+    b.link_index = 1;
+    b.return_line = word(b.current_line + 1);
+    b.return_row = b.cursor_row;
+    b.request_code = 20;
+    hand_off_from_trap(m, "TORVALE.EXE");
+}
+
+// The block functions the editor starts with a function code.
+void run_block_function(Machine& m, FormatState& s) {
+    switch (m.block.function_code) {
+    case 13: set_in_columns(m, s); break;
+    default: break;  // nothing to do
+    }
+}
+
+}  // namespace
+
+void run_docformat(Machine& m) {
+    SharedBlock& b = m.block;
+    FormatState state;
+    try {
+        // The paragraph functions that need no screen of their own.
+        switch (b.function_code) {
+        case 10: hand_back(m);
+        case 18: hand_back(m);
+        case 6: hand_back(m);
+        default: break;
+        }
+
+        // The settings screen hands back with its own code (22 stays).
+        if (b.request_code == 22) {
+            run_settings_screen(m, state);
+            b.function_code = 0;
+            hand_off(m, "TORVALE.EXE");
+        }
+
+        // Draw mode ends like a block function: the cursor goes back to its line.
+        if (b.request_code == 23) {
+            draw_mode(m, state);
+            block_function_end(m);
+        }
+
+        // The block functions; a failure inside one puts the cursor back too.
+        b.doc_name = b.source_name;
+        try {
+            run_block_function(m, state);
+        } catch (const std::exception&) {
+            block_function_end(m);
+        }
+        hand_back(m);
+    } catch (const std::exception&) {
+        // Any failure: back to the editor quietly, the block as it stands.
+        b.request_code = 20;
+        hand_off_from_trap(m, "TORVALE.EXE");
+    }
+}
+
+}  // namespace tv
