@@ -54,6 +54,7 @@ struct RunOptions {
     std::optional<std::string> keys, keys_file;
     std::string printer;
     std::string printer_fault;
+    std::string printer_limit;
     std::string screen_file, attrs_file, trace_file, save_file;
     std::vector<std::string> gets;
     std::vector<std::string> opens;
@@ -75,6 +76,7 @@ void add_run_options(CLI::App& app, RunOptions& o) {
     app.add_option("--keys-file", o.keys_file, "read the key script from FILE")->check(CLI::ExistingFile);
     app.add_option("--printer", o.printer, "printer target: a file, |command, or a device (default: TORVALE_PRINTER, else PRINTER.OUT)");
     app.add_option("--printer-fault", o.printer_fault, "raise a printer condition after N bytes: paper@N, timeout@N, fault@N or offline@N");
+    app.add_option("--printer-limit", o.printer_limit, "the most bytes a print job may send (default: TORVALE_PRINTER_LIMIT, else 67108864); past it the job ends as out of paper, error 27");
     app.add_option("--screen", o.screen_file, "at the end, write the screen (25 lines of 80 glyphs, UTF-8) to FILE (- for standard output)");
     app.add_option("--attrs", o.attrs_file, "at the end, write the colour attributes (25 lines of 80 hex pairs) to FILE (- for standard output)");
     app.add_option("--trace", o.trace_file, "write each hand-off target to FILE, one per line (- for standard output)");
@@ -211,6 +213,9 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         fault = parse_printer_fault(o.printer_fault);
         if (!fault) throw UsageError("--printer-fault " + o.printer_fault + ": expected paper@N, timeout@N, fault@N or offline@N");
     }
+    const std::string limit_text = o.printer_limit.empty() ? env_or("TORVALE_PRINTER_LIMIT", "") : o.printer_limit;
+    const std::optional<long> printer_limit = limit_text.empty() ? default_printer_limit : parse_printer_limit(limit_text);
+    if (!printer_limit) throw UsageError("printer limit " + limit_text + ": expected a whole number of bytes, at least 1");
     MachineSettings settings;
     settings.date = o.date.empty() ? env_or("TORVALE_DATE", "") : o.date;
     if (!settings.date.empty() && !valid_date(settings.date))
@@ -249,6 +254,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         backend = std::make_unique<ScriptedBackend>(parse_key_script(script));
 
     auto printer = std::make_unique<Printer>(o.printer.empty() ? env_or("TORVALE_PRINTER", "PRINTER.OUT") : o.printer, fault);
+    printer->set_limit(*printer_limit);
     Machine m(std::move(block), std::move(backend), std::move(printer), settings, &registry);
     for (const auto& [number, name] : opens) {
         try {
