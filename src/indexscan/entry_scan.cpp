@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "shared/width_free.hpp"
+
 namespace tv {
 namespace {
 
@@ -58,13 +60,6 @@ void record_page(Text& entry, int page) {
         }
     }
     entry += digits + ",|";
-}
-
-int control_character_count(const SharedBlock& b, std::string_view line) {
-    int count = 0;
-    for (const int16_t code : b.control_codes)
-        count += static_cast<int>(std::count(line.begin(), line.end(), static_cast<char>(code & 0xFF)));
-    return count;
 }
 
 int load_key_list(SharedBlock& b, Files& files) {
@@ -126,7 +121,7 @@ void table_check(SharedBlock& b, std::string_view line) {
     if (mark == std::string_view::npos) return;
     const int k = b.entry_count;
     Text entry = std::string(line.substr(0, mark)) + std::string(finished_marker) + std::to_string(b.page_counter) + ",";
-    b.attr(k, 2) = static_cast<int16_t>(control_character_count(b, entry));
+    b.attr(k, 2) = static_cast<int16_t>(width_free_count(b, entry));
     b.doc_lines[static_cast<std::size_t>(k)] = std::move(entry);
     b.entry_count = static_cast<int16_t>(k + 1);
 }

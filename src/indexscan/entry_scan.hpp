@@ -32,10 +32,6 @@ inline constexpr std::string_view index_result_name = "NINDEX.QV";
 // any other page is a new item.
 void record_page(Text& entry, int page);
 
-// The number of printer control characters in a line: its occurrences of
-// each of the 24 codes of `control_codes`, summed.
-int control_character_count(const SharedBlock& b, std::string_view line);
-
 // Reads the key list "INDEX.QV" (numbered file 1) into lines 1 on, each cut
 // before its first character 254; lines after the 1080th are not read.
 // Returns the number of keys; sets `entry_count` and the attributes.
