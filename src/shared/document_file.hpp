@@ -11,6 +11,7 @@
 // taken whole. Lines end with CR LF (a bare LF also ends a line on reading).
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,20 @@ struct LoadReport {
     int lines_loaded = 0;
     bool truncated() const { return lines_in_file > lines_loaded; }
 };
+
+// One line of a document file taken apart: the text before the first
+// character 254 and the three attribute numbers that follow it, each ended by
+// the next 254 (`tail_start` is just after the fourth). A line without 254 is
+// text alone (`has_attrs` false, attributes 0). Failures: 5 for a line with
+// one to three characters 254, 6 for a number outside -32768..32767, 14 for a
+// text longer than 32767 bytes; `what` names the line in the message.
+struct DocumentLine {
+    Text text;
+    std::array<int16_t, 3> attrs{};
+    bool has_attrs = false;
+    std::size_t tail_start = 0;
+};
+DocumentLine split_document_line(std::string_view line, std::string_view what);
 
 // True for names read as plain text: they contain ".BAS" or ".BAT".
 bool is_plain_name(std::string_view name);
