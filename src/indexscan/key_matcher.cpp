@@ -98,14 +98,34 @@ KeyMatcher::KeyMatcher(const std::vector<std::optional<std::string>>& keys, Tabl
     // nearer the root).
     const auto classes = static_cast<std::size_t>(classes_);
     if (table == Table::Sparse || n * classes > max_dense_entries) return;
-    dense_next_.assign(n * classes, 0);
-    for (const auto& [b, t] : edges_[0]) dense_next_[class_of_[b]] = t;
+    // State order: the root, the states that end no key, then those that
+    // do; each part breadth first, so that the states near the root, which
+    // the text visits most, share cache lines.
+    std::vector<uint32_t> number(n);
+    uint32_t next_number = 0;
+    std::vector<int32_t> by_depth{0};
+    by_depth.insert(by_depth.end(), order.begin(), order.end());
+    for (int pass = 0; pass < 2; ++pass)
+        for (const int32_t state : by_depth)
+            if (const auto s = static_cast<std::size_t>(state); (first_output_[s] != 0) == (pass == 1)) {
+                if (pass == 1 && dense_first_output_.empty()) dense_output_from_ = next_number;
+                number[s] = next_number++;
+                if (pass == 1) dense_first_output_.push_back(first_output_[s]);
+            }
+    if (dense_first_output_.empty()) dense_output_from_ = next_number;
+    std::vector<uint32_t> full(n * classes, 0);
+    const auto row = [&](int32_t s) { return number[static_cast<std::size_t>(s)] * classes; };
+    for (const auto& [b, t] : edges_[0]) full[class_of_[b]] = number[static_cast<std::size_t>(t)];
     for (const int32_t s : order) {
         const auto su = static_cast<std::size_t>(s);
-        std::copy_n(dense_next_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(fail_[su]) * classes),
-                    classes, dense_next_.begin() + static_cast<std::ptrdiff_t>(su * classes));
-        for (const auto& [b, t] : edges_[su]) dense_next_[su * classes + class_of_[b]] = t;
+        std::copy_n(full.begin() + static_cast<std::ptrdiff_t>(row(fail_[su])), classes,
+                    full.begin() + static_cast<std::ptrdiff_t>(row(s)));
+        for (const auto& [b, t] : edges_[su]) full[row(s) + class_of_[b]] = number[static_cast<std::size_t>(t)];
     }
+    if (n <= 0xFFFF)
+        dense16_.assign(full.begin(), full.end());
+    else
+        dense32_ = std::move(full);
     edges_.clear();
     edges_.shrink_to_fit();
     fail_.clear();

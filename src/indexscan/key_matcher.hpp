@@ -34,7 +34,7 @@ public:
     // particular order.
     template <class Found> void for_each_key_in(std::string_view line, Found&& found);
 
-    bool dense() const { return !dense_next_.empty() || state_count_ == 1; }
+    bool dense() const { return !dense16_.empty() || !dense32_.empty() || state_count_ == 1; }
     int state_count() const { return state_count_; }
 
     // Entries of the full table above which the sparse form is used (32 MB).
@@ -47,8 +47,25 @@ private:
     int state_count_ = 1;
     int classes_ = 1;
     std::array<uint8_t, 256> class_of_{};
-    // Full table: next state of (state, class) at state * classes_ + class.
-    std::vector<int32_t> dense_next_;
+    // Full table: the next state of (state, class) at state * classes_ +
+    // class, in 16 bits while the states fit (a smaller table stays in the
+    // cache). States are renumbered so that those from dense_output_from_
+    // on end some key; dense_first_output_ gives, for each, the first output
+    // state (in trie numbering) of its failure chain.
+    std::vector<uint16_t> dense16_;
+    std::vector<uint32_t> dense32_;
+    std::vector<int32_t> dense_first_output_;
+    uint32_t dense_output_from_ = 0;
+
+    template <class T, class Report> void scan_dense(const T* next, std::string_view line, Report& report) const {
+        const auto classes = static_cast<uint32_t>(classes_);
+        const uint32_t output_from = dense_output_from_;
+        uint32_t state = 0;
+        for (const char c : line) {
+            state = next[state * classes + class_of_[static_cast<uint8_t>(c)]];
+            if (state >= output_from) report(dense_first_output_[state - output_from]);
+        }
+    }
     // Sparse form: each state's edges, sorted by byte, and its failure link.
     std::vector<std::vector<std::pair<uint8_t, int32_t>>> edges_;
     std::vector<int32_t> fail_;
@@ -78,16 +95,12 @@ template <class Found> void KeyMatcher::for_each_key_in(std::string_view line, F
                 found(static_cast<int>(ids_[static_cast<std::size_t>(k)]));
         }
     };
-    int32_t state = 0;
-    if (!dense_next_.empty()) {
-        const int32_t* next = dense_next_.data();
-        const int32_t* first = first_output_.data();
-        for (const char c : line) {
-            state = next[static_cast<std::size_t>(state) * static_cast<std::size_t>(classes_) +
-                         class_of_[static_cast<uint8_t>(c)]];
-            if (first[state] != 0) report(first[state]);
-        }
-    } else {
+    if (!dense16_.empty())
+        scan_dense(dense16_.data(), line, report);
+    else if (!dense32_.empty())
+        scan_dense(dense32_.data(), line, report);
+    else {
+        int32_t state = 0;
         for (const char c : line) {
             state = step_sparse(state, static_cast<uint8_t>(c));
             const int32_t f = first_output_[static_cast<std::size_t>(state)];
