@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -110,12 +111,22 @@ void apply_settings(SharedBlock& b, const RunOptions& o) {
     }
 }
 
+// The longest key script a file may hold; a longer one (or a device that
+// never ends) is refused instead of being read into memory whole.
+constexpr std::size_t max_key_script = 16 * 1024 * 1024;
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw UsageError(path + ": cannot be read: " + std::strerror(errno));
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string bytes;
+    std::array<char, 65536> piece;
+    while (in) {
+        in.read(piece.data(), piece.size());
+        bytes.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > max_key_script)
+            throw UsageError(path + ": longer than " + std::to_string(max_key_script) + " bytes, the most a key script may be");
+    }
+    return bytes;
 }
 
 // "-" names standard output for the outputs of a run.
@@ -350,6 +361,8 @@ template <class Body> int guarded(Body&& body) {
     } catch (const EscapeError& e) {
         std::cerr << "torvale: " << e.what() << "\n";
     } catch (const DocumentFileError& e) {
+        std::cerr << "torvale: " << e.what() << "\n";
+    } catch (const TerminalUnusable& e) {
         std::cerr << "torvale: " << e.what() << "\n";
     } catch (const std::exception& e) {
         std::cerr << "torvale: " << e.what() << "\n";

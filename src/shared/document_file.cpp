@@ -146,8 +146,15 @@ LoadReport load_document(SharedBlock& b, Files& files, ReaderKind kind) {
     while (!files.at_end(1)) {
         const std::string line = files.read_line(1);
         ++report.lines_in_file;
-        // The block holds lines 1 to 1083; later lines are counted, never stored.
-        if (report.lines_in_file > max_text_lines) continue;
+        // The block holds lines 1 to 1083; later lines are counted, never
+        // stored, and only up to a bound.
+        if (report.lines_in_file > max_text_lines) {
+            if (files.bytes_read(1) > max_counted_bytes) {
+                report.counted_all = false;
+                break;
+            }
+            continue;
+        }
         const int i = static_cast<int>(report.lines_in_file);
         b.range_line = static_cast<int16_t>(i);  // counted as read, so a line that fails is counted too
         store_line(b, i, line, plain);

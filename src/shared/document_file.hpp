@@ -25,11 +25,16 @@ namespace tv {
 // What a load found. The block holds at most max_text_lines (1083) text
 // lines: of a longer file the first 1083 are loaded and the rest are only
 // counted, so that the caller can say the document was cut.
+// Counting stops once the file has given this many bytes, so that a huge
+// file or a device that never ends costs a bounded time: `counted_all` is
+// then false and `lines_in_file` the lines counted so far.
 struct LoadReport {
     long lines_in_file = 0;
     int lines_loaded = 0;
+    bool counted_all = true;
     bool truncated() const { return lines_in_file > lines_loaded; }
 };
+inline constexpr long long max_counted_bytes = 16LL * 1024 * 1024;
 
 // One line of a document file taken apart: the text before the first
 // character 254 and the three attribute numbers that follow it, each ended by
