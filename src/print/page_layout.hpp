@@ -98,6 +98,8 @@ public:
     virtual void footnote_setup(LayoutState&) {}
     virtual void count_references(Text&, LayoutState&) {}
     virtual int print_footnotes(int /*lines_left*/, LayoutState&) { return 0; }
+    // A page of footnotes only, after the end of the document: the lines it used.
+    virtual int print_footnote_page(LayoutState&) { return 0; }
     virtual void footnote_wheel_again() {}
     virtual bool footnotes_left_over(const LayoutState&) const { return false; }
 };
@@ -118,7 +120,7 @@ public:
     void blank_lines(int n);
 
 private:
-    enum class Step { PageStart, LineLoop, TakeLine, TakeCommand, PageBreak, EndOfDocument, Return };
+    enum class Step { PageStart, LineLoop, TakeLine, TakeCommand, PageBreak, EndOfDocument, FootnotePage, Return };
     enum class PageEnd { Ended, LeaveRun };
     enum class Taken { Next, PageBroken };
 
@@ -130,6 +132,8 @@ private:
     Step stop_run();
     Step page_break_line();
     PageEnd page_end(bool by_page_break);
+    Step footnote_page();
+    PageEnd bottom_of_sheet(int lines_left);
     Step after_page_end(PageEnd end);
     void reset_page_counters();
 
