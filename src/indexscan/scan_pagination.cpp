@@ -1,19 +1,11 @@
 #include "indexscan/scan_pagination.hpp"
 
 #include "print/page_markers.hpp"
+#include "print/page_parts.hpp"
 #include "shared/document_file.hpp"
 
 namespace tv {
 namespace {
-
-// Lines are laid out but go nowhere.
-class NoOutput : public LineOutput {
-public:
-    void text_line(OutputMode, const PrintLine&) override {}
-    void line_end(OutputMode) override {}
-    void column_top(OutputMode, int, int) override {}
-    void stop_mark() override {}
-};
 
 // The settings a document file brings, copied to the job's block so that the
 // job shows (and its error trap rebuilds the ruler from) the file scanned last.
@@ -54,8 +46,27 @@ private:
     ScanClient& client_;
 };
 
+// Nothing reaches a printer: the layout does not print for this job kind.
+class ScanPagination::NoPort : public PrinterPort {
+public:
+    void send(std::string_view) override {}
+};
+
+// The print formatter's page parts, for their footnote counts. A footnote
+// file that cannot be read leaves the document without footnotes instead
+// of ending the scan.
+class ScanPagination::Parts : public PrintPageParts {
+public:
+    using PrintPageParts::PrintPageParts;
+    void footnote_setup(LayoutState& s) override {
+        if (trapped([&] { PrintPageParts::footnote_setup(s); })) clear_footnotes(s);
+    }
+};
+
 ScanPagination::ScanPagination(Files& files, ScanClient& client)
-    : files_(files), doc_(std::make_unique<SharedBlock>()), host_(std::make_unique<Host>(*doc_, client)) {}
+    : files_(files), doc_(std::make_unique<SharedBlock>()), host_(std::make_unique<Host>(*doc_, client)),
+      port_(std::make_unique<NoPort>()), out_(std::make_unique<PrinterLineOutput>(*doc_, *port_, [] {})),
+      parts_(std::make_unique<Parts>(*doc_, files, *out_, *host_)) {}
 
 ScanPagination::~ScanPagination() = default;
 
@@ -77,8 +88,7 @@ bool ScanPagination::scan_document(SharedBlock& job) {
     d.footnote_lines = job.footnote_lines;
     copy_settings(d, job);
 
-    NoOutput out;
-    PageLayout engine(d, state_, tables_, out, *host_, parts_);
+    PageLayout engine(d, state_, tables_, *out_, *host_, *parts_);
     engine.run_document();
 
     job.page_counter = d.page_counter;

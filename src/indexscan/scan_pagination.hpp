@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "print/line_output.hpp"
 #include "print/page_layout.hpp"
 #include "shared/files.hpp"
 #include "shared/shared_block.hpp"
@@ -43,12 +44,16 @@ public:
 
 private:
     class Host;
+    class Parts;
+    class NoPort;
     Files& files_;
     std::unique_ptr<SharedBlock> doc_;
     std::unique_ptr<Host> host_;
+    std::unique_ptr<NoPort> port_;
+    std::unique_ptr<PrinterLineOutput> out_;
+    std::unique_ptr<Parts> parts_;
     LayoutState state_;  // carried from file to file: columns, widow control, footnotes
     PageTables tables_;
-    PageParts parts_;
 };
 
 }  // namespace tv

@@ -135,8 +135,8 @@ bool IndexScanner::stop_key() {
 
 // Hands the entries back to the editor as a plain document.
 void IndexScanner::finish() {
-    m_.files.close(1);
-    m_.files.close(3);
+    // The document, footnote and table files.
+    for (const int n : {1, 2, 3}) m_.files.close(n);
     index_check_.reset();
     b_.link_index = 0;
     b_.page_range_flag = 0;

@@ -4,6 +4,7 @@
 // on) and scanned from disk; the page of every text line must agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "host/editor_defaults.hpp"
 #include "indexscan/scan_pagination.hpp"
 #include "print/page_markers.hpp"
+#include "print/page_parts.hpp"
+#include "print/layout_rig.hpp"
 #include "shared/document_file.hpp"
 #include "support/run_torvale.hpp"
 
@@ -24,7 +27,12 @@ using Placed = std::vector<std::pair<int, std::string>>;  // page, line text
 class RecordingOutput : public LineOutput {
 public:
     explicit RecordingOutput(const SharedBlock& b) : b_(b) {}
-    void text_line(OutputMode, const PrintLine& line) override { placed.emplace_back(b_.page_counter, line.text); }
+    void text_line(OutputMode, const PrintLine& line) override {
+        // The printed copy shows footnote references as character 24.
+        std::string text = line.text;
+        std::replace(text.begin(), text.end(), '\x18', '\x15');
+        placed.emplace_back(b_.page_counter, text);
+    }
     void line_end(OutputMode) override {}
     void column_top(OutputMode, int, int) override {}
     void stop_mark() override {}
@@ -32,16 +40,6 @@ public:
 
 private:
     const SharedBlock& b_;
-};
-
-struct PrintHost : LayoutHost {
-    Pause pause_between_pages(int) override { return Pause::Go; }
-    void page_selection() override {}
-    void status_line() override {}
-    bool end_key_pressed() override { return false; }
-    void take_end_key() override {}
-    bool end_key_taken() const override { return false; }
-    void wheel_exchange() override {}
 };
 
 struct Doc {
@@ -73,14 +71,24 @@ void write_docs(const ScratchDir& dir, const std::vector<Doc>& docs) {
     }
 }
 
-// The linked print of files D0.DOC.. in fixed pitch.
-Placed printed(const ScratchDir& dir, std::size_t count, int link_mode) {
+struct Job {
+    Placed placed;
+    int pages = 0;
+    bool operator==(const Job&) const = default;
+};
+
+// The linked print of files D0.DOC.. in fixed pitch, with the print
+// formatter's headers, footers and footnotes (footnote text goes to a
+// printer of its own and is not recorded).
+Job printed(const ScratchDir& dir, std::size_t count, int link_mode) {
     Files files = files_in(dir);
     SharedBlock b = fresh_block();
     LayoutState state;
     PageTables tables;
-    PrintHost host;
-    PageParts parts;
+    print_test::RecordingHost host(b);
+    BufferPrinterPort port;
+    PrinterLineOutput footnote_out(b, port, [] {});
+    PrintPageParts parts(b, files, footnote_out, host);
     RecordingOutput out(b);
     PageLayout engine(b, state, tables, out, host, parts);
     b.page_counter = 0;
@@ -94,7 +102,7 @@ Placed printed(const ScratchDir& dir, std::size_t count, int link_mode) {
         b.job_kind = 0;
         engine.run_document();
     }
-    return out.placed;
+    return {out.placed, b.page_counter};
 }
 
 class Recorder : public ScanClient {
@@ -108,7 +116,7 @@ public:
     std::vector<int> pages;
 };
 
-Placed scanned(const ScratchDir& dir, std::size_t count, int link_mode) {
+Job scanned(const ScratchDir& dir, std::size_t count, int link_mode) {
     Files files = files_in(dir);
     SharedBlock job = fresh_block();
     Recorder rec;
@@ -121,7 +129,7 @@ Placed scanned(const ScratchDir& dir, std::size_t count, int link_mode) {
         job.source_name = "A:D" + std::to_string(k) + ".DOC";
         pagination.scan_document(job);
     }
-    return rec.placed;
+    return {rec.placed, job.page_counter};
 }
 
 std::vector<std::string> words(const std::string& prefix, int n, int paragraph_every = 0) {
@@ -158,21 +166,38 @@ TEST(ScanPagination, PagesAgreeWithThePrintout) {
         {"regular link", {{words("f", 13, 3)}, {words("g", 4)}, {words("h", 22, 5), 8}}, 1},
         {"merge link", {{words("f", 13, 3)}, {words("g", 4)}, {words("h", 22, 5)}, {words("i", 6)}}, 2},
         {"merge link after a page break", {{words("f", 4) + brk}, {words("g", 4)}}, 2},
+        {"footnotes", {{std::vector<std::string>{"/FOOTNOTE [A:NOTES.FN]"} + words("a", 6) + std::vector<std::string>{"ref \x15" "0", "ref \x15" "1"} +
+                        words("b", 12, 4) + std::vector<std::string>{"ref \x15" "2"} + words("c", 3)}}},
+        {"footnotes carried past the end", {{std::vector<std::string>{"/FOOTNOTE [A:NOTES.FN]"} + words("a", 8) +
+                                            std::vector<std::string>{"ref \x15" "3"}}}},
+        {"footnotes over merge-linked files", {{std::vector<std::string>{"/FOOTNOTE [A:NOTES.FN]"} + words("a", 5) +
+                                               std::vector<std::string>{"\x15" "1 ref"}}, {words("g", 4) + std::vector<std::string>{"\x15" "0"}}}, 2},
+        {"a missing footnote file", {{std::vector<std::string>{"/FOOTNOTE [A:NONE.FN]"} + words("a", 14)}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
         write_docs(dir, c.docs);
-        const Placed p = printed(dir, c.docs.size(), c.link_mode);
-        ASSERT_FALSE(p.empty());
-        EXPECT_EQ(scanned(dir, c.docs.size(), c.link_mode), p);
+        dir.write("NOTES.FN", "\xFF>12>\r\n\x18" "0 a note\r\nof two lines\r\n\x18" "1 one line\r\n\x18" "2 three\r\nmore\r\nmore\r\n"
+                              "\x18" "3 long\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n");
+        const auto p = trapped([&] { (void)printed(dir, c.docs.size(), c.link_mode); });
+        if (p) {
+            // The print fails (a footnote file it cannot read); the scan goes on without footnotes.
+            EXPECT_EQ(std::string(c.what), "a missing footnote file");
+            EXPECT_EQ(scanned(dir, c.docs.size(), c.link_mode).pages, 2);
+            continue;
+        }
+        const Job job = printed(dir, c.docs.size(), c.link_mode), scan = scanned(dir, c.docs.size(), c.link_mode);
+        ASSERT_FALSE(job.placed.empty());
+        EXPECT_EQ(scan.placed, job.placed);
+        EXPECT_EQ(scan.pages, job.pages);
     }
 }
 
 TEST(ScanPagination, FirstPageKeepsItsBlankLinesLaterPagesSkipThem) {
     ScratchDir dir;
     write_docs(dir, {{std::vector<std::string>{"", ""} + words("w", 8) + std::vector<std::string>{"", "", "v"}}});
-    const Placed p = scanned(dir, 1, 0);
+    const Placed p = scanned(dir, 1, 0).placed;
     ASSERT_FALSE(p.empty());
     EXPECT_EQ(p.back(), (std::pair<int, std::string>{2, "v"}));
     EXPECT_EQ(p.front(), (std::pair<int, std::string>{1, ""}));
@@ -193,10 +218,42 @@ int page_of(const Placed& p, const std::string& text) {
 TEST(ScanPagination, MergeLinkContinuesThePageRegularLinkDoesNot) {
     ScratchDir dir;
     write_docs(dir, {{words("f", 13)}, {words("g", 4)}});
-    const Placed merged = scanned(dir, 2, 2), linked = scanned(dir, 2, 1);
+    const Placed merged = scanned(dir, 2, 2).placed, linked = scanned(dir, 2, 1).placed;
     EXPECT_EQ(page_of(merged, "f13"), 2);
     EXPECT_EQ(page_of(merged, "g1"), 2);
     EXPECT_EQ(page_of(linked, "g1"), 3);
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+TEST(ScanPagination, FootnotesReserveRoom) {
+    ScratchDir dir;
+    // Footnote 1 takes 2 lines, footnote 2 (the last) 15; a page's first
+    // reference adds the line above the footnotes.
+    dir.write("NOTES.FN", "\xFF>15>\r\n\x18" "1 a note\r\n\x18" "2 long\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n");
+    struct Case {
+        std::string ref;
+        std::string line;
+        int page, pages;
+    };
+    const Case cases[] = {
+        {"0", "d2", 1, 2},  // no footnote 0: the separator line only
+        {"1", "d1", 2, 2},  // 7 lines and 3 reserved fill the 10-line page
+        {"2", "d1", 3, 3},  // 16 reserved: carried on, a page of footnotes only comes between
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ref);
+        write_docs(dir, {Doc{std::vector<std::string>{"/FOOTNOTE [A:NOTES.FN]", "/OFF"} + words("c", 6) +
+                             std::vector<std::string>{"x \x15" + c.ref} + words("d", 3)}});
+        const Job job = scanned(dir, 1, 0);
+        EXPECT_EQ(page_of(job.placed, c.line), c.page);
+        EXPECT_EQ(job.pages, c.pages);
+        EXPECT_EQ(job, printed(dir, 1, 0));
+    }
 }
 
 }  // namespace
