@@ -313,8 +313,10 @@ ConditionOutcome evaluate_condition(const Text& condition, const SharedBlock& b,
         if (token.size() == 4 && token[3] != ']') token[3] = ']';
         if (token.size() >= 2 && token.compare(token.size() - 2, 2, "]]") == 0) token.pop_back();
         out.insert_token = token;
+        // The file is named after the first "]"; a token typed without one
+        // names it after the token's four characters.
         const auto close = condition.find(']');
-        out.insert_file = close == Text::npos ? Text() : trimmed(condition.substr(close + 1));
+        out.insert_file = trimmed(close != Text::npos ? condition.substr(close + 1) : condition.substr(std::min(insert + 4, condition.size())));
     }
     return out;
 }
@@ -339,6 +341,7 @@ std::vector<Text> own_variable_tokens(const SharedBlock& b) {
             const auto close = line.find(']', open);
             if (close == Text::npos) break;
             const Text token = line.substr(open, close - open + 1);
+            if (token.rfind("[@", 0) == 0) continue;  // a file insert, filled in by a condition
             // A field name in any of its case forms ("[name]", "[Name]", "[NAME]") is the field.
             bool field = false;
             for (int f = 0; f < record_fields && !field; ++f) {

@@ -92,7 +92,7 @@ Text insert_text(const std::vector<std::string>& lines, const Text& blank_string
 
 // The document's own variables: bracketed tokens of lines 1..`last_line` that
 // do not begin with "/", other than the field names (in any of their case
-// forms), in order, at most 9.
+// forms) and the file inserts ("[@"), in order, at most 9.
 std::vector<Text> own_variable_tokens(const SharedBlock& b);
 
 // The master copy of the document kept after it while records are merged.
