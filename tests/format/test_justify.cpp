@@ -24,19 +24,26 @@ void put_lines(SharedBlock& b, const std::vector<std::string>& lines, int left =
 std::string letters(const std::string& t) {
     std::string out;
     for (char c : t)
-        if (c != ' ') out += c;
+        if (c != ' ' && c != fixed_blank) out += c;
     return out;
 }
 
 TEST(Justify, WidensFromTheMiddleOutwards) {
-    const std::string out = justified_line("abc def ghi", 20);
-    EXPECT_EQ(out.size(), 20u);
-    EXPECT_EQ(letters(out), "abcdefghi");
-    EXPECT_EQ(out.substr(0, 3), "abc");
-    EXPECT_EQ(out.substr(17), "ghi");
-    // Both gaps widened about evenly.
-    const auto first_gap = out.find('d') - 3, second_gap = out.find('g') - out.find('f') - 1;
-    EXPECT_LE(first_gap > second_gap ? first_gap - second_gap : second_gap - first_gap, 1u);
+    struct Case {
+        std::string in;
+        int target;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"abc def ghi", 20, "abc     def      ghi"},
+        {"aa bb cc dd ee", 20, "aa  bb   cc   dd  ee"},  // the middle gaps first
+        {"aa bb", 6, "aa  bb"},
+        {std::string(1, fixed_blank) + "  Lead word and more", 26, "   Lead  word    and  more"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(justified_line(c.in, c.target), c.out) << c.in;
+        EXPECT_EQ(letters(c.out), letters(c.in));
+    }
 }
 
 TEST(Justify, LinesLeftAlone) {
