@@ -121,3 +121,36 @@ TEST(ParagraphIndent, FirstLinesGoToTheNextTabStop) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+// The three line functions as the editor starts them.
+TEST(LineFunctions, RunThroughTheDispatch) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string line1;
+    };
+    const Case cases[] = {
+        {"justify", {"--function", "5", "--set", "range_line=0", "--set", "range_end=1"}, "aa   bb    cc"},
+        {"space removal", {"--function", "10", "--set", "block_first=1", "--set", "block_last=1"}, "aa bb cc"},
+        {"paragraph indent",
+         {"--function", "18", "--set", "block_first=1", "--set", "block_last=1", "--set", "ruler_tabs=-----I"},
+         "  aa  bb  cc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ScratchDir dir;
+        std::vector<std::string> args{"--set", "doc_lines[1]=aa  bb  cc", "--set", "line_attr[1][0]=4", "--set",
+                                      "line_attr[1][1]=13", "--set", "last_line=1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = testing::run_docformat(dir, args, {"doc_lines[1]", "request_code"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.get("doc_lines[1]"), c.line1);
+        EXPECT_EQ(r.get("request_code"), "20");
+    }
+}
+
+}  // namespace
+}  // namespace tv
