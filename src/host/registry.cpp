@@ -3,6 +3,7 @@
 #include "calc/calcindex.hpp"
 #include "format/docformat.hpp"
 #include "help/helpmenu.hpp"
+#include "indexscan/torvalei.hpp"
 #include "print/propprint.hpp"
 #include "propspace/propspace.hpp"
 #include "recovery/torvalex.hpp"
@@ -37,6 +38,9 @@ constexpr ProgramEntry entries[] = {
     {"filewindow", run_filewindow, "the file window: view a file beside the document, search it, convert files, graphs, printer drivers, envelope",
      "--file-name W: the file window; --file-name U: convert foreign files; --file-name G: graphs from the last line; "
      "--file-name DRIVER1 or DRIVER2: install that driver file; --request 14: the envelope from the /ENV block"},
+    {"TORVALEI", run_torvalei, "the index and table scanner: paginates the listed files and collects index keys or table marks with their pages",
+     "--set job_kind=3 (index: keys from INDEX.QV) or 4 (table: marked /. lines), link_files[i], link_last, link_mode; "
+     "--request 75: back from the error screen, finish and hand back what was collected"},
 };
 
 void append_jobs(std::string& out, std::string_view jobs, std::string_view indent) {
