@@ -1,9 +1,14 @@
 #include "host/edit_command.hpp"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
 
 #include "editor/editor.hpp"
 #include "host/doc_command.hpp"
+#include "host/preview_command.hpp"
 #include "shared/files.hpp"
 
 namespace tv {
@@ -20,6 +25,16 @@ public:
     editor::ToolRun run_program(Machine& m, std::string_view name) override {
         const RunResult r = follow_hand_offs(m, registry_, name, trace_);
         m.running = "TORVALE";
+        // The job's printout is complete once control is back: a file holds
+        // the last job, a command gets its input closed.
+        std::string printer_problem;
+        try {
+            m.printer->finish();
+        } catch (const RunError& e) {
+            printer_problem = e.what();
+        }
+        if (!printer_problem.empty() && r.outcome == RunOutcome::Editor)
+            return {editor::ToolOutcome::Failed, "the printer: " + printer_problem};
         switch (r.outcome) {
         case RunOutcome::Editor: return {editor::ToolOutcome::Returned, {}};
         case RunOutcome::KeysExhausted: return {editor::ToolOutcome::KeysExhausted, {}};
@@ -29,7 +44,27 @@ public:
         return {editor::ToolOutcome::Failed, r.message.empty() ? r.last_program + " stopped" : r.message};
     }
 
-    std::string preview_last_print(Machine&) override { return "PRINTOUT PREVIEW: NOT BUILT YET"; }
+    // Draws the printer file (the last print job) as PRINTOUT.PDF beside it.
+    std::string preview_last_print(Machine& m) override {
+        namespace fs = std::filesystem;
+        const std::string target = m.printer->target();
+        struct stat st {};
+        if (target.empty() || target[0] == '|' || (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+            return "PREVIEW: THE PRINTER IS NOT A FILE, SO THERE IS NOTHING TO DRAW";
+        std::ifstream in(target, std::ios::binary);
+        std::ostringstream stream;
+        if (in) stream << in.rdbuf();
+        if (!in || stream.str().empty()) return "PREVIEW: NOTHING HAS BEEN PRINTED YET";
+        const fs::path folder = fs::path(target).has_parent_path() ? fs::path(target).parent_path() : fs::path(".");
+        const fs::path pdf = folder / "PRINTOUT.PDF";
+        try {
+            const int sheets = write_stream_pdf(stream.str(), m.block, pdf.string());
+            return "PREVIEW OF THE LAST PRINT JOB: " + pdf.lexically_normal().string() + " (" + std::to_string(sheets) +
+                   (sheets == 1 ? " PAGE)" : " PAGES)");
+        } catch (const std::exception& e) {
+            return std::string("PREVIEW FAILED: ") + e.what();
+        }
+    }
 
 private:
     const Registry& registry_;

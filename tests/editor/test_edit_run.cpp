@@ -207,3 +207,18 @@ TEST(EditRun, AFileThatCannotBeReadIsRefused) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+TEST(EditRun, ThePreviewDrawsTheLastPrintJobAsAPdf) {
+    testing::ScratchDir dir;
+    auto r = testing::run_torvale(dir, {"edit", "P.DOC", "--keys", "Hello there<F9>v"});
+    EXPECT_NE(r.row(25).find("NOTHING HAS BEEN PRINTED YET"), std::string::npos) << r.row(25);
+    r = testing::run_torvale(dir, {"edit", "P.DOC", "--keys", "Hello there<F9>p<idle:20><F9>v"});
+    EXPECT_NE(r.row(25).find("PREVIEW OF THE LAST PRINT JOB: PRINTOUT.PDF (1 PAGE)"), std::string::npos) << r.row(25);
+    EXPECT_EQ(dir.read("PRINTOUT.PDF").substr(0, 5), "%PDF-");
+}
+
+}  // namespace
+}  // namespace tv
