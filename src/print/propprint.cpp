@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "print/job_status.hpp"
 #include "print/line_output.hpp"
 #include "print/merge_engine.hpp"
 #include "print/page_layout.hpp"
@@ -43,11 +44,6 @@ Text trim_blanks(Text t) {
     return t;
 }
 
-Text cut_or_fill(const Text& t, std::size_t n) {
-    Text out = t.substr(0, n);
-    out.resize(n, ' ');
-    return out;
-}
 
 class PropPrint : public LayoutHost {
 public:
@@ -939,12 +935,7 @@ void PropPrint::page_selection() {
 
 void PropPrint::status_line() {
     if (b_.job_kind == 2) return;
-    con_.locate(25, 1);
-    set_prompt_colors(con_, b_);
-    con_.write(b_.operation_label + ":" + cut_or_fill(b_.source_name, 25) + " \xDB Page:");
-    con_.write_picture(b_.page_counter, 4);
-    con_.write(" \xDB Pause:");
-    con_.write(pause_on_ ? " ON  " : " OFF ");
+    write_job_status(con_, b_, b_.page_counter, pause_on_);
     if (b_.pages_only != 0) {
         con_.write("\xDB Page(s):");
         con_.write_number(b_.page_from);
