@@ -3,6 +3,7 @@
 #include "calc/calcindex.hpp"
 #include "format/docformat.hpp"
 #include "help/helpmenu.hpp"
+#include "print/plain/plainprint.hpp"
 #include "print/propprint.hpp"
 #include "propspace/propspace.hpp"
 #include "recovery/torvalex.hpp"
@@ -27,6 +28,8 @@ constexpr ProgramEntry entries[] = {
     {"docformat", run_docformat, "the document format program: settings screen, headers and footers, margin re-wrap, draw mode and the block functions",
      "--request 22: the settings screen (hands back with 22); --request 23: draw mode at the cursor; "
      "--function 13: set the block in columns; any other request: hands back with 20"},
+    {"plainprint", run_plainprint, "the plain-print formatter: propprint for printers without proportional spacing (pitch and half-line commands, underline passes)",
+     "the same requests as propprint"},
     {"propspace", run_propspace, "the proportional-spacing preparation: re-wraps by measured print widths and marks the document /PS",
      "--file-name J: the whole document; --file-name O: the current screen (row 25 \"PROP SMALL\"); "
      "any other text: the current screen; hands back with 2"},

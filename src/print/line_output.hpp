@@ -22,6 +22,7 @@ struct PrintLine {
     int length = 0;              // its line length in columns
     HalfUnits centre_extra{};    // the rest of a centred line's margin, in half units
     JustifyModes modes;
+    int width_free = 0;          // its width-free count (line attribute 2)
 };
 
 class LineOutput {
@@ -30,6 +31,10 @@ public:
     virtual void text_line(OutputMode mode, const PrintLine& line) = 0;
     // Ends the printer line.
     virtual void line_end(OutputMode mode) = 0;
+    // The n line ends after a text line; `next` is the document line after it.
+    virtual void text_line_ends(OutputMode mode, int n, const Text& /*next*/) {
+        for (int k = 0; k < n; ++k) line_end(mode);
+    }
     // Moves the paper back to the top of a column block: base pitch, over to
     // `column`, `reverse_feeds` reverse feeds, a line end.
     virtual void column_top(OutputMode mode, int column, int reverse_feeds) = 0;

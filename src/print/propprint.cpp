@@ -36,9 +36,12 @@ Text cut_or_fill(const Text& t, std::size_t n) {
 
 class PropPrint : public LayoutHost {
 public:
-    explicit PropPrint(Machine& m)
-        : m_(m), b_(m.block), con_(m.console), port_(m), out_(m.block, port_, [this] { wheel_exchange(); }),
-          engine_(m.block, layout_, tables_, out_, *this, parts_) {}
+    PropPrint(Machine& m, PrintFlavour& flavour)
+        : m_(m), b_(m.block), con_(m.console), flavour_(flavour), port_(m),
+          out_holder_(flavour.make_output(m.block, port_, [this] { wheel_exchange(); })), out_(*out_holder_),
+          engine_(m.block, layout_, tables_, out_, *this, parts_) {
+        if (LayoutVariant* v = flavour.layout_variant()) engine_.set_variant(*v);
+    }
 
     void run();
 
@@ -69,8 +72,10 @@ private:
     Machine& m_;
     SharedBlock& b_;
     Console& con_;
+    PrintFlavour& flavour_;
     MachinePrinterPort port_;
-    PrinterLineOutput out_;
+    std::unique_ptr<PrinterLineOutput> out_holder_;
+    PrinterLineOutput& out_;
     LayoutState layout_;
     PageTables tables_;
     PageParts parts_;
@@ -144,7 +149,7 @@ void PropPrint::copies_dialogue_and_print() {
         copies_ = whole_number(entered);
         if (entered < 1) hand_back();
 
-        if (b_.job_kind != 2) {
+        if (b_.job_kind != 2 && flavour_.sends_setup_line()) {
             layout_.proportional = 2;
             out_.setup_line(JustifyModes{layout_.justify_all, layout_.right_mode});
         }
@@ -319,7 +324,7 @@ void PropPrint::status_line() {
 void PropPrint::wheel_exchange() {
     con_.locate(25, 1);
     con_.set_colors(20, 0);
-    con_.write("EXCHANGE DAISY WHEEL *   ");
+    con_.write(flavour_.wheel_prompt());
     while (con_.wait_key() != "\r") {
     }
     status_line();
@@ -353,7 +358,7 @@ void PropPrint::hand_back() {
 
 void PropPrint::error_trap(int number) {
     set_normal_colors(con_);
-    (void)trapped([&] { m_.files.close_all(); });
+    (void)trapped([&] { flavour_.close_files_in_trap(m_.files); });
     b_.error_number = wrap16(number);
     // A mail merge leaves substitutions in the document: the stored one is loaded again.
     if (b_.reload_flag != 0) (void)trapped([&] { load_document(m_); });
@@ -365,9 +370,14 @@ void PropPrint::error_trap(int number) {
 
 }  // namespace
 
-void run_propprint(Machine& m) {
-    PropPrint p(m);
+void run_print_formatter(Machine& m, PrintFlavour& flavour) {
+    PropPrint p(m, flavour);
     p.run();
+}
+
+void run_propprint(Machine& m) {
+    PrintFlavour proportional;
+    run_print_formatter(m, proportional);
 }
 
 }  // namespace tv
