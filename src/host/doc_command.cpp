@@ -32,7 +32,8 @@ void load_document_option(SharedBlock& b, const DriveMap& drives, const std::str
     try {
         const LoadReport report = load_document(b, files);
         if (report.truncated())
-            warnings << "torvale: warning: " << name << " has " << report.lines_in_file << " text lines; only the first "
+            warnings << "torvale: warning: " << name << " has " << (report.counted_all ? "" : "more than ")
+                     << report.lines_in_file << " text lines; only the first "
                      << report.lines_loaded << " were loaded\n";
     } catch (const RunError& e) {
         throw DocumentFileError(problem(name, e));

@@ -20,6 +20,15 @@ SharedBlock fresh_block() {
     b.cursor_column = 1;
     b.return_line = 1;
     b.return_row = 1;
+    // The text memory the editor allows the file window for appended lines.
+    b.free_space_base = 16000;
+    // The file window's side frames, drawn from row 15, column 1 by their own
+    // cursor moves (29 left, 31 down): the left one "186, left, down" nine
+    // times, the right one "left (to column 80 of the row above), down, 186".
+    for (int i = 0; i < 9; ++i) {
+        b.window_frame_1 += "\xBA\x1D\x1F";
+        b.window_frame_2 += "\x1D\x1F\xBA";
+    }
     constexpr std::array<const char*, 20> modes = {
         "EDIT",   "INSERT", "BLOCK", "COLUMN", "DRAW",  "SEARCH", "REPLACE", "WINDOW", "FORMAT",  "PRINT",
         "MERGE",  "INDEX",  "TABLE", "CALC",   "HELP",  "SORT",   "HYPHEN",  "JUSTIFY", "MOVE",   "COPY"};

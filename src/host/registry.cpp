@@ -7,6 +7,7 @@
 #include "print/propprint.hpp"
 #include "propspace/propspace.hpp"
 #include "recovery/torvalex.hpp"
+#include "window/filewindow.hpp"
 
 namespace tv {
 namespace {
@@ -33,6 +34,9 @@ constexpr ProgramEntry entries[] = {
     {"propspace", run_propspace, "the proportional-spacing preparation: re-wraps by measured print widths and marks the document /PS",
      "--file-name J: the whole document; --file-name O: the current screen (row 25 \"PROP SMALL\"); "
      "any other text: the current screen; hands back with 2"},
+    {"filewindow", run_filewindow, "the file window: view a file beside the document, search it, convert files, graphs, printer drivers, envelope",
+     "--file-name W: the file window; --file-name U: convert foreign files; --file-name G: graphs from the last line; "
+     "--file-name DRIVER1 or DRIVER2: install that driver file; --request 14: the envelope from the /ENV block"},
 };
 
 void append_jobs(std::string& out, std::string_view jobs, std::string_view indent) {

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -54,6 +55,7 @@ struct RunOptions {
     std::optional<std::string> keys, keys_file;
     std::string printer;
     std::string printer_fault;
+    std::string printer_limit;
     std::string screen_file, attrs_file, trace_file, save_file;
     std::vector<std::string> gets;
     std::vector<std::string> opens;
@@ -75,6 +77,7 @@ void add_run_options(CLI::App& app, RunOptions& o) {
     app.add_option("--keys-file", o.keys_file, "read the key script from FILE")->check(CLI::ExistingFile);
     app.add_option("--printer", o.printer, "printer target: a file, |command, or a device (default: TORVALE_PRINTER, else PRINTER.OUT)");
     app.add_option("--printer-fault", o.printer_fault, "raise a printer condition after N bytes: paper@N, timeout@N, fault@N or offline@N");
+    app.add_option("--printer-limit", o.printer_limit, "the most bytes a print job may send (default: TORVALE_PRINTER_LIMIT, else 67108864); past it the job ends as out of paper, error 27");
     app.add_option("--screen", o.screen_file, "at the end, write the screen (25 lines of 80 glyphs, UTF-8) to FILE (- for standard output)");
     app.add_option("--attrs", o.attrs_file, "at the end, write the colour attributes (25 lines of 80 hex pairs) to FILE (- for standard output)");
     app.add_option("--trace", o.trace_file, "write each hand-off target to FILE, one per line (- for standard output)");
@@ -108,12 +111,22 @@ void apply_settings(SharedBlock& b, const RunOptions& o) {
     }
 }
 
+// The longest key script a file may hold; a longer one (or a device that
+// never ends) is refused instead of being read into memory whole.
+constexpr std::size_t max_key_script = 16 * 1024 * 1024;
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw UsageError(path + ": cannot be read: " + std::strerror(errno));
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string bytes;
+    std::array<char, 65536> piece;
+    while (in) {
+        in.read(piece.data(), piece.size());
+        bytes.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > max_key_script)
+            throw UsageError(path + ": longer than " + std::to_string(max_key_script) + " bytes, the most a key script may be");
+    }
+    return bytes;
 }
 
 // "-" names standard output for the outputs of a run.
@@ -211,6 +224,9 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         fault = parse_printer_fault(o.printer_fault);
         if (!fault) throw UsageError("--printer-fault " + o.printer_fault + ": expected paper@N, timeout@N, fault@N or offline@N");
     }
+    const std::string limit_text = o.printer_limit.empty() ? env_or("TORVALE_PRINTER_LIMIT", "") : o.printer_limit;
+    const std::optional<long> printer_limit = limit_text.empty() ? default_printer_limit : parse_printer_limit(limit_text);
+    if (!printer_limit) throw UsageError("printer limit " + limit_text + ": expected a whole number of bytes, at least 1");
     MachineSettings settings;
     settings.date = o.date.empty() ? env_or("TORVALE_DATE", "") : o.date;
     if (!settings.date.empty() && !valid_date(settings.date))
@@ -249,6 +265,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         backend = std::make_unique<ScriptedBackend>(parse_key_script(script));
 
     auto printer = std::make_unique<Printer>(o.printer.empty() ? env_or("TORVALE_PRINTER", "PRINTER.OUT") : o.printer, fault);
+    printer->set_limit(*printer_limit);
     Machine m(std::move(block), std::move(backend), std::move(printer), settings, &registry);
     for (const auto& [number, name] : opens) {
         try {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "shared/text_limit.hpp"
 #include "shared/width_table.hpp"
 
 namespace tv {
@@ -31,6 +32,7 @@ std::string fill_rule(const std::string& text, int length, int run_count) {
             const auto c = static_cast<uint8_t>(t[i]);
             if (c >= 33 && c <= 126) {
                 const std::string run(run_count > 0 ? static_cast<std::size_t>(run_count) : 0, t[i]);
+                check_text_length(t.size() - 1 + run.size(), "a ruled line");
                 return t.substr(0, i) + run + t.substr(i + 1);
             }
         }
@@ -43,6 +45,7 @@ std::string fill_rule(const std::string& text, int length, int run_count) {
         if (text[i] == c) ++m;
     const int copies = column_width(length).value / char_width(static_cast<uint8_t>(c)).value;
     const std::size_t rest = p + m < text.size() ? p + m : text.size();
+    check_text_length(p + static_cast<std::size_t>(copies > 0 ? copies : 0) + (text.size() - rest), "a ruled line");
     return text.substr(0, p) + std::string(copies > 0 ? static_cast<std::size_t>(copies) : 0, c) + text.substr(rest);
 }
 

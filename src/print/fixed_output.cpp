@@ -3,6 +3,7 @@
 #include <string>
 
 #include "print/translate.hpp"
+#include "shared/text_limit.hpp"
 
 namespace tv {
 
@@ -12,11 +13,12 @@ void FixedOutput::send_translated(std::string_view translated, int column) {
     std::string line;
     for (const char c : translated) {
         if (static_cast<uint8_t>(c) == 179)
-            line += b_.blank_string;
+            append_checked(line, b_.blank_string, "a printed line");
         else
             line += c;
     }
-    std::string out(column > 1 ? static_cast<std::size_t>(column - 1) : 0, ' ');
+    send_repeated(port_, " ", column - 1L);
+    std::string out;
     std::size_t from = 0;
     for (;;) {
         const auto stop = line.find('\xED', from);

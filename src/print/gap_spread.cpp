@@ -3,6 +3,8 @@
 #include <cassert>
 #include <numeric>
 
+#include "shared/text_limit.hpp"
+
 namespace tv {
 
 std::size_t stretch_start(std::string_view text) {
@@ -33,7 +35,7 @@ void replace_fixed_blanks(std::string& text, const std::string& blank, std::size
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\xAF') {
             if (position && i < *position) *position += blank.size() - 1;
-            out += blank;
+            append_checked(out, blank, "a printed line");
         } else {
             out += text[i];
         }

@@ -30,13 +30,10 @@ void PrinterLineOutput::line_end(OutputMode mode) {
 }
 
 void PrinterLineOutput::column_top(OutputMode mode, int column, int reverse_feeds) {
-    std::string out = "\x1B\x1F\x0D ";
-    if (column > 2) out.append(static_cast<std::size_t>(column - 2), ' ');
-    for (int k = 0; k < reverse_feeds; ++k) {
-        out += '\x1B';
-        out += static_cast<char>(b_.reverse_feed_code);
-    }
-    port_.send(out);
+    port_.send("\x1B\x1F\x0D ");
+    send_repeated(port_, " ", column - 2L);
+    const char feed[] = {'\x1B', static_cast<char>(b_.reverse_feed_code)};
+    send_repeated(port_, std::string_view(feed, 2), reverse_feeds);
     line_end(mode);
 }
 

@@ -7,6 +7,7 @@
 #include "print/command_number.hpp"
 #include "print/fill_rule.hpp"
 #include "shared/decimal.hpp"
+#include "shared/text_limit.hpp"
 #include "shared/width_table.hpp"
 
 namespace tv {
@@ -18,7 +19,9 @@ constexpr std::string_view wheel_command("/\xED", 2);
 bool has(std::string_view line, std::string_view what) { return line.find(what) != std::string_view::npos; }
 bool starts_with(std::string_view line, std::string_view what) { return line.substr(0, what.size()) == what; }
 
+// n copies of t; a printed line never passes the longest text (error 14).
 Text repeat(const Text& t, int n) {
+    if (n > 0) check_text_length(t.size() * static_cast<std::size_t>(n), "a printed line");
     Text out;
     for (int k = 0; k < n; ++k) out += t;
     return out;
@@ -479,8 +482,12 @@ void PageLayout::advance_number(int i) {
     const NumberScan s = scan_number(line, at + 4);
     if (!s.found || s.end - s.begin > 18) return;  // no number to advance: the line stays as it is
     const long long next = static_cast<long long>(round_half_away(s.value)) + 1;
-    // The new number replaces the old one; a number that gains a digit makes the line longer.
-    line.replace(s.begin, s.end - s.begin, std::to_string(next));
+    // The new number replaces the old one; a number that gains a digit makes
+    // the line longer, but never past the longest text: the line stays as it
+    // was and error 14 goes to the trap.
+    const std::string digits = std::to_string(next);
+    check_text_length(line.size() - (s.end - s.begin) + digits.size(), "line " + std::to_string(i) + " with its advanced number");
+    line.replace(s.begin, s.end - s.begin, digits);
 }
 
 }  // namespace tv

@@ -2,6 +2,7 @@
 // tests. The line outputs build their bytes and hand them over here.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,19 @@ public:
 private:
     Machine& m_;
 };
+
+// Sends `unit` `count` times in pieces of about 64 KB. A number from the
+// document (a far start column, many reverse feeds) then costs no more memory
+// than one piece, and the printer limit ends it after the first pieces.
+inline void send_repeated(PrinterPort& port, std::string_view unit, long count) {
+    if (count <= 0 || unit.empty()) return;
+    constexpr std::size_t piece_bytes = 64 * 1024;
+    const long per_piece = std::max<long>(1, static_cast<long>(piece_bytes / unit.size()));
+    std::string piece;
+    for (long k = 0; k < std::min(count, per_piece); ++k) piece += unit;
+    for (long left = count; left > 0; left -= per_piece)
+        port.send(left >= per_piece ? std::string_view(piece) : std::string_view(piece).substr(0, static_cast<std::size_t>(left) * unit.size()));
+}
 
 // Collects the bytes (tests, the benchmark).
 class BufferPrinterPort : public PrinterPort {

@@ -6,6 +6,7 @@
 
 #include "print/gap_spread.hpp"
 #include "print/translate.hpp"
+#include "shared/text_limit.hpp"
 
 namespace tv {
 namespace {
@@ -15,7 +16,8 @@ constexpr char width_command = 31;
 constexpr char paragraph_mark = 20;
 constexpr char fixed_blank = '\xAF';
 constexpr char cell_separator = '\xB3';
-constexpr int base_pitch = 13;  // motion index of one column: 12/120 inch
+constexpr int base_pitch = 13;
+constexpr int head_limit = 2'000'000'000;  // half units; far past any paper  // motion index of one column: 12/120 inch
 
 uint8_t byte(char c) { return static_cast<uint8_t>(c); }
 Units width_of(char c) { return char_width(byte(c)); }
@@ -54,7 +56,8 @@ void ProportionalOutput::motion(int n) {
 
 void ProportionalOutput::glyph(char c) {
     line_ += c;
-    if (byte(c) >= 32 && byte(c) != 127 && motion_index_ > 0) head_ += HalfUnits(motion_index_ - 1);
+    // The carriage position stops short of overflowing; no printer goes that far.
+    if (byte(c) >= 32 && byte(c) != 127 && motion_index_ > 0 && head_.value < head_limit) head_ += HalfUnits(motion_index_ - 1);
 }
 
 void ProportionalOutput::flush() {
@@ -81,7 +84,12 @@ void ProportionalOutput::line_start(int column, OutputMode mode) {
     head_ = HalfUnits(0);
     motion(base_pitch);
     glyph(' ');
-    for (int c = 2; c < column; ++c) glyph(' ');
+    for (int c = 2; c < column; ++c) {
+        glyph(' ');
+        // A far start column goes out piece by piece, so that the printer
+        // limit ends it before the line grows without bound.
+        if (line_.size() >= 64 * 1024) flush();
+    }
     flush();
 }
 
@@ -234,11 +242,17 @@ void ProportionalOutput::send_microspaced(const std::string& text, std::size_t f
     fixed_.send_translated(out, cell == Cell::Yes ? 0 : facts.start_column);
 }
 
-void ProportionalOutput::move_to_column(int column) {
+void ProportionalOutput::move_to_column(long long column) {
     motion(base_pitch);
     glyph(' ');
-    const HalfUnits target(12 * (column - 1));
-    while (head_ < target) glyph(' ');
+    // Far columns (a start column and many cells from the document's
+    // numbers) are reckoned without overflow and sent piece by piece, so the
+    // printer limit ends them.
+    const long long target = 12 * (column - 1);
+    while (head_.value < target && head_.value < head_limit) {
+        glyph(' ');
+        if (line_.size() >= 64 * 1024) flush();
+    }
 }
 
 void ProportionalOutput::table_line(std::string text, int length, int start_column, JustifyModes modes) {
@@ -266,7 +280,7 @@ void ProportionalOutput::table_line(std::string text, int length, int start_colu
         } else if (modes.justify_all && blank_only) {
             // An empty cell is passed over: the carriage moves to the next
             // cell's column, counted from the line's start column.
-            move_to_column(start_column + (cell_length + 3) * n);
+            move_to_column(start_column + (cell_length + 3LL) * n);
             flush();
         } else {
             trim_trailing(cell, std::string_view("\x14 ", 2));

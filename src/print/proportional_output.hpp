@@ -66,7 +66,7 @@ private:
     void send_line(std::string text, std::size_t first_gap, Cell cell);
     void send_microspaced(const std::string& text, std::size_t first_gap, int gaps, const LineFacts& facts, Cell cell);
     void embedded_command(const std::string& text, std::size_t& p);
-    void move_to_column(int column);
+    void move_to_column(long long column);
 
     // Byte building: a width command, a character that moves the carriage,
     // and bytes that do not; the carriage position is followed so that a

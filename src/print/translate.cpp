@@ -1,5 +1,7 @@
 #include "print/translate.hpp"
 
+#include "shared/text_limit.hpp"
+
 namespace tv {
 
 std::string translate(std::string_view text, const SharedBlock& b, std::size_t* position) {
@@ -17,7 +19,7 @@ std::string translate(std::string_view text, const SharedBlock& b, std::size_t* 
             bool listed = false;
             for (std::size_t j = 0; j < b.code_chars.size(); ++j) {
                 if (b.code_chars[j] == c) {
-                    out += b.code_strings[j];
+                    append_checked(out, b.code_strings[j], "a printed line");
                     listed = true;
                     break;
                 }

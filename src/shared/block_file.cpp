@@ -1,6 +1,7 @@
 #include "shared/block_file.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -153,15 +154,33 @@ SharedBlock decode_block(std::string_view in, const std::string& source) {
     return b;
 }
 
+std::size_t max_block_file_size() {
+    static const std::size_t size = [] {
+        SharedBlock b;
+        return header_size + block_size + text_slots(b).size() * max_text_length + 4;
+    }();
+    return size;
+}
+
 SharedBlock read_block_file(const std::filesystem::path& path) {
+    const auto fail = [&](const std::string& what) { return BlockFileError("block file " + path.string() + ": " + what); };
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw BlockFileError("block file " + path.string() + ": is a folder");
+    if (std::filesystem::is_directory(path, ec)) throw fail("is a folder");
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw BlockFileError("block file " + path.string() + ": cannot be opened: " + std::strerror(errno));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw BlockFileError("block file " + path.string() + ": cannot be read");
-    return decode_block(bytes.str(), path.string());
+    if (!in) throw fail(std::string("cannot be opened: ") + std::strerror(errno));
+    // Read as a stream with a bound, so that a device that never ends or a
+    // huge file is refused instead of filling the memory.
+    const std::size_t limit = max_block_file_size();
+    std::string bytes;
+    std::array<char, 65536> piece;
+    while (in) {
+        in.read(piece.data(), piece.size());
+        bytes.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > limit)
+            throw fail("larger than any block file can be (" + std::to_string(limit) + " bytes); not read further");
+    }
+    if (in.bad()) throw fail("cannot be read");
+    return decode_block(bytes, path.string());
 }
 
 void write_block_file(const std::filesystem::path& path, const SharedBlock& b) {
@@ -169,7 +188,7 @@ void write_block_file(const std::filesystem::path& path, const SharedBlock& b) {
     try {
         write_file_safely(path, bytes);
     } catch (const RunError& e) {
-        throw BlockFileError("block file " + e.detail);
+        throw BlockFileError("block file " + e.detail + (e.reason.empty() ? "" : ": " + e.reason));
     }
 }
 

@@ -21,7 +21,10 @@ std::string encode_block(const SharedBlock& b);
 // Throws BlockFileError naming `source` when the bytes are not a valid block file.
 SharedBlock decode_block(std::string_view bytes, const std::string& source);
 
+// Read as a stream: a file longer than max_block_file_size() (every text slot
+// at 32767 bytes) is refused before more of it is read.
 SharedBlock read_block_file(const std::filesystem::path& path);
+std::size_t max_block_file_size();
 // Written through write_file_safely (safe_write.hpp): a crash leaves either
 // the old block or the new one; a device, FIFO or folder is not replaced.
 // Failures are BlockFileError naming the file and the cause.

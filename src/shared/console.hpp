@@ -26,6 +26,12 @@ public:
     virtual void pause_ms(int) {}
     // Shows the screen as it stands now (the terminal draws the changed cells).
     virtual void present(const Screen&, const CursorView&) {}
+    // Throws away the keys typed ahead and not yet read. A key script types
+    // each key only when it is read, so nothing is ever waiting there.
+    virtual void discard_typeahead() {
+        while (!poll_key().empty()) {
+        }
+    }
 };
 
 class Console {
@@ -60,6 +66,8 @@ public:
     // When the keys have run out for good, ends the run (KeysExhausted).
     std::string wait_key(const std::function<void()>& idle_step = {});
     void beep();
+    // Throws away keys typed ahead (a held-down key's repeats).
+    void discard_typeahead() { backend_->discard_typeahead(); }
     // Shows the screen, then pauses (the calculator's error pause).
     void pause_ms(int ms) {
         present();

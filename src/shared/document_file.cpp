@@ -81,24 +81,15 @@ void read_group(SharedBlock& b, const Group& g, std::string_view tail) {
 
 // One line of the file into document line i.
 void store_line(SharedBlock& b, int i, std::string_view line, bool plain) {
-    const std::size_t text_end = plain ? std::string_view::npos : line.find(line_mark);
-    if (text_end == std::string_view::npos) {
+    if (plain || line.find(line_mark) == std::string_view::npos) {
         b.doc_lines[at(i)] = block_text(line, "line " + std::to_string(i));
         return;
     }
-    std::array<int16_t, 3> attrs{};
-    std::size_t open = text_end;
-    for (int j = 0; j < 3; ++j) {
-        const std::size_t close = line.find(line_mark, open + 1);
-        if (close == std::string_view::npos)
-            throw RunError(err::bad_argument, "line " + std::to_string(i) + " has fewer than four characters 254");
-        attrs[at(j)] = number_of(line.substr(open + 1, close - open - 1));
-        open = close;
-    }
-    b.doc_lines[at(i)] = block_text(line.substr(0, text_end), "line " + std::to_string(i));
-    for (int j = 0; j < 3; ++j) b.attr(i, j) = attrs[at(j)];
+    const DocumentLine parts = split_document_line(line, "line " + std::to_string(i));
+    b.doc_lines[at(i)] = parts.text;
+    for (int j = 0; j < 3; ++j) b.attr(i, j) = parts.attrs[at(j)];
     if (i != 1) return;  // after the fourth 254 only the first line carries more
-    const std::string_view tail = line.substr(open + 1);
+    const std::string_view tail = line.substr(parts.tail_start);
     for (const Group& g : groups) read_group(b, g, tail);
     const std::size_t record = tail.find(record_mark);
     if (record != std::string_view::npos) b.doc_lines[0] = block_text(tail.substr(record + 1), "the format record");
@@ -117,6 +108,28 @@ struct CloseOnExit {
 
 }  // namespace
 
+DocumentLine split_document_line(std::string_view line, std::string_view what) {
+    DocumentLine out;
+    const std::size_t text_end = line.find(line_mark);
+    if (text_end == std::string_view::npos) {
+        out.text = block_text(line, what);
+        out.tail_start = line.size();
+        return out;
+    }
+    out.has_attrs = true;
+    std::size_t open = text_end;
+    for (int j = 0; j < 3; ++j) {
+        const std::size_t close = line.find(line_mark, open + 1);
+        if (close == std::string_view::npos)
+            throw RunError(err::bad_argument, std::string(what) + " has fewer than four characters 254");
+        out.attrs[at(j)] = number_of(line.substr(open + 1, close - open - 1));
+        open = close;
+    }
+    out.text = block_text(line.substr(0, text_end), what);
+    out.tail_start = open + 1;
+    return out;
+}
+
 bool is_plain_name(std::string_view name) {
     return name.find(".BAS") != std::string_view::npos || name.find(".BAT") != std::string_view::npos;
 }
@@ -133,8 +146,15 @@ LoadReport load_document(SharedBlock& b, Files& files, ReaderKind kind) {
     while (!files.at_end(1)) {
         const std::string line = files.read_line(1);
         ++report.lines_in_file;
-        // The block holds lines 1 to 1083; later lines are counted, never stored.
-        if (report.lines_in_file > max_text_lines) continue;
+        // The block holds lines 1 to 1083; later lines are counted, never
+        // stored, and only up to a bound.
+        if (report.lines_in_file > max_text_lines) {
+            if (files.bytes_read(1) > max_counted_bytes) {
+                report.counted_all = false;
+                break;
+            }
+            continue;
+        }
         const int i = static_cast<int>(report.lines_in_file);
         b.range_line = static_cast<int16_t>(i);  // counted as read, so a line that fails is counted too
         store_line(b, i, line, plain);

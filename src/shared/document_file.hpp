@@ -11,6 +11,7 @@
 // taken whole. Lines end with CR LF (a bare LF also ends a line on reading).
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -24,11 +25,30 @@ namespace tv {
 // What a load found. The block holds at most max_text_lines (1083) text
 // lines: of a longer file the first 1083 are loaded and the rest are only
 // counted, so that the caller can say the document was cut.
+// Counting stops once the file has given this many bytes, so that a huge
+// file or a device that never ends costs a bounded time: `counted_all` is
+// then false and `lines_in_file` the lines counted so far.
 struct LoadReport {
     long lines_in_file = 0;
     int lines_loaded = 0;
+    bool counted_all = true;
     bool truncated() const { return lines_in_file > lines_loaded; }
 };
+inline constexpr long long max_counted_bytes = 16LL * 1024 * 1024;
+
+// One line of a document file taken apart: the text before the first
+// character 254 and the three attribute numbers that follow it, each ended by
+// the next 254 (`tail_start` is just after the fourth). A line without 254 is
+// text alone (`has_attrs` false, attributes 0). Failures: 5 for a line with
+// one to three characters 254, 6 for a number outside -32768..32767, 14 for a
+// text longer than 32767 bytes; `what` names the line in the message.
+struct DocumentLine {
+    Text text;
+    std::array<int16_t, 3> attrs{};
+    bool has_attrs = false;
+    std::size_t tail_start = 0;
+};
+DocumentLine split_document_line(std::string_view line, std::string_view what);
 
 // True for names read as plain text: they contain ".BAS" or ".BAT".
 bool is_plain_name(std::string_view name);

@@ -1,6 +1,7 @@
 #include "shared/files.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <sstream>
@@ -102,15 +103,10 @@ void Files::open(int number, std::string_view name, FileMode mode, int record_le
     std::error_code ec;
     if (fs::is_directory(path, ec)) throw RunError(err::bad_file_name, path.string() + " is a folder");
     switch (mode) {
-    case FileMode::Input: {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw os_error(errno, path.string());
-        std::ostringstream s;
-        s << in.rdbuf();
-        if (in.bad()) throw RunError(err::media_error, path.string());
-        f->data = std::move(s).str();
+    case FileMode::Input:
+        f->stream.open(path, std::ios::binary | std::ios::in);
+        if (!f->stream) throw os_error(errno, path.string());
         break;
-    }
     case FileMode::Output:
         f->output = std::make_unique<SafeFileWriter>(path);
         break;
@@ -152,40 +148,84 @@ void Files::close_all() {
     if (first) throw *first;
 }
 
+namespace {
+
+// The next byte of an input file without taking it, or EOF.
+int peek_byte(std::fstream& in) { return in.rdbuf()->sgetc(); }
+
+// Takes bytes up to (not including) one of `stops` or the end of the file,
+// at most max_input_line of them.
+std::string take_until(std::fstream& in, long long& consumed, std::string_view stops, const std::string& name) {
+    std::string out;
+    auto* buf = in.rdbuf();
+    for (int c = buf->sgetc(); c != std::char_traits<char>::eof(); c = buf->sgetc()) {
+        if (stops.find(static_cast<char>(c)) != std::string_view::npos) break;
+        if (out.size() >= max_input_line)
+            throw RunError(err::out_of_string_space, name + ": a line longer than " + std::to_string(max_input_line) + " bytes");
+        out.push_back(static_cast<char>(c));
+        buf->sbumpc();
+        ++consumed;
+    }
+    return out;
+}
+
+// Takes the next byte when it is `c`.
+bool take_if(std::fstream& in, long long& consumed, char c) {
+    if (peek_byte(in) != static_cast<unsigned char>(c)) return false;
+    in.rdbuf()->sbumpc();
+    ++consumed;
+    return true;
+}
+
+}  // namespace
+
 bool Files::at_end(int number) {
     Open& f = get(number, FileMode::Input);
-    return f.pos >= f.data.size();
+    return peek_byte(f.stream) == std::char_traits<char>::eof();
 }
+
+long long Files::bytes_read(int number) { return get(number, FileMode::Input).consumed; }
 
 std::string Files::read_line(int number) {
     Open& f = get(number, FileMode::Input);
-    if (f.pos >= f.data.size()) throw RunError(err::input_past_end, f.name);
-    const std::size_t nl = f.data.find('\n', f.pos);
-    std::size_t end = nl == std::string::npos ? f.data.size() : nl;
-    std::string line = f.data.substr(f.pos, end - f.pos);
-    if (!line.empty() && line.back() == '\r' && nl != std::string::npos) line.pop_back();
-    f.pos = nl == std::string::npos ? f.data.size() : nl + 1;
+    if (at_end(number)) throw RunError(err::input_past_end, f.name);
+    // Taken in pieces up to the line end; the stream scans its buffer itself.
+    std::string line;
+    std::array<char, 8192> piece;
+    for (;;) {
+        f.stream.get(piece.data(), static_cast<std::streamsize>(piece.size()), '\n');
+        const auto n = f.stream.gcount();
+        line.append(piece.data(), static_cast<std::size_t>(n));
+        f.consumed += n;
+        if (line.size() > max_input_line)
+            throw RunError(err::out_of_string_space, f.name + ": a line longer than " + std::to_string(max_input_line) + " bytes");
+        if (f.stream.eof()) break;
+        f.stream.clear();  // a piece of nothing: the line end is next
+        if (peek_byte(f.stream) == '\n') break;
+    }
+    f.stream.clear();
+    if (take_if(f.stream, f.consumed, '\n') && !line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
 
 std::string Files::read_item(int number) {
     Open& f = get(number, FileMode::Input);
-    auto& d = f.data;
-    while (f.pos < d.size() && (d[f.pos] == ' ' || d[f.pos] == '\r' || d[f.pos] == '\n')) ++f.pos;
-    if (f.pos >= d.size()) throw RunError(err::input_past_end, f.name);
-    std::string item;
-    if (d[f.pos] == '"') {
-        const std::size_t close = d.find('"', f.pos + 1);
-        const std::size_t end = close == std::string::npos ? d.size() : close;
-        item = d.substr(f.pos + 1, end - f.pos - 1);
-        f.pos = close == std::string::npos ? d.size() : close + 1;
-        while (f.pos < d.size() && d[f.pos] == ' ') ++f.pos;
-        if (f.pos < d.size() && d[f.pos] == ',') ++f.pos;
+    while (take_if(f.stream, f.consumed, ' ') || take_if(f.stream, f.consumed, '\r') || take_if(f.stream, f.consumed, '\n')) {
+    }
+    if (at_end(number)) throw RunError(err::input_past_end, f.name);
+    if (take_if(f.stream, f.consumed, '"')) {
+        std::string item = take_until(f.stream, f.consumed, "\"", f.name);
+        take_if(f.stream, f.consumed, '"');
+        while (take_if(f.stream, f.consumed, ' ')) {
+        }
+        take_if(f.stream, f.consumed, ',');
         return item;
     }
-    const std::size_t end = d.find_first_of(",\r\n", f.pos);
-    item = d.substr(f.pos, (end == std::string::npos ? d.size() : end) - f.pos);
-    f.pos = end == std::string::npos ? d.size() : end + 1;
+    std::string item = take_until(f.stream, f.consumed, ",\r\n", f.name);
+    if (!at_end(number)) {
+        f.stream.rdbuf()->sbumpc();  // the comma or line end that ended the item
+        ++f.consumed;
+    }
     while (!item.empty() && item.back() == ' ') item.pop_back();
     return item;
 }

@@ -28,6 +28,10 @@ std::filesystem::path resolve_name(const DriveMap& drives, std::string_view name
 
 enum class FileMode { Input, Output, Append, Records };
 
+// The longest line or item sequential input takes: room for the first line
+// of a document file, whose setting groups and format record hold many texts.
+inline constexpr std::size_t max_input_line = 2 * 1024 * 1024;
+
 class Files {
 public:
     explicit Files(DriveMap drives = {}) : drives_(std::move(drives)) {}
@@ -41,10 +45,15 @@ public:
     void close_all();
     bool is_open(int number) const { return files_.count(number) != 0; }
 
-    // Sequential input: a line ends at CR LF or a bare LF; a last line without
-    // a line end is still a line. Reading past the end is error 62.
+    // Sequential input, read as a stream (never the whole file into memory):
+    // a line ends at CR LF or a bare LF; a last line without a line end is
+    // still a line. Reading past the end is error 62. A line or item longer
+    // than max_input_line bytes is error 14 (no text of the suite can hold
+    // it), so a file or device without line ends costs no more than that.
     std::string read_line(int number);
     bool at_end(int number);
+    // Bytes of an input file read so far.
+    long long bytes_read(int number);
     // One comma-separated item: a quoted text, or the text up to the next comma
     // or line end with surrounding blanks removed.
     std::string read_item(int number);
@@ -63,9 +72,8 @@ private:
     struct Open {
         FileMode mode;
         int record_length = 128;
-        std::string data;        // whole content for Input
-        std::size_t pos = 0;     // read position for Input
-        std::fstream stream;     // Append, Records
+        long long consumed = 0;  // Input: bytes read so far
+        std::fstream stream;     // Input, Append, Records
         std::unique_ptr<SafeFileWriter> output;  // Output: replaces the file when closed
         std::string name;
     };

@@ -24,6 +24,13 @@ std::optional<PrinterFault> parse_printer_fault(std::string_view text) {
     return f;
 }
 
+std::optional<long> parse_printer_limit(std::string_view text) {
+    long v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || p != text.data() + text.size() || v < 1) return std::nullopt;
+    return v;
+}
+
 int printer_fault_error(PrinterFaultKind kind) {
     switch (kind) {
     case PrinterFaultKind::Paper: return err::out_of_paper;
@@ -70,10 +77,17 @@ void Printer::put(std::string_view bytes) {
 }
 
 void Printer::send(std::string_view bytes) {
-    if (fault_ && sent_ + static_cast<long>(bytes.size()) > fault_->after_bytes) {
+    const long size = static_cast<long>(bytes.size());
+    if (fault_ && sent_ + size > fault_->after_bytes) {
         const long room = fault_->after_bytes - sent_;
         if (room > 0) put(bytes.substr(0, static_cast<std::size_t>(room)));
         throw RunError(printer_fault_error(fault_->kind), "printer");
+    }
+    if (sent_ + size > limit_) {
+        const long room = limit_ - sent_;
+        if (room > 0) put(bytes.substr(0, static_cast<std::size_t>(room)));
+        throw RunError(err::out_of_paper, "printer: the job passed the printer limit of " + std::to_string(limit_) +
+                                              " bytes (--printer-limit, TORVALE_PRINTER_LIMIT)");
     }
     put(bytes);
 }

@@ -22,6 +22,15 @@ struct PrinterFault {
 std::optional<PrinterFault> parse_printer_fault(std::string_view text);
 int printer_fault_error(PrinterFaultKind kind);
 
+// The most bytes one print job may send unless a setting says otherwise
+// (--printer-limit, TORVALE_PRINTER_LIMIT): 64 MB. A document whose numbers
+// (column offsets, line spacing, page length) would send more ends as if the
+// printer had run out of paper, error 27, through the program's trap.
+inline constexpr long default_printer_limit = 64L * 1024 * 1024;
+
+// Parses a printer limit: a whole number of bytes, at least 1; nullopt otherwise.
+std::optional<long> parse_printer_limit(std::string_view text);
+
 class Printer {
 public:
     Printer() = default;
@@ -33,6 +42,10 @@ public:
     // Sends bytes; the target is opened at the first byte of the run.
     void send(std::string_view bytes);
     void set_width(int columns) { width_ = columns; }
+    // The bytes this printer accepts in all; the send that would pass it
+    // delivers what fits and raises error 27 (out of paper).
+    void set_limit(long bytes) { limit_ = bytes; }
+    long limit() const { return limit_; }
     int width() const { return width_; }
     long bytes_sent() const { return sent_; }
     // Flushes and closes the target (the end of the run); errors as for send.
@@ -48,6 +61,7 @@ private:
     std::FILE* out_ = nullptr;
     bool is_pipe_ = false;
     long sent_ = 0;
+    long limit_ = default_printer_limit;
     int width_ = 80;
 };
 

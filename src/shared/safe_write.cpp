@@ -52,7 +52,7 @@ void SafeFileWriter::fail(const std::string& what, int os_error) {
     abandon();
     int number = error_from_errno(os_error);
     if (os_error == ENOENT) number = err::path_not_found;  // only the folder can be missing here
-    throw RunError(number, target_.string() + ": " + what + ": " + cause(os_error));
+    throw RunError(number, target_.string() + ": " + what, cause(os_error));
 }
 
 SafeFileWriter::SafeFileWriter(const fs::path& target) : target_(target), final_(target) {

@@ -12,9 +12,11 @@
 // - Anything that is not a regular file (a device, a FIFO, a socket, a
 //   folder) is refused with a message saying what it is; it is not touched.
 // Every failure is a RunError: its number follows the operating system's
-// cause (error_from_errno: EACCES 70, ENOSPC 61, ENOENT 76/53, ...) and its
-// detail names the file and says the cause in words, for example
-// "out/TABLE.QV: cannot be written: No space left on device".
+// cause (error_from_errno: EACCES 70, ENOSPC 61, a missing folder 76, ...),
+// its detail names the file and what could not be done ("out/TABLE.QV:
+// cannot be written") and its reason is the system's words ("No space left
+// on device"). A target that is not a regular file is error 64 with the
+// words in the detail and no reason.
 #pragma once
 
 #include <filesystem>

@@ -19,6 +19,7 @@ public:
     bool keys_exhausted() const override { return exhausted_; }
     void beep() override { ++beeps_; }
     void pause_ms(int ms) override { paused_ms_ += ms; }
+    void discard_typeahead() override {}
 
     int beeps() const { return beeps_; }
     long paused_ms() const { return paused_ms_; }

@@ -90,7 +90,7 @@ TEST(SafeWrite, RefusesWhatIsNotARegularFileAndSaysWhatItIs) {
             write_file_safely(c.target, "x");
             ADD_FAILURE() << c.target << " was written";
         } catch (const RunError& e) {
-            EXPECT_NE(e.detail.find(c.words), std::string::npos) << e.detail;
+            EXPECT_NE((e.detail + ": " + e.reason).find(c.words), std::string::npos) << e.detail;
             EXPECT_NE(e.detail.find(c.target.filename().string()), std::string::npos) << e.detail;
         }
     }
@@ -109,7 +109,7 @@ TEST(SafeWrite, AFolderThatCannotBeWrittenIsErrorSeventyAndTheFileStays) {
         ADD_FAILURE() << "written";
     } catch (const RunError& e) {
         EXPECT_EQ(e.number, err::write_protected);
-        EXPECT_NE(e.detail.find("Permission denied"), std::string::npos) << e.detail;
+        EXPECT_NE(e.reason.find("Permission denied"), std::string::npos) << e.detail;
     }
     fs::permissions(dir / "ro", fs::perms::owner_all);
     EXPECT_EQ(dir.read("ro/A.DOC"), "kept");
