@@ -11,7 +11,7 @@ namespace tv {
 namespace {
 
 bool parse_uint(std::string_view s, int& out, int max) {
-    if (s.empty() || s.size() > 6) return false;
+    if (s.empty() || s.size() > 12) return false;
     int v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || p != s.data() + s.size() || v < 0 || v > max) return false;
@@ -107,8 +107,9 @@ std::vector<ScriptItem> parse_key_script(std::string_view script) {
         const std::string_view name = script.substr(i + 1, close - i - 1);
         int n = 0;
         if (name.size() > 5 && equals_nocase(name.substr(0, 5), "idle:")) {
-            if (!parse_uint(name.substr(5), n, 1000000))
-                throw EscapeError("key script: bad idle count in <" + std::string(name) + ">");
+            if (!parse_uint(name.substr(5), n, max_idle_reads))
+                throw EscapeError("key script: bad idle count in <" + std::string(name) + "> (a whole number 0.." +
+                                  std::to_string(max_idle_reads) + ")");
             items.push_back({"", n});
         } else {
             std::string k = token_key(name);

@@ -25,9 +25,13 @@ struct ScriptItem {
     int idle = 0;
 };
 
+// The most keyboard reads one <idle:N> may stand for.
+inline constexpr int max_idle_reads = 1000000;
+
 // Parses the key-script language: <Enter> <Esc> <Tab> <Backspace> <Home> <End>
 // <Up> <Down> <Left> <Right> <PgUp> <PgDn> <Ins> <Del> <F1>..<F10>
-// <Ctrl-A>..<Ctrl-Z> <NNN> <0,NN> << <idle:N>; every other character is one key.
+// <Ctrl-A>..<Ctrl-Z> <NNN> <0,NN> << <idle:N> (N 0..max_idle_reads); every
+// other character is one key.
 std::vector<ScriptItem> parse_key_script(std::string_view script);
 
 }  // namespace tv
