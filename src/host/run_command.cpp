@@ -362,6 +362,8 @@ template <class Body> int guarded(Body&& body) {
         std::cerr << "torvale: " << e.what() << "\n";
     } catch (const DocumentFileError& e) {
         std::cerr << "torvale: " << e.what() << "\n";
+    } catch (const TerminalUnusable& e) {
+        std::cerr << "torvale: " << e.what() << "\n";
     } catch (const std::exception& e) {
         std::cerr << "torvale: " << e.what() << "\n";
         return exit_fault;

@@ -40,12 +40,28 @@ void append_position(std::string& out, int row, int col) {
 // and which colours are in force so that neither is sent again needlessly.
 class CellWriter {
 public:
-    explicit CellWriter(std::string& out) : out_(out) {}
+    CellWriter(std::string& out, const RenderStyle& style) : out_(out), style_(style) {
+        if (style_.glyphs == GlyphSet::LineDrawing) {
+            // A terminal that lists its line-drawing characters has only those.
+            if (!style_.acs_pairs.empty()) acs_map_.fill(0);
+            for (std::size_t i = 0; i + 1 < style_.acs_pairs.size(); i += 2) {
+                const auto vt = static_cast<unsigned char>(style_.acs_pairs[i]);
+                if (vt < acs_map_.size()) acs_map_[vt] = style_.acs_pairs[i + 1];
+            }
+            // The set in use is unknown at the start of a render.
+            out_ += style_.acs_off;
+        }
+    }
+    // Leaves the terminal in its ordinary character set.
+    void finish() {
+        if (in_acs_) out_ += style_.acs_off;
+        in_acs_ = false;
+    }
 
     void put(int row, int col, const Cell& cell) {
         if (row != row_ || col != col_) append_position(out_, row, col);
         set_attr(cell.attr);
-        append_cp437_glyph(out_, cell.ch);
+        put_glyph(cell.ch);
         row_ = row;
         // After column 80 the terminal's cursor may sit in a pending-wrap
         // state; the next cell always gets an explicit position.
@@ -57,8 +73,46 @@ public:
     bool colours_are(uint8_t attr) const { return attr_ && *attr_ == attr; }
 
 private:
+    void put_glyph(uint8_t ch) {
+        switch (style_.glyphs) {
+        case GlyphSet::Utf8: append_cp437_glyph(out_, ch); return;
+        case GlyphSet::Ascii: out_ += cp437_ascii_glyph(ch); return;
+        case GlyphSet::LineDrawing: break;
+        }
+        const char vt = cp437_line_drawing(ch);
+        const char shown = vt ? acs_map_[static_cast<unsigned char>(vt)] : 0;
+        if (shown) {
+            if (!in_acs_) out_ += style_.acs_on;
+            in_acs_ = true;
+            out_ += shown;
+            return;
+        }
+        if (in_acs_) out_ += style_.acs_off;
+        in_acs_ = false;
+        out_ += cp437_ascii_glyph(ch);
+    }
+
+    // Without colours: reverse video where the colours say something, blink kept.
+    void set_mono_attr(uint8_t attr) {
+        const auto shown = [](uint8_t a) {
+            const bool marked = background_of(a) != 0 || (foreground_of(a) & 7) == 4;
+            return (marked ? 1 : 0) | (blinks(a) ? 2 : 0);
+        };
+        const bool same = attr_ && shown(*attr_) == shown(attr);
+        attr_ = attr;
+        if (same) return;
+        out_ += "\x1b[0";
+        if (shown(attr) & 1) out_ += ";7";
+        if (shown(attr) & 2) out_ += ";5";
+        out_ += 'm';
+    }
+
     void set_attr(uint8_t attr) {
         if (attr_ && *attr_ == attr) return;
+        if (!style_.colour) {
+            set_mono_attr(attr);
+            return;
+        }
         std::vector<int> params;
         if (!attr_) {
             params = {0, sgr_foreground(foreground_of(attr)), sgr_background(background_of(attr))};
@@ -78,6 +132,14 @@ private:
     }
 
     std::string& out_;
+    const RenderStyle& style_;
+    // LineDrawing: the terminal's character for each VT100 line-drawing one.
+    std::array<char, 128> acs_map_ = [] {
+        std::array<char, 128> t{};
+        for (int c = 32; c < 127; ++c) t[static_cast<std::size_t>(c)] = static_cast<char>(c);
+        return t;
+    }();
+    bool in_acs_ = false;
     std::optional<uint8_t> attr_;  // unknown at the start of every render
     int row_ = 0, col_ = 0;        // where the next glyph lands; 0 = unknown
 };
@@ -141,7 +203,7 @@ std::vector<std::string> word_wrap(std::string_view text, std::size_t width) {
 }  // namespace
 
 std::string render_ansi(const Screen* previous, const Screen& next, const CursorView& prev_cursor,
-                        const CursorView& next_cursor) {
+                        const CursorView& next_cursor, const RenderStyle& style) {
     const bool full = previous == nullptr;
     const bool cells_changed = full || *previous != next;
     const bool cursor_changed = full || prev_cursor != next_cursor;
@@ -156,7 +218,7 @@ std::string render_ansi(const Screen* previous, const Screen& next, const Cursor
         out += hide_cursor;
         hidden = true;
     }
-    CellWriter w(out);
+    CellWriter w(out, style);
     if (full) {
         // Clears beyond 80x25 too, on a larger terminal.
         out += clear_all;
@@ -165,6 +227,7 @@ std::string render_ansi(const Screen* previous, const Screen& next, const Cursor
     } else if (cells_changed) {
         write_changed_cells(w, *previous, next);
     }
+    w.finish();
 
     if (next_cursor.visible) {
         const CursorView c = clamped(next_cursor);

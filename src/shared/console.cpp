@@ -119,12 +119,31 @@ std::string Console::read_key() {
 }
 
 std::string Console::wait_key(const std::function<void()>& idle_step) {
+    // At most this many idle steps are run ahead of one sleep.
+    constexpr int max_steps_ahead = 2500;
     for (;;) {
         std::string k = read_key();
         if (!k.empty()) return k;
         if (backend_->keys_exhausted()) throw KeysExhausted{};
-        if (idle_step) idle_step();
-        backend_->idle();
+        if (!backend_->sleeps_until_input()) {
+            if (idle_step) idle_step();
+            backend_->idle();
+            continue;
+        }
+        // Run the idle steps of the empty polls to come, up to the first one
+        // that changes what is shown, then sleep for as long as those polls
+        // would have taken (or until a key comes).
+        int steps = 0;
+        if (idle_step) {
+            const Screen shown = screen_;
+            const CursorView shown_cursor = cursor_;
+            while (steps < max_steps_ahead) {
+                idle_step();
+                ++steps;
+                if (screen_ != shown || cursor_ != shown_cursor) break;
+            }
+        }
+        backend_->wait_input(idle_step ? steps * ConsoleBackend::idle_period_ms : -1);
     }
 }
 

@@ -21,6 +21,15 @@ public:
     virtual bool keys_exhausted() const { return false; }
     // Called by a wait after every empty poll (the terminal sleeps briefly).
     virtual void idle() {}
+    // A backend that can sleep until a key comes (the terminal) lets a wait
+    // run its idle steps ahead up to the next one that changes the screen,
+    // then sleep for the time those steps stand for: the rhythm stays, and
+    // the program does not wake between changes. wait_input sleeps at most
+    // timeout_ms (-1: without end) and returns early when input arrives.
+    virtual bool sleeps_until_input() const { return false; }
+    virtual void wait_input(int /*timeout_ms*/) {}
+    // The time one empty poll of a wait stands for.
+    static constexpr int idle_period_ms = 2;
     virtual void beep() {}
     // A pause the user should see (the calculator's error pause).
     virtual void pause_ms(int) {}

@@ -56,6 +56,53 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
+
+// A plain ASCII stand-in for every CP437 code, for terminals that show
+// neither UTF-8 nor line drawings: box lines become "+", "-", "=" and "|",
+// shades and blocks "#", accented letters their base letter.
+constexpr std::string_view ascii_glyphs =
+    " oo*****#o#*****><|!PS_|^v><L-^v !\"#$%&'()*+,-./0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--%%!<>###|++++++|+++++"
+    "++++-++++++++=+++++++++++++#####aBGpSsutFTOd8fen=+><||/~o..Vn2# ";
+static_assert(ascii_glyphs.size() == 256);
+
+// The VT100 line-drawing character (as terminfo's acsc names them) that
+// shows a CP437 code, or 0: double lines are drawn single.
+constexpr std::array<char, 256> line_drawing = [] {
+    std::array<char, 256> t{};
+    const std::pair<const char*, char> groups[] = {
+        {"\xC4\xCD", 'q'},
+        {"\xB3\xBA", 'x'},
+        {"\xC9\xD5\xD6\xDA", 'l'},
+        {"\xB7\xB8\xBB\xBF", 'k'},
+        {"\xC0\xC8\xD3\xD4", 'm'},
+        {"\xBC\xBD\xBE\xD9", 'j'},
+        {"\xC3\xC6\xC7\xCC", 't'},
+        {"\xB4\xB5\xB6\xB9", 'u'},
+        {"\xC2\xCB\xD1\xD2", 'w'},
+        {"\xC1\xCA\xCF\xD0", 'v'},
+        {"\xC5\xCE\xD7\xD8", 'n'},
+        {"\xB0\xB1\xB2", 'a'},
+        {"\xDB\xDC\xDD\xDE\xDF\xFE", '0'},
+        {"\xF8", 'f'},
+        {"\xF1", 'g'},
+        {"\xF3", 'y'},
+        {"\xF2", 'z'},
+        {"\xE3", '{'},
+        {"\x9C", '}'},
+        {"\x07\xF9\xFA", '~'},
+        {"\x04", '`'},
+        {"\x18\x1E", '-'},
+        {"\x19\x1F", '.'},
+        {"\x10\x1A", '+'},
+        {"\x11\x1B", ','},
+    };
+    for (const auto& [codes, acs] : groups)
+        for (const char* c = codes; *c; ++c) t[static_cast<unsigned char>(*c)] = acs;
+    return t;
+}();
+
 }  // namespace
 
 void append_cp437_glyph(std::string& out, uint8_t c) { append_utf8(out, glyphs[c]); }
@@ -90,5 +137,9 @@ std::string utf8_to_cp437(std::string_view utf8) {
     }
     return out;
 }
+
+char cp437_ascii_glyph(uint8_t c) { return ascii_glyphs[c]; }
+
+char cp437_line_drawing(uint8_t c) { return line_drawing[c]; }
 
 }  // namespace tv

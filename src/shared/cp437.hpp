@@ -15,4 +15,11 @@ int cp437_from_code_point(char32_t cp);
 // a character without a CP437 glyph becomes "?".
 std::string utf8_to_cp437(std::string_view utf8);
 
+// For terminals without UTF-8: the printable ASCII character that stands in
+// for a byte's glyph ("+" for a box corner, "e" for an accented e).
+char cp437_ascii_glyph(uint8_t c);
+// The VT100 line-drawing character (terminfo's acsc name) that shows a
+// byte's glyph, or 0 when the line-drawing set has none for it.
+char cp437_line_drawing(uint8_t c);
+
 }  // namespace tv

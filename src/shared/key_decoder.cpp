@@ -129,6 +129,11 @@ bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 }  // namespace
 
+void KeyDecoder::add_sequence(std::string bytes, int scan) {
+    if (bytes.size() < 2 || bytes[0] != key::esc) return;
+    extra_.emplace_back(std::move(bytes), key::extended(scan));
+}
+
 void KeyDecoder::feed(std::string_view bytes) {
     pending_.append(bytes);
     decode(false);
@@ -150,7 +155,22 @@ void KeyDecoder::decode(bool at_timeout) {
     while (pos < s.size()) {
         const auto c = static_cast<unsigned char>(s[pos]);
         if (c == key::esc) {
-            const EscapeMatch m = match_escape(s.substr(pos));
+            // The terminal's own sequences first: a whole one is its key; the
+            // start of one waits for the rest.
+            const std::string_view rest = s.substr(pos);
+            bool waiting = false, taken = false;
+            for (const auto& [seq, k] : extra_) {
+                if (rest.substr(0, seq.size()) == seq) {
+                    keys_.push_back(k);
+                    pos += seq.size();
+                    taken = true;
+                    break;
+                }
+                if (seq.substr(0, rest.size()) == rest) waiting = true;
+            }
+            if (taken) continue;
+            if (waiting && !at_timeout) break;
+            const EscapeMatch m = match_escape(rest);
             if (m.match == Match::incomplete) {
                 if (!at_timeout) break;
                 // Nothing more came: the Esc key, and whatever followed it

@@ -8,11 +8,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tv {
 
 class KeyDecoder {
 public:
+    // A sequence the terminal sends for an extended key (from terminfo),
+    // recognised before the built-in table. Sequences start with ESC.
+    void add_sequence(std::string bytes, int scan);
+
     void feed(std::string_view bytes);
 
     // The next decoded key, or nothing when none is complete yet.
@@ -21,6 +27,8 @@ public:
     // True while the bytes fed so far end in an unfinished escape sequence or
     // UTF-8 character, which more bytes may complete.
     bool has_pending() const { return !pending_.empty(); }
+    // True when no decoded key waits to be taken.
+    bool empty_of_keys() const { return keys_.empty(); }
 
     // Called when no more bytes followed an unfinished input within a short
     // time: a lone ESC is the Esc key; ESC and the start of a sequence that
@@ -33,6 +41,7 @@ private:
 
     std::string pending_;
     std::deque<std::string> keys_;
+    std::vector<std::pair<std::string, std::string>> extra_;  // sequence, key
 };
 
 }  // namespace tv

@@ -7,10 +7,31 @@
 #include <memory>
 #include <string>
 
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "shared/ansi_render.hpp"
 #include "shared/console.hpp"
 #include "shared/key_decoder.hpp"
 
 namespace tv {
+
+// The terminal cannot be used interactively (TERM=dumb, an unknown type, no
+// cursor addressing); the message says what to do instead.
+struct TerminalUnusable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// How to drive the terminal: from terminfo for TERM, the locale and NO_COLOR.
+struct TerminalSetup {
+    std::string enter_screen = "\x1b[?1049h", exit_screen = "\x1b[?1049l";
+    std::vector<std::pair<std::string, int>> keys;  // sequences beyond the built-in table
+    RenderStyle style;
+};
+
+// Throws TerminalUnusable when TERM names no terminal that can show the screen.
+TerminalSetup terminal_setup_from_environment();
 
 class TerminalBackend : public ConsoleBackend {
 public:
@@ -18,7 +39,7 @@ public:
     // to its alternate screen. Throws std::runtime_error when either is not a
     // terminal or the terminal cannot be set up, std::logic_error when
     // another TerminalBackend is active.
-    TerminalBackend();
+    explicit TerminalBackend(TerminalSetup setup = {});
     ~TerminalBackend() override;
     TerminalBackend(const TerminalBackend&) = delete;
     TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -27,6 +48,8 @@ public:
     // Once the terminal has hung up, no key will come again.
     bool keys_exhausted() const override { return hung_up_ && !decoder_.has_pending(); }
     void idle() override;
+    bool sleeps_until_input() const override { return true; }
+    void wait_input(int timeout_ms) override;
     void beep() override;
     void pause_ms(int ms) override;
     void present(const Screen& screen, const CursorView& cursor) override;
@@ -35,6 +58,7 @@ private:
     void read_input();
     void update_size();
 
+    RenderStyle style_;
     KeyDecoder decoder_;
     std::chrono::steady_clock::time_point last_input_{};
     bool hung_up_ = false;
@@ -47,7 +71,8 @@ private:
 };
 
 // Throws std::runtime_error with a message for the user when standard input
-// or standard output is not a terminal.
+// or standard output is not a terminal, TerminalUnusable when TERM cannot be
+// used.
 std::unique_ptr<ConsoleBackend> make_terminal_backend();
 
 }  // namespace tv

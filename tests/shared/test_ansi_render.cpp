@@ -1,4 +1,5 @@
 #include "shared/ansi_render.hpp"
+#include "shared/cp437.hpp"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,51 @@ TEST(AnsiRender, ColoursAreSentOnlyWhenTheyChange) {
     VirtualTerminal vt;
     vt.feed(render_ansi(nullptr, uniform, {}, {}));
     EXPECT_EQ(vt.sgr_count, 2) << "the reset before clearing and one colour change";
+}
+
+// Without UTF-8: box lines from the line-drawing set, everything else ASCII;
+// the terminal is back in its ordinary set at the end of every render.
+TEST(AnsiRender, LineDrawingAndAsciiGlyphs) {
+    const Screen prev;
+    Screen next;
+    const uint8_t a = make_attr(2, 0);
+    const std::string row = "\xC9\xCD\xBBx\x82\xB3\xFE";  // ╔═╗xé│■
+    for (std::size_t i = 0; i < row.size(); ++i) next.at(1, static_cast<int>(i) + 1) = Cell{static_cast<uint8_t>(row[i]), a};
+    RenderStyle vt100;
+    vt100.glyphs = GlyphSet::LineDrawing;
+    EXPECT_EQ(render_ansi(&prev, next, {}, {}, vt100), "\x1b(B\x1b[1;1H\x1b[0;32;40m\x1b(0lqk\x1b(Bxe\x1b(0x0\x1b(B");
+    // A terminal that lists its own line-drawing characters (acsc) has only those.
+    RenderStyle listed = vt100;
+    listed.acs_on = "<on>";
+    listed.acs_off = "<off>";
+    listed.acs_pairs = "lLqQkK";
+    EXPECT_EQ(render_ansi(&prev, next, {}, {}, listed), "<off>\x1b[1;1H\x1b[0;32;40m<on>LQK<off>xe|#");
+    RenderStyle ascii;
+    ascii.glyphs = GlyphSet::Ascii;
+    EXPECT_EQ(render_ansi(&prev, next, {}, {}, ascii), "\x1b[1;1H\x1b[0;32;40m+=+xe|#");
+    // Every byte has a printable ASCII stand-in.
+    for (int c = 0; c < 256; ++c) {
+        const char g = cp437_ascii_glyph(static_cast<uint8_t>(c));
+        EXPECT_TRUE(g >= ' ' && g <= '~') << c;
+    }
+}
+
+// Without colours: reverse video for any background (prompts, bars) and for
+// red (errors), blink kept, nothing else marked.
+TEST(AnsiRender, NoColourUsesReverseVideoWhereColoursMeanSomething) {
+    const Screen prev;
+    Screen next;
+    next.at(1, 1) = Cell{'a', make_attr(2, 0)};   // normal text
+    next.at(1, 2) = Cell{'b', make_attr(0, 7)};   // prompt
+    next.at(1, 3) = Cell{'c', make_attr(4, 0)};   // error
+    next.at(1, 4) = Cell{'d', make_attr(6, 0)};   // field brackets: plain again
+    next.at(1, 5) = Cell{'e', make_attr(14, 0)};  // same look: nothing sent
+    next.at(1, 6) = Cell{'f', make_attr(30, 0)};  // blinking
+    next.at(1, 7) = Cell{'g', make_attr(20, 0)};  // blinking red
+    RenderStyle mono;
+    mono.colour = false;
+    EXPECT_EQ(render_ansi(&prev, next, {}, {}, mono),
+              "\x1b[1;1H\x1b[0ma\x1b[0;7mb" "c\x1b[0md" "e\x1b[0;5mf\x1b[0;7;5mg");
 }
 
 TEST(AnsiRender, LastCellOfTheScreenDoesNotScroll) {

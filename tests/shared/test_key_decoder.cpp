@@ -54,6 +54,20 @@ TEST(KeyDecoder, EscapeSequencesGiveExtendedKeys) {
     for (const Case& c : extended_keys()) EXPECT_EQ(decode(c.bytes), Keys{c.key}) << testing::PrintToString(c.bytes);
 }
 
+// Sequences from terminfo come before the built-in table, also cut across reads.
+TEST(KeyDecoder, TerminalsOwnSequences) {
+    KeyDecoder d;
+    d.add_sequence("\x1b[Z9", 59);   // not CSI-shaped: the table alone would take ESC [ Z
+    d.add_sequence("\x1bOw", 79);
+    d.add_sequence("\x01", 72);      // not an escape sequence: ignored, Ctrl-A stays a key
+    d.feed("\x1b[Z9\x1bOw\x01\x1b[A");
+    EXPECT_EQ(drain(d), (Keys{ext(59), ext(79), byte(1), ext(72)}));
+    d.feed("\x1b[Z");
+    EXPECT_EQ(drain(d), Keys{});
+    d.feed("9");
+    EXPECT_EQ(drain(d), Keys{ext(59)});
+}
+
 TEST(KeyDecoder, SequenceCutAcrossReadsIsCompleted) {
     for (const Case& c : extended_keys()) {
         for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
