@@ -4,12 +4,16 @@
 // a half and the whole block show that the work grows with the document.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench_documents.hpp"
 #include "print/line_output.hpp"
 #include "print/page_layout.hpp"
+#include "print/page_parts.hpp"
+#include "print/page_texts.hpp"
 #include "shared/width_table.hpp"
 
 namespace {
@@ -32,12 +36,14 @@ struct QuietHost : LayoutHost {
     void wheel_exchange() override {}
 };
 
-void run(SharedBlock& b, PrinterPort& port, int job_kind) {
+void run(SharedBlock& b, PrinterPort& port, int job_kind, Files* files = nullptr) {
     LayoutState state;
     PageTables tables;
     QuietHost host;
-    PageParts parts;
+    Files no_files;
     PrinterLineOutput out(b, port, [] {});
+    PrintPageParts parts(b, files ? *files : no_files, out, host);
+    load_page_texts(b, tables);
     PageLayout engine(b, state, tables, out, host, parts);
     b.job_kind = static_cast<int16_t>(job_kind);
     b.page_counter = 0;
@@ -69,6 +75,54 @@ void PaginationPass(benchmark::State& st) {
 }
 // Every size leaves room for its marker lines below the 1080-line limit.
 BENCHMARK(PaginationPass)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+
+// The same document with odd and even headers, a page-number footer and a
+// two-line footnote referred to every 12 lines (four or five a page); the
+// footnote file lies in a scratch folder that stands for drive A:.
+struct FootnotedDocument {
+    SharedBlock b;
+    std::filesystem::path folder;
+    Files files;
+
+    explicit FootnotedDocument(int lines)
+        : b(justified_document(lines)),
+          folder(std::filesystem::temp_directory_path() / ("tv-bench-" + std::to_string(lines))),
+          files(DriveMap{{folder, {}, {}}}) {
+        std::filesystem::create_directories(folder);
+        b.doc_lines[1] = "/FOOTNOTE [A:NOTES.DOC]";
+        b.header_texts[1] = "Report\\Page #\x80Page #\\Report";
+        b.header_texts[2] = "==========\x80==========";
+        b.footer_texts[2] = "- Page # -\x80- Page # -";
+        b.format_values[0] = b.format_values[2] = 10;
+        b.format_values[1] = b.format_values[3] = 60;
+        std::string notes = "\xFE" "1\xFE" "60\xFE" "0\xFE\xFF>" + std::to_string(1 + 2 * (lines / 12)) + ">\r\n";
+        int n = 0;
+        for (int line = 12; line <= lines; line += 12) {
+            b.doc_lines[static_cast<std::size_t>(line)] += "\x15" + std::to_string(++n);
+            notes += "\x18" + std::to_string(n) + " A footnote of two lines, of which this is the first\xFE" "12\xFE" "56\xFE" "0\xFE\r\n";
+            notes += "and this the second.\x14\xFE" "12\xFE" "56\xFE" "0\xFE\r\n";
+        }
+        std::ofstream(folder / "NOTES.DOC", std::ios::binary) << notes;
+    }
+    ~FootnotedDocument() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+void FullPrintWithHeadersFootersAndFootnotes(benchmark::State& st) {
+    FootnotedDocument doc(static_cast<int>(st.range(0)));
+    CountingPort port;
+    int pages = 0;
+    for (auto _ : st) {
+        run(doc.b, port, 0, &doc.files);
+        pages = doc.b.page_counter;
+    }
+    st.counters["pages"] = pages;
+    st.counters["printer_bytes"] = benchmark::Counter(static_cast<double>(port.sent) / static_cast<double>(st.iterations()));
+    st.SetComplexityN(st.range(0));
+}
+BENCHMARK(FullPrintWithHeadersFootersAndFootnotes)->Arg(270)->Arg(541)->Arg(1083)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 
 }  // namespace
 

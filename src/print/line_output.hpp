@@ -53,6 +53,8 @@ public:
     void line_end(OutputMode mode) override;
     void column_top(OutputMode mode, int column, int reverse_feeds) override;
     void stop_mark() override { port_.send("\x7F"); }
+    // Bytes that go to the printer as they are (a printer code of its own).
+    void send_raw(std::string_view bytes) { port_.send(bytes); }
 
     // The printer set-up line sent before printing: the base pitch, over to
     // column 10, and 60 blanks with width commands; no line end.

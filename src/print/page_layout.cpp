@@ -6,6 +6,7 @@
 
 #include "print/command_number.hpp"
 #include "print/fill_rule.hpp"
+#include "print/page_texts.hpp"
 #include "shared/decimal.hpp"
 #include "shared/text_limit.hpp"
 #include "shared/width_table.hpp"
@@ -78,6 +79,7 @@ void PageLayout::run_document() {
         case Step::TakeCommand: step = take(false); break;
         case Step::PageBreak: step = page_break(); break;
         case Step::EndOfDocument: step = end_of_document(); break;
+        case Step::FootnotePage: step = footnote_page(); break;
         case Step::Return: break;
         }
     }
@@ -102,11 +104,12 @@ PageLayout::Step PageLayout::page_start() {
         if (b_.top_margin == 1)
             line_end();
         else
-            page_lines(PageLineKind::Header, std::min<int>(b_.top_margin, 8));
+            page_lines(PageLineKind::Header, header_area(b_));
         if (b_.top_margin > 8) blank_lines(b_.top_margin - 8);
     }
 
-    if (s_.end_of_document) return Step::Return;
+    // After the last line only footnotes left over fill the page.
+    if (s_.end_of_document) return Step::FootnotePage;
 
     const bool first_page = b_.page_counter < 2;
     if (!first_page) {
@@ -120,7 +123,9 @@ PageLayout::Step PageLayout::page_start() {
         insert_page_marker(b_, s_.line, b_.page_counter);
         ++s_.line;
     }
-    // The first page starts with whatever line is first.
+    // The first page starts with whatever line is first, taken at once; a
+    // page break there ends the sheet counted from this page's top.
+    if (first_page) s_.lines_at_line_start = s_.lines_used;
     return first_page ? Step::TakeLine : Step::LineLoop;
 }
 
@@ -246,18 +251,33 @@ PageLayout::PageEnd PageLayout::page_end(bool by_page_break) {
     s_.lines_used = 0;
     n -= parts_.print_footnotes(n, s_);
     parts_.footnote_wheel_again();
+    return bottom_of_sheet(n);
+}
 
+// A page that carries only footnotes left over at the end of the document.
+PageLayout::Step PageLayout::footnote_page() {
+    int n = b_.page_length - b_.top_margin;
+    n -= parts_.print_footnote_page(s_);
+    parts_.footnote_wheel_again();
+    return after_page_end(bottom_of_sheet(n));
+}
+
+// The rest of the sheet below the text and the footnotes: empty lines, then
+// the footers in the bottom margin.
+PageLayout::PageEnd PageLayout::bottom_of_sheet(int lines_left) {
+    const int n = lines_left;
     if (b_.job_kind == 0) {
-        const int bottom = std::min(b_.page_length - b_.lines_per_page - b_.top_margin, n);
+        const int bottom = std::min(bottom_margin(b_), n);
         if (bottom < 2) {
             blank_lines(n);
         } else {
             blank_lines(n - bottom);
-            page_lines(PageLineKind::Footer, std::min(bottom, 8));
+            page_lines(PageLineKind::Footer, std::min(bottom, page_text_lines));
             if (bottom > 8) blank_lines(bottom - 8);
         }
     }
     if (host_.end_key_taken()) return PageEnd::LeaveRun;
+    // A document that ends with footnotes left over goes on with pages of footnotes.
     if (s_.end_of_document && !parts_.footnotes_left_over(s_)) s_.stop = true;
     return PageEnd::Ended;
 }

@@ -95,6 +95,8 @@ public:
     virtual void footnote_setup(LayoutState&) {}
     virtual void count_references(Text&, LayoutState&) {}
     virtual int print_footnotes(int /*lines_left*/, LayoutState&) { return 0; }
+    // A page of footnotes only, after the end of the document: the lines it used.
+    virtual int print_footnote_page(LayoutState&) { return 0; }
     virtual void footnote_wheel_again() {}
     virtual bool footnotes_left_over(const LayoutState&) const { return false; }
 };
@@ -135,7 +137,7 @@ public:
     void set_variant(LayoutVariant& v) { variant_ = &v; }
 
 private:
-    enum class Step { PageStart, LineLoop, TakeLine, TakeCommand, PageBreak, EndOfDocument, Return };
+    enum class Step { PageStart, LineLoop, TakeLine, TakeCommand, PageBreak, EndOfDocument, FootnotePage, Return };
     enum class PageEnd { Ended, LeaveRun };
     enum class Taken { Next, PageBroken };
 
@@ -147,6 +149,8 @@ private:
     Step stop_run();
     Step page_break_line();
     PageEnd page_end(bool by_page_break);
+    Step footnote_page();
+    PageEnd bottom_of_sheet(int lines_left);
     Step after_page_end(PageEnd end);
     void reset_page_counters();
 

@@ -47,6 +47,14 @@ public:
     // modes and the line call for it.
     void proportional_line(std::string text, int length, const LineFacts& facts, JustifyModes modes);
 
+    // Header, footer and footnote lines: sent with their natural spacing, or
+    // always stretched to exactly `length` columns, whatever the line's modes.
+    void unchanged_line(std::string text, const LineFacts& facts) { send_unchanged(std::move(text), facts, Cell::No); }
+    void justified_line(std::string text, int length, const LineFacts& facts) {
+        gaps_.assign(text.size() + 2, HalfUnits(0));
+        justify(std::move(text), length, facts, JustifyModes{}, Cell::No);
+    }
+
     // A row of table cells separated by character 179, in a line of
     // `length` columns starting at `start_column`.
     void table_line(std::string text, int length, int start_column, JustifyModes modes);

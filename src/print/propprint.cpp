@@ -6,6 +6,7 @@
 #include "print/line_output.hpp"
 #include "print/page_layout.hpp"
 #include "print/page_markers.hpp"
+#include "print/page_parts.hpp"
 #include "print/printer_port.hpp"
 #include "shared/decimal.hpp"
 #include "shared/document_file.hpp"
@@ -39,6 +40,7 @@ public:
     PropPrint(Machine& m, PrintFlavour& flavour)
         : m_(m), b_(m.block), con_(m.console), flavour_(flavour), port_(m),
           out_holder_(flavour.make_output(m.block, port_, [this] { wheel_exchange(); })), out_(*out_holder_),
+          parts_(m.block, m.files, out_, *this),
           engine_(m.block, layout_, tables_, out_, *this, parts_) {
         if (LayoutVariant* v = flavour.layout_variant()) engine_.set_variant(*v);
     }
@@ -65,6 +67,12 @@ private:
     [[noreturn]] void finish_linked();
     Pause pause();
     void load_page_texts() { parts_.load_page_texts(b_, tables_); }
+    // After every run of a document: files 2 and 3 closed, no footnotes.
+    void end_of_run() {
+        m_.files.close(2);
+        m_.files.close(3);
+        parts_.clear_footnotes(layout_);
+    }
     void fix_up();
     [[noreturn]] void hand_back();
     [[noreturn]] void error_trap(int number);
@@ -78,7 +86,7 @@ private:
     PrinterLineOutput& out_;
     LayoutState layout_;
     PageTables tables_;
-    PageParts parts_;
+    PrintPageParts parts_;
     PageLayout engine_;
 
     int saved_last_line_ = 0;
@@ -214,8 +222,7 @@ void PropPrint::print_options() {
 void PropPrint::one_run() {
     b_.page_counter = wrap16(b_.first_page_number - 1);
     engine_.run_document();
-    m_.files.close(2);
-    m_.files.close(3);
+    end_of_run();
     if (b_.job_kind == 2) {
         b_.job_kind = 0;
         hand_back();
@@ -227,8 +234,7 @@ void PropPrint::print_linked_files() {
     for (;;) {
         load_page_texts();
         engine_.run_document();
-        m_.files.close(2);
-        m_.files.close(3);
+        end_of_run();
         if (end_taken_ || b_.link_index > 18 || b_.link_index == b_.link_last) finish_linked();
         b_.link_index = wrap16(b_.link_index + 1);
         next_file();
@@ -252,8 +258,7 @@ void PropPrint::next_file() {
 }
 
 void PropPrint::finish_linked() {
-    m_.files.close(2);
-    m_.files.close(3);
+    end_of_run();
     b_.link_index = 0;
     b_.page_range_flag = 0;
     hand_back();

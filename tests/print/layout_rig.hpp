@@ -8,6 +8,8 @@
 #include "host/editor_defaults.hpp"
 #include "print/line_output.hpp"
 #include "print/page_layout.hpp"
+#include "print/page_parts.hpp"
+#include "shared/files.hpp"
 
 namespace tv::print_test {
 
@@ -45,10 +47,12 @@ struct LayoutRig {
     BufferPrinterPort port;
     RecordingHost host{b};
     PrinterLineOutput out{b, port, [this] { host.wheel_exchange(); }};
-    PageParts parts;
+    Files files;  // names without a drive are taken in the current folder; A: as the test sets it
+    PrintPageParts parts{b, files, out, host};
     PageLayout layout{b, s, tables, out, host, parts};
 
     LayoutRig() { b.reverse_feed_code = 10; }
+    explicit LayoutRig(const std::filesystem::path& drive_a) : files(DriveMap{{drive_a, {}, {}}}) { b.reverse_feed_code = 10; }
 
     // The document: lines 1.. at column 10 with length 60.
     void document(const std::vector<std::string>& lines) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tv::print_test {
 
@@ -16,6 +17,31 @@ inline std::string times(const std::string& s, int n) {
     std::string out;
     for (int k = 0; k < n; ++k) out += s;
     return out;
+}
+
+// The printer lines of a run, each without its width commands and line-end bytes.
+inline std::vector<std::string> printer_rows(const std::string& bytes) {
+    std::vector<std::string> rows;
+    std::string row;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\x1B' && i + 2 < bytes.size() && bytes[i + 1] == '\x1F') {
+            i += 2;
+        } else if (c == '\x1F' && bytes.compare(i, 6, prop_end) == 0) {
+            rows.push_back(row);
+            row.clear();
+            i += 5;
+        } else if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            rows.push_back(row);
+            row.clear();
+            ++i;
+        } else {
+            row += c;
+        }
+    }
+    if (!row.empty()) rows.push_back(row);
+    for (auto& r : rows) r.erase(0, r.find_first_not_of(' ') == std::string::npos ? r.size() : r.find_first_not_of(' '));
+    return rows;
 }
 
 }  // namespace tv::print_test

@@ -114,6 +114,36 @@ TEST(Pagination, EverySheetIsOnePageLong) {
     }
 }
 
+// A page-break line taken by the first-page rule ends a sheet of full length,
+// however the page before it ended.
+TEST(Pagination, PageBreakFirstOnAPageEndsAWholeSheet) {
+    const auto line_feeds = [](const std::string& bytes) {
+        long n = 0;
+        for (const char c : bytes) n += c == '\n';
+        return n;
+    };
+    {
+        SCOPED_TRACE("two copies of a document that starts with a page break");
+        LayoutRig r;
+        r.document({"\xF7", "A"});
+        r.run();
+        r.run();  // the second copy begins after a page that ended with a text line
+        EXPECT_EQ(line_feeds(r.port.bytes()), 264);
+    }
+    {
+        SCOPED_TRACE("page number 0, two page breaks after ten lines");
+        LayoutRig r;
+        r.b.first_page_number = 0;
+        r.document(Lines{"/FJ"} + numbered("L", 1, 10) + Lines{"\xF7", "\xF7", "B"});
+        r.run();
+        EXPECT_EQ(r.host.pages, (std::vector<int>{0, 1, 2}));
+        const auto s = print_test::sheets(r.port.bytes(), 66);
+        EXPECT_EQ(line_feeds(r.port.bytes()), 3 * 66);
+        ASSERT_EQ(s.size(), 3u);
+        EXPECT_TRUE(s[1].empty() || s[1].back() != "B");
+    }
+}
+
 TEST(Pagination, MarkerLines) {
     LayoutRig r;
     r.b.first_page_number = 9;
