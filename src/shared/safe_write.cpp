@@ -55,7 +55,8 @@ void SafeFileWriter::fail(const std::string& what, int os_error) {
     throw RunError(number, target_.string() + ": " + what, cause(os_error));
 }
 
-SafeFileWriter::SafeFileWriter(const fs::path& target) : target_(target), final_(target) {
+SafeFileWriter::SafeFileWriter(const fs::path& target, Durability durability)
+    : target_(target), final_(target), durability_(durability) {
     if (target.empty()) throw RunError(err::bad_file_name, "an empty file name cannot be written");
     // Follow symbolic links to the file they name: that file is replaced, the links stay.
     struct stat st {};
@@ -116,7 +117,7 @@ void SafeFileWriter::write(std::string_view bytes) {
 void SafeFileWriter::commit() {
     if (fd_ < 0) throw RunError(err::bad_file_number, target_.string() + ": committed after it was closed");
     // The new bytes are on the disk before the name points at them ...
-    if (::fsync(fd_) != 0 && errno != EINVAL) fail("cannot be written", errno);
+    if (durability_ == Durability::AtCommit && ::fsync(fd_) != 0 && errno != EINVAL) fail("cannot be written", errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail("cannot be written", errno);
@@ -124,7 +125,14 @@ void SafeFileWriter::commit() {
     committed_ = true;
     temp_.clear();
     // ... and the new name is on the disk before we report success.
-    sync_folder(folder_of(final_));
+    if (durability_ == Durability::AtCommit) sync_folder(folder_of(final_));
+}
+
+void sync_file_system(const fs::path& folder) {
+    const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    (void)::syncfs(dfd);
+    ::close(dfd);
 }
 
 void write_file_safely(const fs::path& target, std::string_view bytes) {

@@ -25,6 +25,15 @@
 
 namespace tv {
 
+// When the new bytes are flushed to the disk: at each commit (the rule), or
+// once for many files by the caller with sync_file_system() (a job that
+// writes thousands of small files, where a flush each would cost more than
+// the writing). A deferred commit still replaces the file whole.
+enum class Durability { AtCommit, Deferred };
+
+// Flushes everything written to the file system that holds `folder`.
+void sync_file_system(const std::filesystem::path& folder);
+
 // Writes all of `bytes` to `target` safely, as described above.
 void write_file_safely(const std::filesystem::path& target, std::string_view bytes);
 
@@ -34,7 +43,7 @@ void write_file_safely(const std::filesystem::path& target, std::string_view byt
 // removed and the target is left as it was.
 class SafeFileWriter {
 public:
-    explicit SafeFileWriter(const std::filesystem::path& target);
+    explicit SafeFileWriter(const std::filesystem::path& target, Durability durability = Durability::AtCommit);
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
@@ -58,6 +67,7 @@ private:
     unsigned mode_ = 0;
     long written_ = 0;
     bool committed_ = false;
+    Durability durability_ = Durability::AtCommit;
 };
 
 }  // namespace tv

@@ -30,7 +30,16 @@ public:
     void begin(int part) {
         finish();
         current_name_ = name_of(part);
-        out_ = std::make_unique<SafeFileWriter>(files_.resolve(current_name_));
+        // The folder is looked up once: a conversion writes thousands of parts
+        // into one folder, and looking each new name up there again would
+        // cost a scan of the growing folder per part.
+        if (folder_.empty()) {
+            const fs::path first = files_.resolve(current_name_);
+            folder_ = first.has_parent_path() ? first.parent_path() : fs::path(".");
+            out_ = std::make_unique<SafeFileWriter>(first, Durability::Deferred);
+        } else {
+            out_ = std::make_unique<SafeFileWriter>(folder_ / ("TEMP" + part_letters(part) + ".QV"), Durability::Deferred);
+        }
     }
 
     void line(std::string_view text) {
@@ -48,6 +57,12 @@ public:
         written_.push_back(current_name_);
     }
 
+    // Every part is put in place whole as soon as it is complete; the disk
+    // is flushed once, when the conversion ends or fails.
+    void sync() const {
+        if (!folder_.empty()) sync_file_system(folder_);
+    }
+
     const std::vector<std::string>& written() const { return written_; }
 
 private:
@@ -61,6 +76,7 @@ private:
     const Files& files_;
     std::string drive_;
     std::string current_name_;
+    fs::path folder_;
     std::unique_ptr<SafeFileWriter> out_;
     std::string buffer_;
     std::vector<std::string> written_;
@@ -144,7 +160,10 @@ private:
                                         },
                                         [&](std::string_view line) { parts.line(line); }});
             parts.finish();
+            parts.sync();
         } catch (const std::exception& e) {
+            note_job_failure(m_, e);
+            parts.sync();
             report_parts(parts.written());
             b_.error_number = static_cast<int16_t>(error_number_of(e));
             (void)trapped([&] { m_.files.close_all(); });

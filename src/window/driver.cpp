@@ -92,20 +92,26 @@ void run_driver_install(Machine& m) {
     Console& con = m.console;
     // The whole file is read before anything is installed, so a driver file
     // that is missing, short or malformed leaves the set-up as it was.
-    const auto failure = trapped([&] {
-        const auto suffix = driver_suffix(b.file_name);
-        if (!suffix) throw RunError(err::file_not_found, "no driver named " + b.file_name);
-        m.files.open(1, "DRIVER" + *suffix, FileMode::Input);
-        DriverSetup d;
-        const auto read_failure = trapped([&] { d = read_driver(m.files, 1); });
-        m.files.close(1);
-        if (read_failure) throw RunError(*read_failure);
-        install_driver(b, d, *suffix);
-        con.locate(status_row, 13);
-        set_prompt_colors(con, b);
-        con.write("DRIVER" + *suffix + " INSTALLED");
-        set_normal_colors(con);
-    });
+    const auto suffix = driver_suffix(b.file_name);
+    bool failure = !suffix;
+    if (suffix) {
+        failure = trapped_job(m, [&] {
+            m.files.open(1, "DRIVER" + *suffix, FileMode::Input);
+            DriverSetup d;
+            try {
+                d = read_driver(m.files, 1);
+            } catch (const std::exception&) {
+                (void)trapped([&] { m.files.close(1); });
+                throw;
+            }
+            m.files.close(1);
+            install_driver(b, d, *suffix);
+            con.locate(status_row, 13);
+            set_prompt_colors(con, b);
+            con.write("DRIVER" + *suffix + " INSTALLED");
+            set_normal_colors(con);
+        }).has_value();
+    }
     if (failure) {
         con.locate(status_row, 13);
         con.set_colors(4, 0);
@@ -119,7 +125,7 @@ void run_driver_install(Machine& m) {
 void run_envelope(Machine& m) {
     SharedBlock& b = m.block;
     Console& con = m.console;
-    (void)trapped([&] {
+    (void)trapped_job(m, [&] {
         // The address block: the lines after the first "/ENV" line, up to six,
         // ending before a command line or a lone paragraph mark.
         int env = -1;

@@ -389,7 +389,7 @@ void run_graphs(Machine& m) {
         set_normal_colors(con);
     } else {
         // Any failure leaves; what has been put in the document stays.
-        (void)trapped([&] {
+        (void)trapped_job(m, [&] {
             con.locate(status_row, 1);
             set_prompt_colors(con, b);
             con.write("GRAPHS     ");

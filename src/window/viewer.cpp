@@ -182,14 +182,17 @@ private:
     }
 
     // Runs an action under the trap in force: a failure leaves the window
-    // once a line has been scrolled, else it ends at the key strip.
-    template <class F> bool guarded(F&& action) {
-        if (const auto failure = trapped(action)) {
-            (void)failure;
-            if (trap_ == Trap::Reading) throw LeaveWindow{};
-            return false;
+    // once a line has been scrolled (the job ends on it), else it ends at the
+    // key strip with the window empty.
+    template <class F> void guarded(F&& action) {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            if (trap_ == Trap::Reading) {
+                note_job_failure(m_, e);
+                throw LeaveWindow{};
+            }
         }
-        return true;
     }
 
     void key_loop() {

@@ -187,7 +187,8 @@ TEST(Driver, BadNamesAndFilesSayNotFoundAndChangeNothing) {
         if (c.bytes != "missing" && !c.bytes.empty()) d.write("DRIVER1.QV", c.bytes);
         const auto r = job(d, {"--file-name", c.name, "--set", "printer_type=7", "--get", "request_code", "--get",
                                "code_strings[0]", "--get", "printer_bytes[0]", "--get", "printer_type", "--get", "code_chars[0]"});
-        EXPECT_EQ(r.status, 0);
+        // An unknown name is no failure; a file that cannot be used ends the job on one.
+        EXPECT_EQ(r.status, std::string(c.name) == "DRIVER3" ? 0 : 5);
         EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE"});
         EXPECT_EQ(r.get("request_code"), "10");
         EXPECT_EQ(r.row(25).substr(12, 9), "NOT FOUND");
@@ -290,7 +291,8 @@ TEST_F(EnvFixture, NoEnvOrNoTemplateLeavesTheDocument) {
     EXPECT_EQ(r.get("last_line"), "2");
     std::filesystem::remove(d / "ENV.QV");
     r = envelope(d, {"/ENV", "Jane"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 5);  // the job ended on the missing template
+    EXPECT_NE(r.err.find("53"), std::string::npos);
     EXPECT_EQ(r.get("request_code"), "2");
     EXPECT_EQ(r.get("doc_lines[1]"), "/ENV");
     EXPECT_EQ(r.get("doc_lines[2]"), "Jane");

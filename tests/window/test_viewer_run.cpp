@@ -228,7 +228,7 @@ TEST(FileWindow, AnyFileCanBeViewedWithoutHarm) {
         // A search runs through the whole file and comes back to the key strip.
         // (A line that cannot be read when the file is read again leaves the window.)
         const auto s = window(d, std::string(c.name) + "<Enter><F2>a<Enter>");
-        EXPECT_TRUE(s.status == 3 || s.status == 0) << s.status;
+        EXPECT_TRUE(s.status == 3 || s.status == 5) << s.status;
         if (s.status == 3) {
             EXPECT_EQ(cells(s, 25, 1, 9), "F1=SEARCH");
         }
