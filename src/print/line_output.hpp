@@ -23,6 +23,7 @@ struct PrintLine {
     HalfUnits centre_extra{};    // the rest of a centred line's margin, in half units
     JustifyModes modes;
     int width_free = 0;          // its width-free count (line attribute 2)
+    bool justify = true;         // false for header, footer and footnote lines sent in fixed pitch
 };
 
 class LineOutput {
@@ -55,6 +56,9 @@ public:
     void stop_mark() override { port_.send("\x7F"); }
     // Bytes that go to the printer as they are (a printer code of its own).
     void send_raw(std::string_view bytes) { port_.send(bytes); }
+    // A formatter for printers without proportional spacing: every line,
+    // footnotes included, goes out in fixed pitch.
+    virtual bool fixed_pitch_only() const { return false; }
 
     // The printer set-up line sent before printing: the base pitch, over to
     // column 10, and 60 blanks with width commands; no line end.

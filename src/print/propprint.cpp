@@ -40,7 +40,7 @@ public:
     PropPrint(Machine& m, PrintFlavour& flavour)
         : m_(m), b_(m.block), con_(m.console), flavour_(flavour), port_(m),
           out_holder_(flavour.make_output(m.block, port_, [this] { wheel_exchange(); })), out_(*out_holder_),
-          parts_(m.block, m.files, out_, *this),
+          parts_holder_(flavour.make_parts(m.block, m.files, out_, *this)), parts_(*parts_holder_),
           engine_(m.block, layout_, tables_, out_, *this, parts_) {
         if (LayoutVariant* v = flavour.layout_variant()) engine_.set_variant(*v);
     }
@@ -86,7 +86,8 @@ private:
     PrinterLineOutput& out_;
     LayoutState layout_;
     PageTables tables_;
-    PrintPageParts parts_;
+    std::unique_ptr<PrintPageParts> parts_holder_;
+    PrintPageParts& parts_;
     PageLayout engine_;
 
     int saved_last_line_ = 0;

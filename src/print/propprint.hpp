@@ -6,6 +6,7 @@
 
 #include "print/line_output.hpp"
 #include "print/page_layout.hpp"
+#include "print/page_parts.hpp"
 #include "shared/runtime.hpp"
 
 namespace tv {
@@ -24,6 +25,11 @@ public:
     virtual std::unique_ptr<PrinterLineOutput> make_output(const SharedBlock& b, PrinterPort& port,
                                                            std::function<void()> wheel_exchange) {
         return std::make_unique<PrinterLineOutput>(b, port, std::move(wheel_exchange));
+    }
+    // The header, footer and footnote printer over that output.
+    virtual std::unique_ptr<PrintPageParts> make_parts(const SharedBlock& b, Files& files, PrinterLineOutput& out,
+                                                       LayoutHost& host) {
+        return std::make_unique<PrintPageParts>(b, files, out, host);
     }
     // Null: propprint's layout.
     virtual LayoutVariant* layout_variant() { return nullptr; }

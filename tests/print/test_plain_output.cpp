@@ -8,6 +8,7 @@
 
 #include "host/editor_defaults.hpp"
 #include "print/plain/plain_output.hpp"
+#include "print/plain/plain_parts.hpp"
 #include "print/plain/plainprint.hpp"
 
 namespace tv::plain {
@@ -177,6 +178,27 @@ TEST(PlainLayoutRules, RightAlignmentByCharacters) {
     Text m = "abc\x14";
     layout.right_align(m, r.b, 1);
     EXPECT_EQ(m, std::string(8, ' ') + "abc\x14");
+}
+
+TEST(PlainPageLines, PreparedByCharacters) {
+    SharedBlock b = fresh_block();
+    b.control_codes[0] = 2;
+    const struct {
+        const char* name;
+        std::string text;
+        std::string line;
+    } cases[] = {
+        {"page number", "Page #", "Page 12"},
+        {"split to the right end", "Page #\\end", "Page 12" + std::string(10, ' ') + "end"},
+        {"width-free characters take no room", "\x02a\\b", "\x02a" + std::string(18, ' ') + "b"},
+        {"too long for the split: no blanks", std::string(25, 'x') + "\\y", std::string(25, 'x') + "y"},
+        {"rule to the line length", "  =\xAF", "  " + std::string(20, '=')},
+        {"plain text stays", "title", "title"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plain_page_line(c.text, 12, 20, b), c.line);
+    }
 }
 
 }  // namespace

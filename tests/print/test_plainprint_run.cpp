@@ -105,6 +105,18 @@ TEST(PlainprintRun, HeadersInTheDocumentPitchTextInTheAskedOne) {
     EXPECT_NE(r.printer.find(page2_top), std::string::npos);
 }
 
+TEST(PlainprintRun, HeadersAndFootersInFixedPitch) {
+    ScratchDir dir;
+    const auto r = print(dir, "plainprint", {"/JF", "one two<020>"},
+                         {"--set", "header_texts[1]=Page #\\right<128>Page #\\right", "--set", "header_texts[2]=-<175><128>=<175>",
+                          "--set", "footer_texts[1]=foot<128>foot", "--set", "format_values[0]=3", "--set", "format_values[1]=20",
+                          "--set", "format_values[2]=3", "--set", "format_values[3]=20", "--set", "lines_per_page=5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string expected = "  Page 1         right\r\n" + std::string("  ") + std::string(20, '=') + "\r\n\r\n" +
+                                 "    one two\r\n" + "\r\n\r\n\r\n\r\n" + "  foot\r\n" + "\r\n";
+    EXPECT_EQ(r.printer, expected);
+}
+
 TEST(PlainprintRun, OwnCommandsAndTheOnesItDoesNotKnow) {
     ScratchDir dir;
     // "/MS 12": 10 units a character; "/GF" converts 150 to 182; "CT" does not centre.

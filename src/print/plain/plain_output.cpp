@@ -201,15 +201,24 @@ void PlainLineOutput::send_at(const std::string& text, int column) {
     fixed_.send_translated(text, column - st_.head_column + 1);
 }
 
-void PlainLineOutput::text_line(OutputMode, const PrintLine& line) {
-    std::string text = line.text;
-    const int room = line.length + line.width_free;
-    if (st_.justify_mode == 1 && !line.paragraph_end && !text.empty()) text = insert_blanks(std::move(text), room, b_.blank_string);
-
+std::string PlainLineOutput::converted(std::string text) const {
     if (st_.convert_chars)
         for (char& c : text)
             if (byte(c) >= 131 && byte(c) <= 191) c = static_cast<char>(byte(c) + 32);
-    text = translate(text, b_);
+    return translate(text, b_);
+}
+
+void PlainLineOutput::page_line(const Text& text, int column) {
+    if (b_.printer_type == 0) restore_normal_spacing();
+    send_at(converted(text), column);
+}
+
+void PlainLineOutput::text_line(OutputMode, const PrintLine& line) {
+    std::string text = line.text;
+    const int room = line.length + line.width_free;
+    const int justify_mode = line.justify ? st_.justify_mode : 0;
+    if (justify_mode == 1 && !line.paragraph_end && !text.empty()) text = insert_blanks(std::move(text), room, b_.blank_string);
+    text = converted(std::move(text));
 
     // Condensed characters are narrower: the same place on paper lies 1.7
     // times as many columns out.
@@ -222,13 +231,13 @@ void PlainLineOutput::text_line(OutputMode, const PrintLine& line) {
             column = static_cast<int>(std::lround(column * condensed_factor));
     }
 
-    if (st_.justify_mode == 2 && has(text, cell_separator)) {
+    if (justify_mode == 2 && has(text, cell_separator)) {
         text = cell_line(std::move(text), room, b_);
     } else {
         blank_layout_marks(text, b_.blank_string);
         const bool stretch = !(static_cast<double>(text.size()) < line.length * 0.33 ||
                                static_cast<int>(text.size()) >= room || line.paragraph_end || text.empty());
-        if (st_.justify_mode == 2 && stretch) text = microspaced(std::move(text), room, b_);
+        if (justify_mode == 2 && stretch) text = microspaced(std::move(text), room, b_);
     }
 
     if (b_.printer_type == 0 && (has(text, lower_mark) || has(text, raise_mark) || has(text, underline_on))) {

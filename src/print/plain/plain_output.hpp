@@ -68,6 +68,11 @@ public:
     void line_end(OutputMode mode) override;
     void text_line_ends(OutputMode mode, int n, const Text& next) override;
 
+    bool fixed_pitch_only() const override { return true; }
+    // A header or footer line, ready but for the character conversion and
+    // the translation, at `column`; never justified.
+    void page_line(const Text& text, int column);
+
     // Printer commands between lines ("/P", headers in their own pitch).
     void send_codes(std::string_view bytes) { port_.send(bytes); }
     // The head moves to `column` of the current printer line.
@@ -76,6 +81,8 @@ public:
     void restore_normal_spacing();
 
 private:
+    // The "/GF" conversion, then the printer translation.
+    std::string converted(std::string text) const;
     void send_at(const std::string& text, int column);
     void print_in_passes(const std::string& text, int column);
 

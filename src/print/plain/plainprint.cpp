@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "print/command_number.hpp"
+#include "print/plain/plain_parts.hpp"
 
 namespace tv {
 namespace plain {
@@ -77,7 +78,13 @@ std::unique_ptr<PrinterLineOutput> PlainFlavour::make_output(const SharedBlock& 
                                                              std::function<void()> wheel_exchange) {
     auto out = std::make_unique<PlainLineOutput>(b, port, std::move(wheel_exchange), state_);
     layout_ = std::make_unique<PlainLayout>(b_, state_, *out);
+    output_ = out.get();
     return out;
+}
+
+std::unique_ptr<PrintPageParts> PlainFlavour::make_parts(const SharedBlock& b, Files& files, PrinterLineOutput&,
+                                                         LayoutHost& host) {
+    return std::make_unique<PlainPageParts>(b, files, *output_, host);
 }
 
 }  // namespace plain

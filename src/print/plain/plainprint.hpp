@@ -42,6 +42,8 @@ public:
     explicit PlainFlavour(SharedBlock& b) : b_(b) {}
     std::unique_ptr<PrinterLineOutput> make_output(const SharedBlock& b, PrinterPort& port,
                                                    std::function<void()> wheel_exchange) override;
+    std::unique_ptr<PrintPageParts> make_parts(const SharedBlock& b, Files& files, PrinterLineOutput& out,
+                                               LayoutHost& host) override;
     LayoutVariant* layout_variant() override { return layout_.get(); }
     bool sends_setup_line() const override { return false; }
     void close_files_in_trap(Files& f) const override { f.close(1); }
@@ -51,6 +53,7 @@ private:
     SharedBlock& b_;
     PlainState state_;
     std::unique_ptr<PlainLayout> layout_;
+    PlainLineOutput* output_ = nullptr;
 };
 
 }  // namespace plain
