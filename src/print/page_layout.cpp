@@ -223,7 +223,7 @@ PageLayout::Step PageLayout::page_break() {
 // After the page end: the run ends (End key, merge link, end of the
 // document), or the next page begins.
 PageLayout::Step PageLayout::after_page_end(PageEnd end) {
-    if (end == PageEnd::LeaveRun) return Step::Return;
+    if (end != PageEnd::Ended) return Step::Return;
     if (s_.stop) {
         s_.stop = false;
         return Step::Return;
@@ -236,7 +236,8 @@ PageLayout::Step PageLayout::after_page_end(PageEnd end) {
 PageLayout::Step PageLayout::end_of_document() {
     s_.end_of_document = true;
     const PageEnd end = page_end(false);
-    reset_page_counters();
+    // A page left open for the next file keeps its count of lines.
+    if (end != PageEnd::LeftOpen) reset_page_counters();
     return after_page_end(end);
 }
 
@@ -245,7 +246,7 @@ PageLayout::PageEnd PageLayout::page_end(bool by_page_break) {
     // full to the next file.
     if (b_.link_mode == 2 && !by_page_break && s_.end_of_document && b_.link_index < b_.link_last &&
         s_.lines_before_columns + s_.lines_at_line_start + s_.footnote_reserve < b_.lines_per_page)
-        return PageEnd::LeaveRun;
+        return PageEnd::LeftOpen;
 
     int n = b_.page_length - s_.lines_at_line_start - s_.lines_before_columns - b_.top_margin;
     s_.lines_used = 0;

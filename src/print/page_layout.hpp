@@ -138,7 +138,7 @@ public:
 
 private:
     enum class Step { PageStart, LineLoop, TakeLine, TakeCommand, PageBreak, EndOfDocument, FootnotePage, Return };
-    enum class PageEnd { Ended, LeaveRun };
+    enum class PageEnd { Ended, LeaveRun, LeftOpen };
     enum class Taken { Next, PageBroken };
 
     Step page_start();

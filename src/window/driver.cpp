@@ -23,11 +23,12 @@ long number_item(std::string_view item, long low, long high, std::string_view wh
     const bool whole = !digits.empty() && digits.size() <= 9 &&
                        std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
     if (!whole) throw RunError(err::bad_argument, std::string(what) + ": \"" + std::string(item.substr(0, 40)) + "\" is not a number");
-    const long v = static_cast<long>(read_decimal(item));
-    if (v < low || v > high)
-        throw RunError(err::bad_argument, std::string(what) + ": " + std::to_string(v) + " is outside " + std::to_string(low) + ".." +
-                                              std::to_string(high));
-    return v;
+    // Compared before it becomes an integer: a number too large for one is simply outside.
+    const double v = read_decimal(item);
+    if (!(v >= static_cast<double>(low) && v <= static_cast<double>(high)))
+        throw RunError(err::bad_argument, std::string(what) + ": " + std::string(item.substr(0, 40)) + " is outside " +
+                                              std::to_string(low) + ".." + std::to_string(high));
+    return static_cast<long>(v);
 }
 
 }  // namespace
@@ -39,7 +40,9 @@ Text decode_code_string(std::string_view item) {
     std::string_view rest = s;
     while (!rest.empty()) {
         const double v = read_decimal(rest);
-        if (v < 0 || v > 255) throw RunError(err::bad_argument, "code " + std::to_string(static_cast<long>(v)) + " is not a character");
+        if (!(v >= 0 && v <= 255))
+            throw RunError(err::bad_argument, "code " + std::string(rest.substr(0, std::min<std::size_t>(rest.find('|'), 40))) +
+                                                  " is not a character");
         const auto code = static_cast<int>(v);
         out += static_cast<char>(code == 0 ? 255 : code);
         if (out.size() > max_text_length) throw RunError(err::out_of_string_space, "a code string is longer than 32767 characters");

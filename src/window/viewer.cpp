@@ -76,6 +76,18 @@ private:
     void choose_file() {
         trap_ = Trap::FileChoice;
         drawn_ = end_ = false;
+        window_prompt("FILESPEC: ");
+        enter_field(m_, 25, field_variants::filewindow());
+        con_.set_colors(6, 0);
+        viewed_ = b_.file_name;
+        guarded([&] {
+            open_file();
+            fill();
+        });
+    }
+
+    // Row 25 cleared from column 13, "WINDOW :" and the question at column 13.
+    void window_prompt(const std::string& question) {
         con_.set_colors(2, 0);
         con_.locate(status_row, 13);
         con_.blanks(68);
@@ -85,14 +97,7 @@ private:
         set_normal_colors(con_);
         con_.write(":");
         con_.locate(status_row, 13);
-        con_.write("FILESPEC: ");
-        enter_field(m_, 25, field_variants::filewindow());
-        con_.set_colors(6, 0);
-        viewed_ = b_.file_name;
-        guarded([&] {
-            open_file();
-            fill();
-        });
+        con_.write(question);
     }
 
     // Opens the viewed file as file 1 with the slots cleared and the pointer
@@ -287,16 +292,7 @@ private:
     void search(SearchMode mode) {
         mode_ = mode;
         const std::string& label = labels_[at(static_cast<int>(mode))];
-        con_.set_colors(2, 0);
-        con_.locate(status_row, 13);
-        con_.blanks(68);
-        con_.locate(status_row, 1);
-        set_prompt_colors(con_, b_);
-        con_.write("WINDOW ");
-        set_normal_colors(con_);
-        con_.write(":");
-        con_.locate(status_row, 13);
-        con_.write(label + ":");
+        window_prompt(label + ":");
         // Search texts keep their capitals and small letters as typed.
         const int16_t saved_function = b_.function_code;
         b_.function_code = 1;

@@ -167,6 +167,13 @@ TEST(GraphsRun, RefusalsLeaveTheDocument) {
         EXPECT_EQ(r.get("last_line"), c.last_line);
         EXPECT_EQ(r.get("request_code"), "2");
     }
+    // A number too large for the scale ends the job on its failure; nothing is drawn.
+    const auto huge = run_torvale(d, {"run", "filewindow", "--file-name", "G", "--set",
+                                      "doc_lines[1]=/.BG 0*1" + std::string(400, '9') + ",1", "--set", "last_line=1", "--get",
+                                      "last_line", "--get", "request_code"});
+    EXPECT_EQ(huge.status, 5);
+    EXPECT_EQ(huge.get("last_line"), "1");
+    EXPECT_EQ(huge.get("request_code"), "2");
     const auto full = run_torvale(d, {"run", "filewindow", "--file-name", "G", "--set", "doc_lines[1]=/.BG 0*10,1", "--set",
                                       "last_line=1", "--string-space", "4000"});
     EXPECT_EQ(full.row(25).substr(0, 11), "BUFFER*FULL");

@@ -35,6 +35,12 @@ int count_lines(const std::string& s) {
     return n;
 }
 
+// A sample file of the build (the example drivers, ENV.QV) copied into `d`.
+void copy_example(const ScratchDir& d, const char* name) {
+    std::ifstream in(testing::examples_dir() / name, std::ios::binary);
+    d.write(name, std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
 // ---- convert ----
 
 TEST(Convert, MenuConvertsTypedNameIntoParts) {
@@ -104,6 +110,7 @@ TEST(Convert, FailuresGoToTheErrorScreenNamingTheWholeParts) {
         {"1missing.txt<Enter>", "53", "NO PART WRITTEN"},
         {"1empty.txt<Enter>", "62", "NO PART WRITTEN"},
         {"1folder<Enter>", "64", "NO PART WRITTEN"},
+        {"1a*b<Enter>", "64", "NO PART WRITTEN"},
         {"1big.txt<Enter>", "", "PART WRITTEN: C:TEMPA.QV"},
     };
     for (const Case& c : cases) {
@@ -137,10 +144,7 @@ std::string driver_text(const std::vector<std::string>& codes, const std::string
 
 TEST(Driver, InstallsTheExampleDrivers) {
     ScratchDir d;
-    for (const char* f : {"DRIVER1.QV", "DRIVER2.QV"}) {
-        std::ifstream in(testing::examples_dir() / f, std::ios::binary);
-        d.write(f, std::string(std::istreambuf_iterator<char>(in), {}));
-    }
+    for (const char* f : {"DRIVER1.QV", "DRIVER2.QV"}) copy_example(d, f);
     auto r = job(d, {"--file-name", "DRIVER1", "--get", "code_strings[0]", "--get", "code_chars[0]", "--get", "code_chars[12]",
                      "--get", "printer_type", "--get", "reverse_feed_code", "--get", "driver_name", "--get", "request_code"});
     EXPECT_EQ(r.status, 0);
@@ -202,10 +206,7 @@ TEST(Driver, BadNamesAndFilesSayNotFoundAndChangeNothing) {
 
 TEST(Driver, InstalledStringsArePrinted) {
     ScratchDir d;
-    for (const char* f : {"DRIVER1.QV", "DRIVER2.QV"}) {
-        std::ifstream in(testing::examples_dir() / f, std::ios::binary);
-        d.write(f, std::string(std::istreambuf_iterator<char>(in), {}));
-    }
+    for (const char* f : {"DRIVER1.QV", "DRIVER2.QV"}) copy_example(d, f);
     struct Case {
         const char* driver;
         std::string bold_on, bold_off, underline_on;
@@ -246,10 +247,7 @@ TorvaleRun envelope(const ScratchDir& d, const std::vector<std::string>& doc, Ar
 
 struct EnvFixture : ::testing::Test {
     ScratchDir d;
-    void SetUp() override {
-        std::ifstream in(testing::examples_dir() / "ENV.QV", std::ios::binary);
-        d.write("ENV.QV", std::string(std::istreambuf_iterator<char>(in), {}));
-    }
+    void SetUp() override { copy_example(d, "ENV.QV"); }
 };
 
 TEST_F(EnvFixture, TwoAddressLinesThenACommand) {

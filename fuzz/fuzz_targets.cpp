@@ -1,0 +1,322 @@
+#include "fuzz_targets.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "document_input.hpp"
+#include "host/editor_defaults.hpp"
+#include "host/registry.hpp"
+#include "host/run_command.hpp"
+#include "shared/block_file.hpp"
+#include "shared/escapes.hpp"
+#include "shared/field_access.hpp"
+#include "shared/key_decoder.hpp"
+#include "shared/scripted_backend.hpp"
+#include "window/convert.hpp"
+#include "window/driver.hpp"
+#include "window/graphs.hpp"
+
+namespace tv::fuzzing {
+namespace fs = std::filesystem;
+
+void broken(std::string_view target, std::string_view what) {
+    std::fprintf(stderr, "fuzz target %.*s: %.*s\n", static_cast<int>(target.size()), target.data(), static_cast<int>(what.size()),
+                 what.data());
+    std::abort();
+}
+
+namespace {
+
+// The folder the inputs are written to, made once and removed at exit (its
+// name is kept in a plain array, which outlives every static object). The
+// process works in it, since the help menu opens "HELP.QV" in the current
+// folder.
+char made[4096];
+
+const fs::path& folder() {
+    static const fs::path dir = [] {
+        const std::string templ = (fs::temp_directory_path() / "tvfuzz-XXXXXX").string();
+        if (templ.size() >= sizeof made) std::abort();
+        templ.copy(made, templ.size());
+        if (!::mkdtemp(made)) std::abort();
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(made, ec);
+        });
+        if (::chdir(made) != 0) std::abort();
+        return fs::path(made);
+    }();
+    return dir;
+}
+
+DriveMap drives() {
+    DriveMap d;
+    d.drives = {folder(), folder(), folder()};
+    return d;
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) broken("setup", "cannot write an input file");
+}
+
+// Takes the first byte of the input (0 when there is none).
+uint8_t take_byte(std::string_view& in) {
+    if (in.empty()) return 0;
+    const auto b = static_cast<uint8_t>(in[0]);
+    in.remove_prefix(1);
+    return b;
+}
+
+// Keys from raw bytes: 0 and the byte after it are one extended key.
+std::vector<ScriptItem> raw_keys(std::string_view bytes) {
+    std::vector<ScriptItem> keys;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\0' && i + 1 < bytes.size()) {
+            keys.push_back({std::string(bytes.substr(i, 2)), 0});
+            ++i;
+        } else {
+            keys.push_back({std::string(1, bytes[i]), 0});
+        }
+    }
+    return keys;
+}
+
+void check_block_texts(std::string_view target, const SharedBlock& b) {
+    for (const Text* t : text_slots(b))
+        if (t->size() > max_text_length) broken(target, "a block text longer than 32767 bytes");
+    if (b.last_line < 0 || b.last_line > max_text_lines + 1) broken(target, "last_line outside the document");
+}
+
+// ---- The targets --------------------------------------------------------------
+
+// Any bytes as a document file; the first byte picks a plain name and the file window's reader.
+void document_reader(std::string_view in) {
+    const uint8_t pick = take_byte(in);
+    const std::string name = (pick & 1) ? "INPUT.BAT" : "INPUT.DOC";
+    const ReaderKind kind = (pick & 2) ? ReaderKind::FileWindow : ReaderKind::Standard;
+    load_document_bytes(in, folder(), name, kind);
+}
+
+// A block file decodes only to a block that encodes back to the same bytes.
+// With the first byte odd, the heap length and checksum are made right
+// first, so that mutations reach the fields behind them.
+void block_file(std::string_view in) {
+    const uint8_t pick = take_byte(in);
+    std::string bytes(in);
+    constexpr std::size_t fixed = 12 + block_size + 4;
+    if ((pick & 1) && bytes.size() >= fixed) {
+        const uint32_t heap = static_cast<uint32_t>(bytes.size() - fixed);
+        for (int i = 0; i < 4; ++i) bytes[8 + static_cast<std::size_t>(i)] = static_cast<char>((heap >> (8 * i)) & 0xFF);
+        const uint32_t crc = crc32(std::string_view(bytes).substr(0, bytes.size() - 4));
+        for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + static_cast<std::size_t>(i)] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+    }
+    SharedBlock b;
+    try {
+        b = decode_block(bytes, "fuzz");
+    } catch (const BlockFileError&) {
+        return;
+    }
+    check_block_texts("block_file", b);
+    if (encode_block(b) != bytes) broken("block_file", "a decoded block does not encode to the same bytes");
+}
+
+// Byte escapes round-trip; key scripts give only keys of one byte or 0 and
+// a scan code, and idle counts within the limit.
+void escapes(std::string_view in) {
+    try {
+        const std::string bytes = parse_byte_escapes(in);
+        if (parse_byte_escapes(format_byte_escapes(bytes)) != bytes) broken("escapes", "byte escapes do not round-trip");
+    } catch (const EscapeError&) {
+    }
+    try {
+        for (const ScriptItem& item : parse_key_script(in)) {
+            if (item.key.empty() && (item.idle < 0 || item.idle > max_idle_reads)) broken("escapes", "idle count out of range");
+            if (item.key.size() > 2 || (item.key.size() == 2 && item.key[0] != '\0')) broken("escapes", "a key of the wrong form");
+        }
+    } catch (const EscapeError&) {
+    }
+}
+
+// Terminal input fed in pieces: every key is one byte or 0 and a scan code,
+// and nothing stays pending after the time-out.
+void key_decoder(std::string_view in) {
+    const std::size_t piece = 1 + take_byte(in) % 16;
+    KeyDecoder d;
+    const auto drain = [&] {
+        while (auto k = d.pop_key())
+            if (k->empty() || k->size() > 2 || (k->size() == 2 && (*k)[0] != '\0')) broken("key_decoder", "a key of the wrong form");
+    };
+    for (std::size_t at = 0; at < in.size(); at += piece) {
+        d.feed(in.substr(at, piece));
+        drain();
+    }
+    d.flush_pending_escape();
+    drain();
+    if (d.has_pending()) broken("key_decoder", "bytes left pending after the time-out");
+}
+
+// "--set NAME=VALUE" lines: what is set reads back and sets again to the same.
+void set_values(std::string_view in) {
+    SharedBlock b = fresh_block();
+    std::size_t start = 0;
+    while (start <= in.size()) {
+        const std::size_t end = std::min(in.find('\n', start), in.size());
+        const std::string_view line = in.substr(start, end - start);
+        start = end + 1;
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view name = line.substr(0, eq), value = line.substr(eq + 1);
+        try {
+            set_field(b, name, value);
+        } catch (const FieldAccessError&) {
+            continue;
+        } catch (const EscapeError&) {
+            continue;
+        }
+        const std::string got = get_field(b, name);
+        set_field(b, name, got);
+        if (get_field(b, name) != got) broken("set_values", "a field does not read back what was set");
+    }
+    check_block_texts("set_values", b);
+    (void)encode_block(b);
+}
+
+// The help menu on a fuzzed HELP.QV with fuzzed keys: it ends at the editor
+// or when the keys run out, never in an internal fault.
+void help_file(std::string_view in) {
+    const std::size_t key_bytes = std::min<std::size_t>(take_byte(in), in.size());
+    const std::vector<ScriptItem> keys = raw_keys(in.substr(0, key_bytes));
+    write_file(folder() / "HELP.QV", in.substr(key_bytes));
+    const Registry registry;
+    MachineSettings settings;
+    settings.drives = drives();
+    Machine m(fresh_block(), std::make_unique<ScriptedBackend>(keys), std::make_unique<Printer>("/dev/null", std::nullopt),
+              settings, &registry);
+    const RunResult r = follow_hand_offs(m, registry, "helpmenu", nullptr);
+    if (r.outcome == RunOutcome::Fault) broken("help_file", r.message);
+    check_block_texts("help_file", m.block);
+}
+
+// The print formatter end to end: a fuzzed document loaded by the reader and
+// printed (or paginated) into a printer with a small limit, with an optional
+// printer fault. Input: flags, two bytes of fault position, a key count, the
+// keys, the document file.
+void print_job(std::string_view in) {
+    const uint8_t flags = take_byte(in);
+    const long fault_at = take_byte(in) | (take_byte(in) << 8);
+    const std::size_t key_bytes = std::min<std::size_t>(take_byte(in), in.size());
+    const std::vector<ScriptItem> keys = raw_keys(in.substr(0, key_bytes));
+    write_file(folder() / "PRINT.DOC", in.substr(key_bytes));
+
+    SharedBlock block = fresh_block();
+    block.source_name = "C:PRINT.DOC";
+    Files files(drives());
+    try {
+        load_document(block, files);
+    } catch (const RunError&) {
+        return;  // the reader has a target of its own
+    }
+    block.request_code = (flags & 8) ? 1 : 2;
+    if (flags & 16) block.job_kind = 2;  // the pagination pass
+    std::optional<PrinterFault> fault;
+    if (flags & 4) fault = PrinterFault{static_cast<PrinterFaultKind>(flags & 3), fault_at};
+    constexpr long limit = 256 * 1024;
+    auto printer = std::make_unique<Printer>("/dev/null", fault);
+    printer->set_limit(limit);
+    const Registry registry;
+    MachineSettings settings;
+    settings.drives = drives();
+    Machine m(std::move(block), std::make_unique<ScriptedBackend>(keys), std::move(printer), settings, &registry);
+    const RunResult r = follow_hand_offs(m, registry, "propprint", nullptr);
+    if (r.outcome == RunOutcome::Fault) broken("print_job", r.message);
+    if (m.printer->bytes_sent() > limit) broken("print_job", "more printer bytes than the limit");
+    check_block_texts("print_job", m.block);
+}
+
+// Converting a foreign file: only bytes 32..126 in the parts, parts begun in
+// order, no part past its line bound.
+void convert(std::string_view in) {
+    std::istringstream source{std::string(in)};
+    int expected_part = 0;
+    long lines = 0;
+    PartSink sink{[&](int part) {
+                      if (part != expected_part++) broken("convert", "parts begun out of order");
+                      lines = 0;
+                  },
+                  [&](std::string_view line) {
+                      for (char c : line)
+                          if (static_cast<uint8_t>(c) < 32 || static_cast<uint8_t>(c) > 126) broken("convert", "a byte outside 32..126");
+                      if (++lines > part_line_limit + 1) broken("convert", "a part past its line bound");
+                  }};
+    try {
+        (void)convert_stream(source, sink);
+    } catch (const RunError& e) {
+        if (e.number != err::input_past_end && e.number != err::media_error) broken("convert", e.what());
+    }
+}
+
+// A driver file read and installed: failures are run-time errors, and what is
+// installed fits the block.
+void driver_file(std::string_view in) {
+    write_file(folder() / "DRIVER1.QV", in);
+    Files files(drives());
+    SharedBlock b = fresh_block();
+    try {
+        files.open(1, "C:DRIVER1.QV", FileMode::Input);
+        const DriverSetup d = read_driver(files, 1);
+        files.close(1);
+        install_driver(b, d, "1.QV");
+    } catch (const RunError&) {
+        return;
+    }
+    check_block_texts("driver_file", b);
+    (void)encode_block(b);
+}
+
+// A graph command: a chart of S + 11 lines of 68 characters, or none, or error 6.
+void graphs(std::string_view in) {
+    try {
+        const std::optional<GraphChart> chart = build_graph(in);
+        if (!chart) return;
+        if (chart->lines.size() != static_cast<std::size_t>(chart->steps) + 11) broken("graphs", "a chart of the wrong height");
+        for (const auto& line : chart->lines)
+            if (line.size() > max_text_length) broken("graphs", "a chart line longer than a text can be");
+    } catch (const RunError& e) {
+        if (e.number != err::overflow && e.number != err::bad_argument && e.number != err::out_of_string_space)
+            broken("graphs", e.what());
+    }
+}
+
+constexpr Target all[] = {
+    {"document_reader", document_reader, "document files, both readers, saved and read back"},
+    {"block_file", block_file, "block files decoded and encoded back"},
+    {"escapes", escapes, "byte escapes and key scripts"},
+    {"key_decoder", key_decoder, "terminal key sequences"},
+    {"set_values", set_values, "--set NAME=VALUE lines"},
+    {"help_file", help_file, "the help menu on a fuzzed HELP.QV and keys"},
+    {"print_job", print_job, "a fuzzed document printed or paginated, with printer faults"},
+    {"convert", convert, "foreign files converted into parts"},
+    {"driver_file", driver_file, "printer driver files read and installed"},
+    {"graphs", graphs, "graph command lines"},
+};
+
+}  // namespace
+
+std::span<const Target> targets() { return all; }
+
+const Target* find_target(std::string_view name) {
+    for (const Target& t : all)
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
+}  // namespace tv::fuzzing

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs the libFuzzer targets for a given number of executions each and
+# prints how many each reached. Build them first (clang):
+#   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTV_FUZZ=ON -DTV_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+#   cmake --build build-fuzz
+# Usage: fuzz/run_fuzzers.sh [-j JOBS] [RUNS] [TARGET...]   (RUNS default 1000000; all targets by default)
+# Each target grows its own corpus in build-fuzz/corpus/TARGET, starting from
+# the seeds in fuzz/corpus/TARGET; a crash leaves its input in
+# build-fuzz/findings/TARGET/ (copy it into fuzz/corpus/TARGET/ once fixed).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(dirname "$here")
+bin=${TV_FUZZ_BUILD:-$top/build-fuzz}/fuzz
+jobs=1
+if [ "${1:-}" = "-j" ]; then jobs=$2; shift 2; fi
+runs=${1:-1000000}
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in "$bin"/fuzz_*; do targets+=("$(basename "$f" | sed 's/^fuzz_//')"); done
+fi
+status=0
+run_one() {
+  local t=$1
+  local work=${TV_FUZZ_BUILD:-$top/build-fuzz}
+  mkdir -p "$work/corpus/$t" "$work/findings/$t"
+  local log="$work/findings/$t/last.log"
+  local start=$SECONDS
+  if "$bin/fuzz_$t" -runs="$runs" -max_len=65536 -rss_limit_mb=512 -timeout=10 -print_final_stats=1 \
+       -artifact_prefix="$work/findings/$t/" "$work/corpus/$t" "$here/corpus/$t" >"$log" 2>&1; then
+    local execs
+    execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
+    printf '%-16s %12s executions  %5ss  ok\n' "$t" "$execs" $((SECONDS - start))
+  else
+    printf '%-16s FAILED after %ss: see %s\n' "$t" $((SECONDS - start)) "$log"
+    return 1
+  fi
+}
+export -f run_one
+export bin runs here top
+if [ "$jobs" -gt 1 ]; then
+  printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}' || status=1
+else
+  for t in "${targets[@]}"; do run_one "$t" || status=1; done
+fi
+exit $status

@@ -1,0 +1,158 @@
+// Linked printing through `torvale run propprint --request 0`: the link menu,
+// the file list, regular and merge links, the word count, the index hand-off,
+// and what the editor gets back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/run_torvale.hpp"
+
+namespace tv {
+namespace {
+
+using testing::run_torvale;
+using testing::ScratchDir;
+using testing::TorvaleRun;
+using Args = std::vector<std::string>;
+
+long line_ends(const std::string& bytes) {
+    long n = 0;
+    for (auto at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++n;
+    return n;
+}
+
+// Plain document files (no format record: margin 1, length 255, 54 lines on 66).
+void three_files(const ScratchDir& dir) {
+    dir.write("A.DOC", "/FJ\r\nA1\r\nA2\r\n");
+    dir.write("B.DOC", "/FJ\r\nB1\r\n");
+    dir.write("C.DOC", "/FJ\r\nC1\r\n");
+}
+
+TorvaleRun linked(const ScratchDir& dir, const std::string& job, const std::string& keys, Args more = {}) {
+    Args a{"run", "propprint", "--request", "0", "--file-name", job, "--keys", keys, "--get", "doc_name", "--get", "page_counter",
+           "--get", "link_last", "--get", "link_index", "--get", "link_mode", "--get", "request_code", "--get", "doc_lines[2]"};
+    a.insert(a.end(), more.begin(), more.end());
+    return run_torvale(dir, a);
+}
+
+const std::string list_abc = "21A.DOC<Enter>1B.DOC<Enter>1C.DOC<Enter>3";
+
+TEST(LinkedRun, RegularLinkStartsEveryFileOnANewPage) {
+    ScratchDir dir;
+    three_files(dir);
+    const auto r = linked(dir, "PRINT", list_abc + "1" + "7<Enter>" + "NA" + "1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
+    EXPECT_EQ(line_ends(r.printer), 3 * 66);
+    EXPECT_EQ(r.get("page_counter"), "9");  // pages 7, 8 and 9
+    // The editor gets the last file of the list back.
+    EXPECT_EQ(r.get("doc_name"), "C.DOC");
+    EXPECT_EQ(r.get("doc_lines[2]"), "C1");
+    EXPECT_EQ(r.get("link_index"), "0");
+    EXPECT_EQ(r.get("link_last"), "2");
+    EXPECT_EQ(r.get("request_code"), "2");
+}
+
+TEST(LinkedRun, MergeLinkGoesOnOnTheSamePage) {
+    ScratchDir dir;
+    three_files(dir);
+    const auto r = linked(dir, "PRINT", list_abc + "2" + "1<Enter>" + "NA" + "1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(line_ends(r.printer), 66);
+    EXPECT_EQ(r.get("page_counter"), "1");
+    EXPECT_EQ(r.get("link_mode"), "0");  // cleared by the hand-back
+    for (const std::string t : {"A1", "A2", "B1", "C1"}) EXPECT_NE(r.printer.find(t), std::string::npos) << t;
+}
+
+TEST(LinkedRun, ResidentFileOnlyAsksForItsFirstPage) {
+    ScratchDir dir;
+    const auto r = linked(dir, "PRINT", "1<Del>4<Enter>NA1",
+                          {"--set", "doc_lines[1]=/FJ", "--set", "doc_lines[2]=Here", "--set", "last_line=2", "--set", "doc_name=HERE.DOC",
+                           "--set", "first_page_number=3", "--get", "first_page_number"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.get("first_page_number"), "4");
+    EXPECT_EQ(r.get("page_counter"), "4");
+    EXPECT_EQ(r.get("doc_name"), "HERE.DOC");
+    EXPECT_EQ(line_ends(r.printer), 66);
+    EXPECT_NE(r.printer.find("Here"), std::string::npos);
+}
+
+TEST(LinkedRun, RepeatUsesTheListOfTheLastJob) {
+    ScratchDir dir;
+    three_files(dir);
+    const auto r = linked(dir, "PRINT", "31" "1<Enter>NA1",
+                          {"--set", "link_files[0]=B.DOC", "--set", "link_files[1]=C.DOC", "--set", "link_last=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(line_ends(r.printer), 2 * 66);
+    EXPECT_EQ(r.get("doc_name"), "C.DOC");
+}
+
+TEST(LinkedRun, CountRunsOnOverTheFiles) {
+    ScratchDir dir;
+    // A word broken by a soft hyphen at the end of a line counts once.
+    dir.write("A.DOC", "one two thre\x16\r\ne four\x14\r\n/LS 2 not counted\r\n\xF7\r\n");
+    dir.write("B.DOC", " five  six \r\n");
+    const auto r = linked(dir, "COUNT", "21A.DOC<Enter>1B.DOC<Enter>3");
+    EXPECT_EQ(r.status, 3);  // waiting for the key that ends the count
+    EXPECT_EQ(r.row(25).substr(53, 3), " 6 ");
+    EXPECT_FALSE(std::filesystem::exists(dir / "PRINTER.OUT"));
+    const auto done = linked(dir, "COUNT", "21A.DOC<Enter>1B.DOC<Enter>3x");
+    ASSERT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(done.get("doc_name"), "B.DOC");
+    EXPECT_EQ(done.get("link_index"), "0");
+}
+
+TEST(LinkedRun, AListTakesTwentyFiles) {
+    ScratchDir dir;
+    std::string keys = "2";
+    for (int k = 1; k <= 20; ++k) {
+        dir.write("F" + std::to_string(k) + ".DOC", "w\r\n");
+        keys += "1F" + std::to_string(k) + ".DOC<Enter>";
+    }
+    // "<1> ENTER FILESPEC" with a full list goes on to the questions.
+    keys += "1";
+    const auto r = linked(dir, "COUNT", keys + "x", {"--get", "link_files[19]"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.get("link_last"), "19");
+    EXPECT_EQ(r.get("link_files[19]"), "F20.DOC");
+    EXPECT_EQ(r.row(25).substr(53, 4), " 20 ");
+}
+
+TEST(LinkedRun, EditRemovesAnEmptiedEntry) {
+    ScratchDir dir;
+    three_files(dir);
+    // Entry 1 emptied, so removed: B.DOC moves up.
+    const std::string keys = "21A.DOC<Enter>1B.DOC<Enter>" "21<Enter><Del><Del><Del><Del><Del><Enter>" "3";
+    const auto r = linked(dir, "COUNT", keys + "x", {"--get", "link_files[0]", "--get", "link_files[1]"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.get("link_files[0]"), "B.DOC");
+    EXPECT_EQ(r.get("link_files[1]"), "");
+    EXPECT_EQ(r.get("link_last"), "0");
+}
+
+TEST(LinkedRun, IndexHandsOffWithoutPrinting) {
+    ScratchDir dir;
+    three_files(dir);
+    const auto r = linked(dir, "INDEX", list_abc + "1" + "1<Enter>" + "1<idle:5>x", {"--get", "entry_page", "--get", "job_kind"});
+    EXPECT_FALSE(std::filesystem::exists(dir / "PRINTER.OUT") && !r.printer.empty());
+    ASSERT_FALSE(r.trace.empty());
+    if (r.trace[0] != "TORVALEI.EXE") {
+        // This build has no index scanner: the hand-off fails with error 53.
+        EXPECT_EQ(r.trace[0], "TORVALEX.EXE");
+    }
+    EXPECT_EQ(r.get("entry_page"), "1");
+}
+
+TEST(LinkedRun, AbortHandsBack) {
+    ScratchDir dir;
+    const auto r = linked(dir, "PRINT", "4");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.row(25).substr(0, 5), "ABORT");
+    EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
+    EXPECT_EQ(r.get("request_code"), "2");
+}
+
+}  // namespace
+}  // namespace tv
