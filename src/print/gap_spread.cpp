@@ -30,6 +30,7 @@ std::vector<int> spread_over_gaps(int total, int gaps) {
 }
 
 void replace_fixed_blanks(std::string& text, const std::string& blank, std::size_t* position) {
+    if (text.find('\xAF') == std::string::npos) return;
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
