@@ -367,7 +367,7 @@ PropPrint::Menu PropPrint::file_list_menu() {
             set_normal_colors(con_);
             con_.clear_status_row();
             con_.set_colors(6, 0);
-            con_.write("<1> ENTER FILESPEC    <2> EDIT    <3> DONE   <4> DIR A:   <5> DIR " +
+            con_.write(std::string(flavour_.texts().file_list_menu) +
                        std::string(b_.drive_flag.empty() ? "C:" : "B:") + "   <6> ABORT");
             for (;;) {
                 const std::string k = con_.wait_key();
@@ -503,7 +503,7 @@ PropPrint::Menu PropPrint::proceed() {
     if (list_count_ > 1) {
         show_prompt(con_, b_, b_.operation_label + ":");
         set_normal_colors(con_);
-        con_.write("  <1> REGULAR LINK     <2> MERGE LINK      <3> MENU");
+        con_.write(flavour_.texts().link_kind_menu);
         for (;;) {
             const std::string k = con_.wait_key();
             if (k == "1") break;
@@ -541,7 +541,7 @@ PropPrint::Menu PropPrint::proceed() {
     b_.source_name = b_.link_files[0];
     if (b_.job_kind != 3 && b_.job_kind != 4) print_options();
 
-    show_prompt(con_, b_, "<1> DO " + b_.operation_label);
+    show_prompt(con_, b_, std::string(flavour_.texts().do_prompt) + b_.operation_label);
     next_print_zone(con_);
     next_print_zone(con_);
     con_.write("<2> MENU");
@@ -675,7 +675,7 @@ void PropPrint::status_line() {
 void PropPrint::wheel_exchange() {
     con_.locate(25, 1);
     con_.set_colors(20, 0);
-    con_.write(flavour_.wheel_prompt());
+    con_.write(flavour_.texts().wheel_prompt);
     while (con_.wait_key() != "\r") {
     }
     status_line();

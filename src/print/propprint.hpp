@@ -37,7 +37,17 @@ public:
     virtual bool sends_setup_line() const { return true; }
     // What the standard error trap closes.
     virtual void close_files_in_trap(Files& f) const { f.close_all(); }
-    virtual std::string_view wheel_prompt() const { return "EXCHANGE DAISY WHEEL *   "; }
+    // The texts of its prompts and menus that differ between builds.
+    struct Texts {
+        std::string_view wheel_prompt = "EXCHANGE DAISY WHEEL *   ";
+        std::string_view file_list_menu = "<1> ENTER FILESPEC    <2> EDIT    <3> DONE   <4> DIR A:   <5> DIR ";
+        std::string_view link_kind_menu = "  <1> REGULAR LINK     <2> MERGE LINK      <3> MENU";
+        std::string_view do_prompt = "<1> DO ";
+    };
+    virtual const Texts& texts() const {
+        static constexpr Texts proportional{};
+        return proportional;
+    }
 };
 
 // The print run of a build of the formatter.

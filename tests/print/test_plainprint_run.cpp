@@ -129,6 +129,33 @@ TEST(PlainprintRun, OwnCommandsAndTheOnesItDoesNotKnow) {
     EXPECT_EQ(f.get("pitch_units"), "12");
 }
 
+TEST(PlainprintRun, LinkedPrintMenusAndPages) {
+    const auto linked = [](const ScratchDir& dir, const std::string& program, const std::string& keys) {
+        return run_torvale(dir, {"run", program, "--request", "0", "--file-name", "PRINT", "--keys", keys});
+    };
+    const auto files = [](const ScratchDir& dir) {
+        dir.write("A.DOC", "/FJ\r\nA one\x14\r\nA two\x14\r\n");
+        dir.write("B.DOC", "/FJ\r\nB one\x14\r\n");
+    };
+    const std::string list = "21A.DOC<Enter>1B.DOC<Enter>3";
+    ScratchDir dir;
+    files(dir);
+    EXPECT_EQ(linked(dir, "plainprint", "2").row(25).substr(0, 66),
+              "<1> ENTER FILESPEC    <2> EDIT   <3> DONE    <4> DIR A:   <5> DIR ");
+    EXPECT_EQ(linked(dir, "plainprint", list).row(25).find("  <1> REGULAR LINK     <2> MERGE LINK     <3> MENU"), 6u);
+    EXPECT_EQ(linked(dir, "plainprint", list + "11<Enter>NA").row(25).substr(0, 14), " <1> DO PRINT ");
+    // Both files printed, page for page as propprint prints them.
+    ScratchDir p1, p2;
+    files(p1);
+    files(p2);
+    const auto plain = linked(p1, "plainprint", list + "11<Enter>NA1");
+    const auto prop = linked(p2, "propprint", list + "11<Enter>NA1");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(prop.status, 0) << prop.err;
+    EXPECT_NE(plain.printer.find("B one"), std::string::npos);
+    EXPECT_EQ(paper_lines(plain.printer), paper_lines(prop.printer));
+}
+
 TEST(PlainprintRun, WheelExchangePrompt) {
     ScratchDir dir;
     Args a{"run", "plainprint", "--request", "2", "--keys", ""};

@@ -47,7 +47,12 @@ public:
     LayoutVariant* layout_variant() override { return layout_.get(); }
     bool sends_setup_line() const override { return false; }
     void close_files_in_trap(Files& f) const override { f.close(1); }
-    std::string_view wheel_prompt() const override { return "EXCHANGE DAISY WHEEL  *  "; }
+    const Texts& texts() const override {
+        static constexpr Texts plain{"EXCHANGE DAISY WHEEL  *  ",
+                                     "<1> ENTER FILESPEC    <2> EDIT   <3> DONE    <4> DIR A:   <5> DIR ",
+                                     "  <1> REGULAR LINK     <2> MERGE LINK     <3> MENU", " <1> DO "};
+        return plain;
+    }
 
 private:
     SharedBlock& b_;
