@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 std::string read_whole(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw RunError(err::file_not_found, path.string() + ": cannot be read");
@@ -44,8 +37,7 @@ bool save_document_file(Machine& m, Session& s) {
     if (b.doc_name.empty()) {
         const Text name = ask(m, "SAVE AS: ", 40);
         if (name.empty()) {
-            s.message = "NOT SAVED: NO NAME GIVEN";
-            s.message_is_error = true;
+            say(s, "NOT SAVED: NO NAME GIVEN", true);
             return false;
         }
         b.doc_name = name;
@@ -68,16 +60,16 @@ bool save_document_file(Machine& m, Session& s) {
         }
         writer.commit();
     } catch (const RunError& e) {
-        s.message = "NOT SAVED: " + upper(name) + " - ERROR " + std::to_string(e.number) +
-                    (e.reason.empty() ? std::string() : " " + upper(e.reason)) + " - THE OLD FILES ARE AS THEY WERE";
-        s.message_is_error = true;
+        say(s,
+            "NOT SAVED: " + upper(name) + " - ERROR " + std::to_string(e.number) +
+                (e.reason.empty() ? std::string() : " " + upper(e.reason)) + " - THE OLD FILES ARE AS THEY WERE",
+            true);
         m.console.beep();
         return false;
     }
     s.modified = false;
     b.source_name = name;
-    s.message = "SAVED " + upper(name) + (backed_up ? " (THE OLD VERSION IS " + upper(backup_name(name)) + ")" : "");
-    s.message_is_error = false;
+    say(s, "SAVED " + upper(name) + (backed_up ? " (THE OLD VERSION IS " + upper(backup_name(name)) + ")" : ""));
     return true;
 }
 

@@ -56,7 +56,17 @@ constexpr ToolJob tool_jobs[] = {
     {"H", "HELP", "helpmenu", 0, 0, "", Needs::Nothing, Around::Nothing, ""},
 };
 
-void say(Session& s, std::string text, bool error = false) {
+// The editor's own answers on row 25 keep the letters as typed.
+FieldVariant answer_field() {
+    FieldVariant v = field_variants::propprint();
+    v.letters = LetterCase::CapitalsWhileFunctionCode;
+    v.map_tab_and_f1 = false;
+    return v;
+}
+
+}  // namespace
+
+void say(Session& s, std::string text, bool error) {
     s.message = std::move(text);
     s.message_is_error = error;
 }
@@ -67,16 +77,6 @@ std::string upper(std::string_view text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return out;
 }
-
-// The editor's own answers on row 25 keep the letters as typed.
-FieldVariant answer_field() {
-    FieldVariant v = field_variants::propprint();
-    v.letters = LetterCase::CapitalsWhileFunctionCode;
-    v.map_tab_and_f1 = false;
-    return v;
-}
-
-}  // namespace
 
 Text ask(Machine& m, std::string_view prompt, int width, const Text& offered) {
     show_prompt(m.console, m.block, prompt);

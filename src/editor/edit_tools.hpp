@@ -44,6 +44,11 @@ std::span<const ToolJob> tool_menu_jobs();
 // The job whose key letter (the first character of key_name) is `letter`.
 const ToolJob* menu_job(std::span<const ToolJob> jobs, char letter);
 
+// Row 25's words until the next key: in 4 on 0 for an error, else in prompt colours.
+void say(Session& s, std::string text, bool error = false);
+// Small letters a-z as capitals (row 25 writes names as capitals).
+std::string upper(std::string_view text);
+
 // Asks on row 25 with the field entry (letters kept as typed); returns the
 // answer without blanks around it (empty: the user gave none).
 Text ask(Machine& m, std::string_view prompt, int width, const Text& offered = {});

@@ -149,11 +149,6 @@ void draw_status_row(Machine& m, Session& s) {
     set_normal_colors(con);
 }
 
-void say(Session& s, std::string text, bool error = false) {
-    s.message = std::move(text);
-    s.message_is_error = error;
-}
-
 // Moves the cursor as a cursor key asks.
 bool move_cursor(SharedBlock& b, Session& s, const std::string& key) {
     const int line = cursor_line(b);
@@ -273,7 +268,7 @@ void menu(Machine& m, EditorHost& host, Session& s, std::string_view caption, st
     const std::string key = con.wait_key();
     if (key.size() != 1) return;
     char letter = key[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    letter = upper(std::string(1, letter))[0];
     if (const ToolJob* job = menu_job(jobs, letter)) start_job(m, host, s, *job);
 }
 

@@ -76,17 +76,19 @@ TEST(EditRun, TheCalculatorsResultGoesIntoTheDocument) {
     EXPECT_TRUE(has(r.row(25), "SAVED C.DOC"));
 }
 
-TEST(EditRun, AMarkedBlockGoesToTheFormatProgram) {
+TEST(EditRun, AParagraphTypedMarkedAndJustifiedFillsItsLines) {
     ScratchDir dir;
-    const auto r = run_torvale(dir, {"edit", "B.DOC", "--keys",
-                                     "one<Enter>two<Enter>three<Up><F3><Up><F3><F8>j<Ctrl-Q>n", "--get", "block_last",
-                                     "--get", "range_end", "--get", "request_code", "--get", "function_code"});
+    const auto r = run_torvale(dir, {"edit", "J.DOC", "--keys", paragraph + "<Up><F3><Down><F3><F8>j<Ctrl-Q>n", "--get",
+                                     "doc_lines[1]", "--get", "block_last", "--get", "range_end", "--get",
+                                     "request_code", "--get", "function_code"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.trace, (std::vector<std::string>{"TORVALE.EXE"}));
     EXPECT_EQ(r.get("request_code"), "20");
-    EXPECT_EQ(r.get("block_last"), "2");
     EXPECT_EQ(r.get("range_end"), "2");
     EXPECT_EQ(r.get("function_code"), "0");
+    // The first line widened to its full length of 60 by a doubled blank.
+    EXPECT_EQ(r.get("doc_lines[1]"), "Dear reader, this paragraph  is long enough to wrap over two");
+    EXPECT_TRUE(has(r.row(1), "paragraph  is long"));
 }
 
 TEST(EditRun, APrinterFaultComesBackWithTheDocumentAsItWas) {

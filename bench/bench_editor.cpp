@@ -1,0 +1,132 @@
+// The stand-in editor on a document that fills the block (1083 lines): the
+// work of one typed key and its echo (the key handled, the screen drawn, the
+// changed cells rendered as terminal output), a key whose word wrap runs
+// through a whole long paragraph, scrolling a page, and a full redraw.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "editor/editor.hpp"
+#include "host/editor_defaults.hpp"
+#include "shared/ansi_render.hpp"
+#include "shared/keys.hpp"
+#include "shared/scripted_backend.hpp"
+
+namespace tv::editor {
+namespace {
+
+class NoTools : public EditorHost {
+public:
+    bool has_program(std::string_view) const override { return false; }
+    ToolRun run_program(Machine&, std::string_view) override { return {}; }
+    std::string preview_last_print(Machine&) override { return {}; }
+};
+
+// Lines of `width` characters, margin 10, length 60; a paragraph mark on
+// every line when `paragraphs`, else one paragraph of the whole document.
+std::unique_ptr<Machine> full_document(bool paragraphs, int lines = max_text_lines, std::size_t width = 59) {
+    SharedBlock b = fresh_block();
+    b.last_line = static_cast<int16_t>(lines);
+    for (int i = 1; i <= lines; ++i) {
+        std::string text = "line " + std::to_string(i) + " of the benchmark text, words to wrap over";
+        text.resize(width, 'x');
+        if (paragraphs) text += '\x14';
+        b.doc_lines[static_cast<std::size_t>(i)] = text;
+        b.attr(i, 0) = 10;
+        b.attr(i, 1) = 60;
+    }
+    b.doc_name = "BENCH.DOC";
+    auto m = std::make_unique<Machine>(std::move(b), std::make_unique<ScriptedBackend>(), std::make_unique<Printer>(),
+                                       MachineSettings{}, nullptr);
+    prepare_block(m->block);
+    return m;
+}
+
+void go_to_middle(Machine& m, NoTools& host, Session& s) {
+    for (int i = 0; i < 22; ++i) handle_key(m, host, s, key::extended(key::pgdn_scan));
+}
+
+// One key typed and echoed: handled, drawn, the difference rendered.
+void BM_KeyAndEcho(benchmark::State& state) {
+    auto m = full_document(true);
+    NoTools host;
+    Session s;
+    go_to_middle(*m, host, s);
+    draw_screen(*m, s);
+    Screen shown = m->console.screen();
+    const CursorView cursor;
+    bool typed = false;
+    for (auto _ : state) {
+        handle_key(*m, host, s, typed ? std::string(1, key::backspace) : std::string("x"));
+        typed = !typed;
+        draw_screen(*m, s);
+        const std::string out = render_ansi(&shown, m->console.screen(), cursor, cursor);
+        benchmark::DoNotOptimize(out.data());
+        shown = m->console.screen();
+    }
+}
+BENCHMARK(BM_KeyAndEcho);
+
+// The worst key: a word pushed down through a paragraph of 1082 full lines,
+// the last one going to a new line 1083.
+void BM_KeyWrapThroughWholeDocument(benchmark::State& state) {
+    auto m = full_document(false, max_text_lines - 1, 60);
+    NoTools host;
+    Session s;
+    draw_screen(*m, s);
+    Screen shown = m->console.screen();
+    const CursorView cursor;
+    for (auto _ : state) {
+        state.PauseTiming();
+        m = full_document(false, max_text_lines - 1, 60);
+        state.ResumeTiming();
+        handle_key(*m, host, s, "x");
+        if (m->block.last_line != max_text_lines) state.SkipWithError("the wrap did not reach the end");
+        draw_screen(*m, s);
+        const std::string out = render_ansi(&shown, m->console.screen(), cursor, cursor);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_KeyWrapThroughWholeDocument);
+
+// PgDn and PgUp in turn: every text row changes.
+void BM_ScrollPage(benchmark::State& state) {
+    auto m = full_document(true);
+    NoTools host;
+    Session s;
+    go_to_middle(*m, host, s);
+    draw_screen(*m, s);
+    Screen shown = m->console.screen();
+    const CursorView cursor;
+    bool down = true;
+    for (auto _ : state) {
+        handle_key(*m, host, s, key::extended(down ? key::pgdn_scan : key::pgup_scan));
+        down = !down;
+        draw_screen(*m, s);
+        const std::string out = render_ansi(&shown, m->console.screen(), cursor, cursor);
+        benchmark::DoNotOptimize(out.data());
+        shown = m->console.screen();
+    }
+}
+BENCHMARK(BM_ScrollPage);
+
+// The whole screen drawn and rendered as if the terminal showed nothing.
+void BM_FullRedraw(benchmark::State& state) {
+    auto m = full_document(true);
+    NoTools host;
+    Session s;
+    go_to_middle(*m, host, s);
+    const CursorView cursor;
+    for (auto _ : state) {
+        draw_screen(*m, s);
+        const std::string out = render_ansi(nullptr, m->console.screen(), cursor, cursor);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_FullRedraw);
+
+}  // namespace
+}  // namespace tv::editor
+
+BENCHMARK_MAIN();
