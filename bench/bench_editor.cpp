@@ -47,8 +47,9 @@ void go_to_middle(Machine& m, NoTools& host, Session& s) {
     for (int i = 0; i < 22; ++i) handle_key(m, host, s, key::extended(key::pgdn_scan));
 }
 
-// One key typed and echoed: handled, drawn, the difference rendered.
-void BM_KeyAndEcho(benchmark::State& state) {
+// Two keys in turn on a full document, from its middle, each handled, the
+// screen drawn and the difference rendered as terminal output.
+void alternate_keys(benchmark::State& state, const std::string& first, const std::string& second) {
     auto m = full_document(true);
     NoTools host;
     Session s;
@@ -56,16 +57,19 @@ void BM_KeyAndEcho(benchmark::State& state) {
     draw_screen(*m, s);
     Screen shown = m->console.screen();
     const CursorView cursor;
-    bool typed = false;
+    bool odd = false;
     for (auto _ : state) {
-        handle_key(*m, host, s, typed ? std::string(1, key::backspace) : std::string("x"));
-        typed = !typed;
+        handle_key(*m, host, s, odd ? second : first);
+        odd = !odd;
         draw_screen(*m, s);
         const std::string out = render_ansi(&shown, m->console.screen(), cursor, cursor);
         benchmark::DoNotOptimize(out.data());
         shown = m->console.screen();
     }
 }
+
+// One key typed and echoed (a letter, then Backspace).
+void BM_KeyAndEcho(benchmark::State& state) { alternate_keys(state, "x", std::string(1, key::backspace)); }
 BENCHMARK(BM_KeyAndEcho);
 
 // The worst key: a word pushed down through a paragraph of 1082 full lines,
@@ -92,22 +96,7 @@ BENCHMARK(BM_KeyWrapThroughWholeDocument);
 
 // PgDn and PgUp in turn: every text row changes.
 void BM_ScrollPage(benchmark::State& state) {
-    auto m = full_document(true);
-    NoTools host;
-    Session s;
-    go_to_middle(*m, host, s);
-    draw_screen(*m, s);
-    Screen shown = m->console.screen();
-    const CursorView cursor;
-    bool down = true;
-    for (auto _ : state) {
-        handle_key(*m, host, s, key::extended(down ? key::pgdn_scan : key::pgup_scan));
-        down = !down;
-        draw_screen(*m, s);
-        const std::string out = render_ansi(&shown, m->console.screen(), cursor, cursor);
-        benchmark::DoNotOptimize(out.data());
-        shown = m->console.screen();
-    }
+    alternate_keys(state, key::extended(key::pgdn_scan), key::extended(key::pgup_scan));
 }
 BENCHMARK(BM_ScrollPage);
 
