@@ -4,6 +4,17 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libcli11-dev libbenchmark-dev tmux zlib1g-dev libncurses-dev help2man)
+if ! command -v dpkg >/dev/null 2>&1; then
+  # Not a Debian system: say what the build needs and let it try.
+  cat >&2 <<'NEEDS'
+setup: no dpkg here, so nothing is installed. The build needs: a C++20 compiler
+(g++ 12 or later), CMake 3.25 or later, Ninja, pkg-config, GoogleTest with
+GoogleMock, CLI11, ncurses (term.h and libtinfo) and zlib; also used when
+present: Google Benchmark (bench/), help2man (the manual page) and tmux (the
+real-terminal tests). Going on with what is installed.
+NEEDS
+  exit 0
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
