@@ -222,6 +222,10 @@ void start_job(Machine& m, EditorHost& host, Session& s, const ToolJob& job) {
         b.block_width = wrap16(std::max(1, to - from + 1));
     }
     const std::size_t failures_before = m.failures.size();
+    // The tool starts on the editor's screen as it stands, without a menu over it.
+    Session shown = s;
+    shown.message.clear();
+    draw_screen(m, shown);
 
     const ToolRun run = host.run_program(m, job.program);
     m.files.close_all();

@@ -224,3 +224,60 @@ TEST(EditRun, ThePreviewDrawsTheLastPrintJobAsAPdf) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+// The letters of a printer stream in order, without the width codes between them.
+std::string letters_of(const std::string& stream) {
+    std::string out;
+    for (char c : stream)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) out += c;
+    return out;
+}
+
+TEST(EditRun, TheMailMergePrintsOneLetterARecordFromTheDataFileChosenOnRow25) {
+    testing::ScratchDir dir;
+    dir.write("DATA.TXT", ",Alice,\r\n,Bob,\r\n");
+    // Saved first (the merge reads the document from disk); data file, field
+    // names, no condition, no pause, all pages.
+    const auto r = testing::run_torvale(dir, {"edit", "FORM.DOC", "--keys",
+                                              "Dear [name],<F10><F9>mDATA.TXT<Enter>name<Enter><Enter>NA<idle:300><Ctrl-Q>",
+                                              "--get", "merge_names[0]", "--get", "doc_lines[1]"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.get("merge_names[0]"), "[name]");
+    EXPECT_EQ(r.get("doc_lines[1]"), "Dear [name],");
+    EXPECT_EQ(letters_of(r.printer), "DearAliceDearBob");
+}
+
+TEST(EditRun, AnIndexJobHandsBackTheEntriesUnderTheirOwnNameAndTheFormatterSetsThem) {
+    testing::ScratchDir dir;
+    dir.write("B.DOC", "/FJ\r\nbeta line\r\n\xF7\r\n");  // page 1, ends by a page break
+    dir.write("C.DOC", "/FJ\r\ngamma line\r\n");         // page 2
+    dir.write("INDEX.QV", "beta\r\ngamma\r\n");
+    // The file list, a regular link from page 1, proceed; then the formatter:
+    // FIXIT, no sort-only, fixed pitch, line length 40, dots, no headings.
+    const std::string index = "<F9>x21B.DOC<Enter>1C.DOC<Enter>311<Enter>1<idle:50>";
+    const std::string format = "<F9>fYNNY<Enter><Del><Del><Del>40<Enter>N1N";
+    auto r = testing::run_torvale(dir, {"edit", "MY.DOC", "--keys", "mine<F10>" + index, "--get", "doc_name", "--get",
+                                        "doc_lines[1]", "--get", "doc_lines[2]"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.trace, (std::vector<std::string>{"TORVALEI.EXE", "TORVALE.EXE"}));
+    EXPECT_EQ(r.get("doc_name"), "NINDEX.QV");
+    EXPECT_EQ(r.get("doc_lines[1]"), "beta]]1,|");
+    EXPECT_EQ(r.get("doc_lines[2]"), "gamma]]2,|");
+    EXPECT_NE(r.row(25).find("NOW NAMED NINDEX.QV - F10 SAVES IT"), std::string::npos) << r.row(25);
+    EXPECT_TRUE(r.row(1).starts_with("beta]]1,|"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "NINDEX.QV"));
+    EXPECT_NE(dir.read("MY.DOC").find("mine"), std::string::npos);
+
+    r = testing::run_torvale(dir, {"edit", "MY.DOC", "--keys", index + format + "<F10><Ctrl-Q>", "--get", "doc_name"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.get("doc_name"), "FINDEX.QV");
+    const std::string saved = dir.read("FINDEX.QV");
+    EXPECT_NE(saved.find("Beta ....."), std::string::npos);
+    EXPECT_NE(saved.find("....."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tv
