@@ -39,9 +39,21 @@ std::string env_or(const char* name, std::string fallback) {
     return v && *v ? std::string(v) : fallback;
 }
 
+// The installation's data: TORVALE_DATA, else share/torvale beside the bin/
+// folder this program lies in, when there is one.
+fs::path data_folder() {
+    if (const std::string env = env_or("TORVALE_DATA", ""); !env.empty()) return env;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const fs::path shared = self.parent_path().parent_path() / "share" / "torvale";
+    return fs::is_directory(shared, ec) ? shared : fs::path{};
+}
+
 DriveMap drives_from_settings() {
     DriveMap drives;
     drives.drives = {env_or("TORVALE_DRIVE_A", ""), env_or("TORVALE_DRIVE_B", ""), env_or("TORVALE_DRIVE_C", "")};
+    drives.data_folder = data_folder();
     return drives;
 }
 
