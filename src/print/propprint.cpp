@@ -286,8 +286,16 @@ void PropPrint::print_linked_files() {
     for (;;) {
         load_page_texts();
         engine_.run_document();
-        end_of_run();
-        if (end_taken_ || b_.link_index > 18 || b_.link_index == b_.link_last) finish_linked();
+        const bool last = end_taken_ || b_.link_index > 18 || b_.link_index == b_.link_last;
+        if (b_.link_mode == 2 && !last) {
+            // Under a merge link the page goes on into the next file, and
+            // so do the footnotes referred to on it.
+            m_.files.close(2);
+            m_.files.close(3);
+        } else {
+            end_of_run();
+        }
+        if (last) finish_linked();
         b_.link_index = wrap16(b_.link_index + 1);
         next_file();
     }
