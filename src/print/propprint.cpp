@@ -143,7 +143,8 @@ private:
     // The mail merge: its pairs, its conditions, how each record gets a
     // fresh document, and the document the user had, kept whole so that it
     // comes back however the merge ends.
-    Substitution substitution_{b_, [this](int line, std::size_t at, const Text& token) { return prompted_value(line, at, token); }};
+    Substitution substitution_{b_, [this](int line, std::size_t at, const Text& token) { return prompted_value(line, at, token); },
+                               flavour_.merge_rules()};
     std::vector<Text> conditions_;
     int own_count_ = 0;  // the document's own variables found
     bool disk_mode_ = false;
@@ -775,8 +776,8 @@ void PropPrint::restore_for_record() {
 bool PropPrint::conditions_pass(const std::vector<Text>& fields) {
     substitution_.reset();
     for (const Text& condition : conditions_) {
-        const ConditionOutcome c = evaluate_condition(condition, b_, fields);
-        if (!c.passed && !c.insert_token) return false;
+        const ConditionOutcome c = evaluate_condition(condition, b_, fields, flavour_.merge_rules());
+        if (!c.passed && (!c.insert_token || flavour_.merge_rules().failed_test_skips_record)) return false;
         if (!c.insert_token) continue;
         const Text text = c.passed ? read_insert_file(c.insert_file) : Text();
         substitution_.add_pair(*c.insert_token + pair_separator + text, PairMode::ReplaceAtOnce);
@@ -842,7 +843,7 @@ Text PropPrint::prompted_value(int line, std::size_t at, const Text& token) {
     set_prompt_colors(con_, b_);
     con_.write(b_.merge_values[0] + ", " + b_.merge_values[1]);
     next_print_zone(con_);
-    con_.write(": Press <ENTER> for Variable ");
+    con_.write(flavour_.texts().variable_prompt);
 
     // The token blinks where it stands until a key is pressed.
     const int column = (shift > 0 ? 1 : start) + static_cast<int>(at) - shift;
