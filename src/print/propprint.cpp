@@ -385,7 +385,7 @@ PropPrint::Menu PropPrint::link_menu() {
 }
 
 // The file list menu. Its own trap brings any failure (a drive that is not
-// ready, a bad specification) back to this menu without a message.
+// ready, a bad file name or pattern) back to this menu without a message.
 PropPrint::Menu PropPrint::file_list_menu() {
     for (;;) {
         std::optional<Menu> next;
