@@ -190,6 +190,19 @@ TEST(TorvaleiRun, AMissingListedFileEndsWithTheEntriesSoFar) {
     EXPECT_EQ(r.row(25).substr(0, 42), "ERROR CODE: 53  -  FILE NOT FOUND: MISSING");
 }
 
+TEST(TorvaleiRun, TableModeFailureHandsBackTheEntriesAndTheirFile) {
+    ScratchDir dir;
+    dir.write("A.DOC", pages_file({"/.One\xED", "/.Two\xED"}));
+    const auto r = scan(dir, {"A.DOC", "MISSING.DOC"}, {"--set", "job_kind=4", "--set", "link_mode=1", "--keys", "<idle:50>x"});
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_EQ(r.trace, (std::vector<std::string>{"TORVALEX.EXE", "TORVALEI.EXE", "TORVALE.EXE"}));
+    EXPECT_EQ(entry(r, 1), "/.One]]1,");
+    EXPECT_EQ(entry(r, 2), "/.Two]]2,");
+    EXPECT_EQ(r.get("last_line"), "2");
+    EXPECT_EQ(r.get("source_name"), "TABLE.QV");
+    EXPECT_EQ(dir.read("TABLE.QV"), "/.One]]1,\r\n/.Two]]2,\r\n");
+}
+
 TEST(TorvaleiRun, AMissingKeyListGivesAnEmptyIndex) {
     ScratchDir dir;
     dir.write("A.DOC", pages_file({"key"}));
