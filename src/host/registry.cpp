@@ -27,7 +27,10 @@ constexpr ProgramEntry entries[] = {
      "--request 5: next file of a linked print; any other request: print the document"},
     {"docformat", run_docformat, "the document format program: settings screen, headers and footers, margin re-wrap, draw mode and the block functions",
      "--request 22: the settings screen (hands back with 22); --request 23: draw mode at the cursor; "
-     "--function 13: set the block in columns; any other request: hands back with 20"},
+     "--function 5: justify; --function 6: hyphenation; --function 10: remove repeated blanks; "
+     "--function 12: column block copy or move; --function 13: set the block in columns; "
+     "--function 14: column arithmetic; --function 16: column blanks and right alignment; "
+     "--function 18: paragraph indent; --function 19: line sort; any other function: hands back with 20"},
     {"propspace", run_propspace, "the proportional-spacing preparation: re-wraps by measured print widths and marks the document /PS",
      "--file-name J: the whole document; --file-name O: the current screen (row 25 \"PROP SMALL\"); "
      "any other text: the current screen; hands back with 2"},
