@@ -3,6 +3,8 @@
 #include "calc/calcindex.hpp"
 #include "format/docformat.hpp"
 #include "help/helpmenu.hpp"
+#include "indexscan/torvalei.hpp"
+#include "print/plain/plainprint.hpp"
 #include "print/propprint.hpp"
 #include "propspace/propspace.hpp"
 #include "recovery/torvalex.hpp"
@@ -20,9 +22,9 @@ constexpr ProgramEntry entries[] = {
      "any request (hands back with 22)"},
     {"calcindex", run_calcindex, "the desk calculator (Ins writes its number into the document) and the index and table formatter",
      "--request 8: the index and table formatter; any other request: the calculator"},
-    {"propprint", run_propprint, "the print formatter: pagination, dot commands, headers and footers, proportional spacing",
+    {"propprint", run_propprint, "the print formatter: pagination, dot commands, headers, footers and footnotes, proportional spacing, linked printing, mail merge",
      "--request 1: NUMBER of COPIES prompt, then print; --request 2: print once without dialogue; "
-     "--request 3: mail merge; --request 9: remove the page markers, no print; "
+     "--request 3 with --open 1=DATA and --set merge_names[i]=[NAME]: mail merge; --request 9: remove the page markers, no print; "
      "--request 0 with --file-name INDEX, TABLE, PAGES, COUNT or another text: linked print; "
      "--request 5: next file of a linked print; any other request: print the document"},
     {"docformat", run_docformat, "the document format program: settings screen, headers and footers, margin re-wrap, draw mode and the block functions",
@@ -31,12 +33,17 @@ constexpr ProgramEntry entries[] = {
      "--function 12: column block copy or move; --function 13: set the block in columns; "
      "--function 14: column arithmetic; --function 16: column blanks and right alignment; "
      "--function 18: paragraph indent; --function 19: line sort; any other function: hands back with 20"},
+    {"plainprint", run_plainprint, "the plain-print formatter: propprint for printers without proportional spacing (pitch and half-line commands, underline passes)",
+     "the same requests as propprint"},
     {"propspace", run_propspace, "the proportional-spacing preparation: re-wraps by measured print widths and marks the document /PS",
      "--file-name J: the whole document; --file-name O: the current screen (row 25 \"PROP SMALL\"); "
      "any other text: the current screen; hands back with 2"},
     {"filewindow", run_filewindow, "the file window: view a file beside the document, search it, convert files, graphs, printer drivers, envelope",
      "--file-name W: the file window; --file-name U: convert foreign files; --file-name G: graphs from the last line; "
      "--file-name DRIVER1 or DRIVER2: install that driver file; --request 14: the envelope from the /ENV block"},
+    {"TORVALEI", run_torvalei, "the index and table scanner: paginates the listed files and collects index keys or table marks with their pages",
+     "--set job_kind=3 (index: keys from INDEX.QV) or 4 (table: marked /. lines), link_files[i], link_last, link_mode; "
+     "--request 75: back from the error screen, finish and hand back what was collected"},
 };
 
 void append_jobs(std::string& out, std::string_view jobs, std::string_view indent) {

@@ -47,8 +47,12 @@ std::vector<int> fit(std::span<const Mark> line, const std::vector<int>& own, bo
     // one cell left, if none of them goes left of the cell before its own.
     // Returns where the run starts in `placed`.
     const auto step_left = [&]() -> std::optional<std::size_t> {
+        constexpr std::size_t longest_run = 64;  // a longer run stays: the cost of a line stays linear
         std::size_t k = placed.size() - 1;
-        while (k > 0 && cell[placed[k - 1]] == cell[placed[k]] - separation_of[placed[k]]) --k;
+        while (k > 0 && cell[placed[k - 1]] == cell[placed[k]] - separation_of[placed[k]]) {
+            --k;
+            if (placed.size() - k > longest_run) return std::nullopt;
+        }
         for (std::size_t q = k; q < placed.size(); ++q)
             if (cell[placed[q]] - 1 < lowest_of(placed[q])) return std::nullopt;
         for (std::size_t q = k; q < placed.size(); ++q) --cell[placed[q]];
@@ -154,12 +158,22 @@ std::string text_preview(const Printout& p, int first, int last) {
     std::vector<std::string> grid(static_cast<std::size_t>(rows));
     for (int s = std::max(first, 0); s <= last && s < p.sheets; ++s) {
         for (auto& r : grid) r.clear();
-        const auto marks = p.sheet(s);
-        std::size_t from = 0;
-        for (std::size_t i = 1; i <= marks.size(); ++i) {
-            if (i < marks.size() && marks[i].y == marks[i - 1].y && marks[i].middle() - marks[i - 1].middle() >= 3) continue;
-            place_print_line(marks.subspan(from, i - from), grid);
-            from = i;
+        // The marks of each row in the order they were printed (a raised or
+        // lowered character between two of a line goes to its own row), cut
+        // into print lines at each carriage return or paper feed and where
+        // the carriage went back.
+        std::vector<std::vector<Mark>> by_row(static_cast<std::size_t>(rows));
+        for (const Mark& m : p.sheet(s)) {
+            const int row = text_row(m);
+            if (row >= 1 && row <= rows) by_row[static_cast<std::size_t>(row - 1)].push_back(m);
+        }
+        for (const auto& marks : by_row) {
+            std::size_t from = 0;
+            for (std::size_t i = 1; i <= marks.size(); ++i) {
+                if (i < marks.size() && marks[i].pass == marks[i - 1].pass && marks[i].middle() - marks[i - 1].middle() >= 3) continue;
+                place_print_line(std::span<const Mark>(marks).subspan(from, i - from), grid);
+                from = i;
+            }
         }
         if (s > std::max(first, 0)) out += '\f';
         for (const auto& r : grid) {

@@ -30,6 +30,11 @@ Text repeat(const Text& t, int n) {
 
 }  // namespace
 
+void LayoutVariant::right_align(Text& copy, const SharedBlock& b, int i) const {
+    const int free = (column_width(b.attr(i, 1)) - text_width(copy)).value;
+    if (free >= 5) copy = repeat(b.blank_string, free / 5) + copy;
+}
+
 // The document is lines 1 to `last_line`; whatever a block holds above it is not read.
 const Text& PageLayout::doc(int i) const {
     static const Text empty;
@@ -58,8 +63,9 @@ void PageLayout::run_document() {
     parts_.footnote_setup(s_);
     Step step = Step::PageStart;
     if (b_.link_mode == 2 && b_.link_index != 0) {
-        // A merge-linked file goes on on the page the previous file left.
-        step = Step::LineLoop;
+        // A merge-linked file goes on on the page the previous file left
+        // open; after a file that ended its page, it begins the next one.
+        step = s_.page_closed ? Step::PageStart : Step::LineLoop;
     } else {
         s_.lines_used = 0;
         s_.lines_before_columns = 0;
@@ -82,6 +88,7 @@ void PageLayout::run_document() {
 
 PageLayout::Step PageLayout::page_start() {
     if (host_.pause_between_pages(s_.line) == LayoutHost::Pause::Stopped) return Step::Return;
+    s_.page_closed = false;
 
     // Header commands at the top of the page apply to this page's header.
     if (b_.job_kind != 2) {
@@ -168,6 +175,7 @@ PageLayout::Step PageLayout::take(bool with_key) {
     const int i = s_.line;
     const LineClass cls = classify(doc(i));
     if (cls == LineClass::Comment) {
+        host_.examine_line(doc(i));
         ++s_.line;
         return Step::LineLoop;
     }
@@ -180,6 +188,7 @@ PageLayout::Step PageLayout::take(bool with_key) {
         return Step::LineLoop;
     }
     text_line(i);
+    host_.examine_line(doc(i));
     ++s_.line;
     s_.lines_used += s_.spacing;
     return Step::LineLoop;
@@ -219,6 +228,7 @@ PageLayout::Step PageLayout::page_break() {
 // document), or the next page begins.
 PageLayout::Step PageLayout::after_page_end(PageEnd end) {
     if (end != PageEnd::Ended) return Step::Return;
+    s_.page_closed = true;
     if (s_.stop) {
         s_.stop = false;
         return Step::Return;
@@ -282,11 +292,13 @@ PageLayout::PageEnd PageLayout::bottom_of_sheet(int lines_left) {
 void PageLayout::page_lines(PageLineKind kind, int n) {
     const auto& table = kind == PageLineKind::Header ? tables_.headers : tables_.footers;
     const auto parity = static_cast<std::size_t>(b_.page_counter % 2 != 0 ? 1 : 0);
+    variant_->page_block_start(kind);
     for (int k = 1; k <= n; ++k) {
         const Text& t = table[static_cast<std::size_t>(k)][parity];
         if (!t.empty()) parts_.print_page_line(kind, t, s_.mode());
         line_end();
     }
+    variant_->page_block_end(kind);
 }
 
 std::optional<PageLayout::Step> PageLayout::next_column() {
@@ -364,19 +376,21 @@ PageLayout::Taken PageLayout::command_line(const Text& line) {
         return Taken::Next;
     }
     if (has(line, wheel_command) && b_.job_kind == 0) host_.wheel_exchange();
+    variant_->command_line(line, s_.line, s_);
     if (has(line, "/LS")) set_spacing(command_argument(line, "/LS"));
     // Where an on and an off command share a line, the on command wins.
-    if (has(line, "/CS"))
+    const bool proportional_commands = variant_->proportional_commands();
+    if (proportional_commands && has(line, "/CS"))
         s_.justify_all = true;
-    else if (has(line, "/SC"))
+    else if (proportional_commands && has(line, "/SC"))
         s_.justify_all = false;
-    if (has(line, "CT"))
+    if (proportional_commands && has(line, "CT"))
         s_.centre_mode = true;
-    else if (has(line, "/TC"))
+    else if (proportional_commands && has(line, "/TC"))
         s_.centre_mode = false;
-    if (has(line, "/WL"))
+    if (proportional_commands && has(line, "/WL"))
         s_.fill_rule_mode = true;
-    else if (has(line, "/LW"))
+    else if (proportional_commands && has(line, "/LW"))
         s_.fill_rule_mode = false;
     if (has(line, "/FJ") || has(line, "/SP") || has(line, "/SM")) s_.proportional = 0;
     if (has(line, "/FR"))
@@ -426,7 +440,7 @@ PageLayout::Taken PageLayout::command_line(const Text& line) {
         }
     }
 
-    if (has(line, "/PS")) s_.proportional = 2;
+    if (proportional_commands && has(line, "/PS")) s_.proportional = 2;
     if (has(line, "/AD")) {
         s_.numbering = true;
         b_.request_code = 2;
@@ -448,10 +462,7 @@ void PageLayout::text_line(int i) {
     const bool printing = b_.job_kind == 0;
     if (printing) {
         std::replace(copy.begin(), copy.end(), '\x16', '-');  // soft hyphens print as "-"
-        if (s_.right_mode) {
-            const int free = (column_width(length) - text_width(copy)).value;
-            if (free >= 5) copy = repeat(b_.blank_string, free / 5) + copy;
-        }
+        if (s_.right_mode) variant_->right_align(copy, b_, i);
         if (s_.centre_mode && copy.find('\xB3') == std::string::npos) {
             // Whole blanks before the text, and the rest of the margin as
             // half units on the first blank, put the text exactly in the middle.
@@ -475,6 +486,7 @@ void PageLayout::text_line(int i) {
     PrintLine pl;
     pl.paragraph_end = doc(i).find(paragraph_mark) != std::string::npos;
     pl.length = length;
+    pl.width_free = attr(i, 2);
     pl.centre_extra = centre_extra;
     pl.modes = JustifyModes{s_.justify_all, s_.right_mode};
     if (s_.mode() == OutputMode::Proportional)
@@ -484,7 +496,7 @@ void PageLayout::text_line(int i) {
     pl.text = std::move(copy);
     out_.text_line(s_.mode(), pl);
     s_.column_start_shift = 0;
-    blank_lines(s_.spacing);
+    out_.text_line_ends(s_.mode(), s_.spacing, doc(i + 1));
 }
 
 void PageLayout::advance_number(int i) {

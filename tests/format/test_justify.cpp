@@ -24,19 +24,26 @@ void put_lines(SharedBlock& b, const std::vector<std::string>& lines, int left =
 std::string letters(const std::string& t) {
     std::string out;
     for (char c : t)
-        if (c != ' ') out += c;
+        if (c != ' ' && c != fixed_blank) out += c;
     return out;
 }
 
 TEST(Justify, WidensFromTheMiddleOutwards) {
-    const std::string out = justified_line("abc def ghi", 20);
-    EXPECT_EQ(out.size(), 20u);
-    EXPECT_EQ(letters(out), "abcdefghi");
-    EXPECT_EQ(out.substr(0, 3), "abc");
-    EXPECT_EQ(out.substr(17), "ghi");
-    // Both gaps widened about evenly.
-    const auto first_gap = out.find('d') - 3, second_gap = out.find('g') - out.find('f') - 1;
-    EXPECT_LE(first_gap > second_gap ? first_gap - second_gap : second_gap - first_gap, 1u);
+    struct Case {
+        std::string in;
+        int target;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"abc def ghi", 20, "abc     def      ghi"},
+        {"aa bb cc dd ee", 20, "aa  bb   cc   dd  ee"},  // the middle gaps first
+        {"aa bb", 6, "aa  bb"},
+        {std::string(1, fixed_blank) + "  Lead word and more", 26, "   Lead  word    and  more"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(justified_line(c.in, c.target), c.out) << c.in;
+        EXPECT_EQ(letters(c.out), letters(c.in));
+    }
 }
 
 TEST(Justify, LinesLeftAlone) {
@@ -109,6 +116,39 @@ TEST(ParagraphIndent, FirstLinesGoToTheNextTabStop) {
         indent_paragraphs(b);
         for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(line(b, static_cast<int>(i) + 1), c.after[i]) << i;
         EXPECT_EQ(b.last_line, 4);
+    }
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+// The three line functions as the editor starts them.
+TEST(LineFunctions, RunThroughTheDispatch) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string line1;
+    };
+    const Case cases[] = {
+        {"justify", {"--function", "5", "--set", "range_line=0", "--set", "range_end=1"}, "aa   bb    cc"},
+        {"space removal", {"--function", "10", "--set", "block_first=1", "--set", "block_last=1"}, "aa bb cc"},
+        {"paragraph indent",
+         {"--function", "18", "--set", "block_first=1", "--set", "block_last=1", "--set", "ruler_tabs=-----I"},
+         "  aa  bb  cc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ScratchDir dir;
+        std::vector<std::string> args{"--set", "doc_lines[1]=aa  bb  cc", "--set", "line_attr[1][0]=4", "--set",
+                                      "line_attr[1][1]=13", "--set", "last_line=1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = testing::run_docformat(dir, args, {"doc_lines[1]", "request_code"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.get("doc_lines[1]"), c.line1);
+        EXPECT_EQ(r.get("request_code"), "20");
     }
 }
 

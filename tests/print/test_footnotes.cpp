@@ -192,13 +192,25 @@ TEST(Footnotes, WheelExchangeBeforeAndAfterTheFootnotesOfEachPage) {
     EXPECT_EQ(f.r.host.wheel_stops, 4);
 }
 
-TEST(Footnotes, FileThatAnnouncesNoLinesKeepsTheReferences) {
-    FootnoteRig f;
-    f.notes({{"one"}}, 0);
-    const auto sheets = f.print({declaration, "T1 " + ref(1)});
-    ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(sheets[0][6], "T1 \x15" "1");
-    EXPECT_EQ(sheets[0][8], "");
+TEST(Footnotes, FileWithoutFootnotesKeepsTheReferences) {
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"a count of 0", footnote_file({{"one"}}, 0)},
+        {"an empty file", ""},
+        {"no format record", "just a line\xFE" "1\xFE" "60\xFE" "0\xFE\r\n\x18" "1 one\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FootnoteRig f;
+        f.dir.write("FN.DOC", c.file);
+        const auto sheets = f.print({declaration, "T1 " + ref(1)});
+        ASSERT_EQ(sheets.size(), 1u);
+        ASSERT_EQ(sheets[0].size(), 66u);
+        EXPECT_EQ(sheets[0][6], "T1 \x15" "1");
+        EXPECT_EQ(sheets[0][8], "");
+    }
 }
 
 TEST(Footnotes, FileCutShortPrintsTheFootnotesItHas) {
@@ -220,31 +232,21 @@ TEST(Footnotes, PaginationPassBreaksWherePrintingDoes) {
 
     FootnoteRig printed;
     printed.notes(notes);
+    // The first text line of a page, without its reference.
+    const auto first_text = [](const Lines& page) {
+        for (const auto& l : page)
+            if (l.size() > 1 && l[0] == 'T') return l.substr(0, l.find(' '));
+        return std::string();
+    };
     std::vector<std::string> firsts;
-    for (const auto& sheet : printed.print(doc)) {
-        std::string first;
-        for (const auto& l : sheet)
-            if (l.size() > 1 && l[0] == 'T') {
-                first = l.substr(0, l.find(' '));
-                break;
-            }
-        firsts.push_back(first);
-    }
+    for (const auto& sheet : printed.print(doc)) firsts.push_back(first_text(sheet));
 
     FootnoteRig pass;
     pass.notes(notes);
     pass.r.document(doc);
     pass.r.run(2);
     std::vector<std::string> marked;
-    for (const auto& page : print_test::marked_pages(pass.r.lines())) {
-        std::string first;
-        for (const auto& l : page)
-            if (l.size() > 1 && l[0] == 'T') {
-                first = l.substr(0, l.find(' '));
-                break;
-            }
-        marked.push_back(first);
-    }
+    for (const auto& page : print_test::marked_pages(pass.r.lines())) marked.push_back(first_text(page));
     // The pass numbers the footnote pages after the text too, but marks no line there.
     EXPECT_EQ(pass.r.host.pages, printed.r.host.pages);
     ASSERT_LE(marked.size(), firsts.size());

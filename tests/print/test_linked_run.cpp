@@ -3,10 +3,12 @@
 // and what the editor gets back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "print_bytes.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {
@@ -17,11 +19,7 @@ using testing::ScratchDir;
 using testing::TorvaleRun;
 using Args = std::vector<std::string>;
 
-long line_ends(const std::string& bytes) {
-    long n = 0;
-    for (auto at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++n;
-    return n;
-}
+long line_ends(const std::string& bytes) { return print_test::count(bytes, "\r\n"); }
 
 // Plain document files (no format record: margin 1, length 255, 54 lines on 66).
 void three_files(const ScratchDir& dir) {
@@ -64,6 +62,21 @@ TEST(LinkedRun, MergeLinkGoesOnOnTheSamePage) {
     EXPECT_EQ(r.get("page_counter"), "1");
     EXPECT_EQ(r.get("link_mode"), "0");  // cleared by the hand-back
     for (const std::string t : {"A1", "A2", "B1", "C1"}) EXPECT_NE(r.printer.find(t), std::string::npos) << t;
+}
+
+TEST(LinkedRun, MergeLinkCarriesTheFootnotesOfTheOpenPage) {
+    ScratchDir dir;
+    dir.write("A.DOC", "/FOOTNOTE [FN.DOC] /FJ\r\nA1 \x15" "1\r\n");
+    dir.write("B.DOC", "/FJ\r\nB1\r\n");
+    dir.write("FN.DOC", "\xFE" "1\xFE" "60\xFE" "0\xFE\xFF>2>\r\n\x18" "1 the note\xFE" "5\xFE" "50\xFE" "0\xFE\r\n");
+    const auto r = linked(dir, "PRINT", "21A.DOC<Enter>1B.DOC<Enter>3" "2" "1<Enter>" "NA" "1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(line_ends(r.printer), 66);
+    // The footnote of A1 prints at the foot of the page B1 ended.
+    const auto b1 = r.printer.find("B1"), note = r.printer.find("the note");
+    ASSERT_NE(b1, std::string::npos);
+    ASSERT_NE(note, std::string::npos);
+    EXPECT_LT(b1, note);
 }
 
 TEST(LinkedRun, ResidentFileOnlyAsksForItsFirstPage) {
@@ -143,6 +156,50 @@ TEST(LinkedRun, IndexHandsOffWithoutPrinting) {
         EXPECT_EQ(r.trace[0], "TORVALEX.EXE");
     }
     EXPECT_EQ(r.get("entry_page"), "1");
+}
+
+TEST(LinkedRun, PagesPrintsOnlyTheRangeAsked) {
+    ScratchDir dir;
+    dir.write("P.DOC", "/FJ\r\nP1\r\n\xF7\r\nP2\r\n\xF7\r\nP3\r\n\xF7\r\nP4\r\n");
+    const struct {
+        const char* range;
+        std::vector<std::string> printed;
+    } cases[] = {{"2", {"P2"}}, {"2-3", {"P2", "P3"}}, {"3-A", {"P3", "P4"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        const auto r = linked(dir, "PAGES", std::string("21P.DOC<Enter>3") + c.range + "<Enter><Enter>NA1",
+                              {"--get", "page_from", "--get", "page_to"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(line_ends(r.printer), 66 * static_cast<long>(c.printed.size()));
+        for (const std::string p : {"P1", "P2", "P3", "P4"}) {
+            const bool wanted = std::find(c.printed.begin(), c.printed.end(), p) != c.printed.end();
+            EXPECT_EQ(r.printer.find(p) != std::string::npos, wanted) << p;
+        }
+    }
+}
+
+TEST(LinkedRun, DirectoryOfDriveAAddsTheNameUnderTheBar) {
+    ScratchDir dir;
+    three_files(dir);
+    // "<4> DIR A:" lists the folder of drive A: (the current one); Enter adds the
+    // first name with a bell and browsing goes on; Home returns to the menu.
+    const auto r = linked(dir, "COUNT", "24<Enter><Home>3x", {"--get", "link_files[0]", "--get", "link_files[1]"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.get("link_files[0]"), "A:A.DOC");
+    EXPECT_EQ(r.get("link_files[1]"), "");
+    EXPECT_EQ(r.get("link_last"), "0");
+}
+
+TEST(LinkedRun, FileListMenuComesBackAfterAFailure) {
+    ScratchDir dir;
+    // Drive B: stands for a folder that does not exist: its listing fails and
+    // the menu comes back without a message.
+    const auto r = testing::run_command(dir, {"/usr/bin/env", "TORVALE_DRIVE_B=" + (dir / "none").string(), testing::torvale_binary(),
+                                              "run", "propprint", "--request", "0", "--file-name", "COUNT", "--keys", "25",
+                                              "--set", "drive_flag=X", "--screen", "SCREEN.TXT"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    const std::string screen = dir.read("SCREEN.TXT");
+    EXPECT_NE(screen.find("<1> ENTER FILESPEC"), std::string::npos) << screen;
 }
 
 TEST(LinkedRun, AbortHandsBack) {

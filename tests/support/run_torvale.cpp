@@ -92,7 +92,7 @@ TorvaleRun run_command(const ScratchDir& dir, const std::vector<std::string>& ar
 TorvaleRun run_torvale(const ScratchDir& dir, const std::vector<std::string>& args) {
     std::vector<std::string> argv{torvale_binary()};
     argv.insert(argv.end(), args.begin(), args.end());
-    const bool is_run = !args.empty() && args[0] == "run";
+    const bool is_run = !args.empty() && (args[0] == "run" || args[0] == "edit");
     if (is_run) {
         for (const char* f : {".screen", ".attrs", ".trace"}) std::filesystem::remove(dir / f);
         argv.insert(argv.end(), {"--screen", ".screen", "--attrs", ".attrs", "--trace", ".trace"});
@@ -105,6 +105,17 @@ TorvaleRun run_torvale(const ScratchDir& dir, const std::vector<std::string>& ar
         r.printer = slurp(dir / "PRINTER.OUT");
     }
     return r;
+}
+
+std::vector<std::string> document_args(const std::vector<std::string>& lines, int left, int length) {
+    std::vector<std::string> a;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        a.insert(a.end(), {"--set", "doc_lines[" + n + "]=" + lines[i], "--set", "line_attr[" + n + "][0]=" + std::to_string(left),
+                           "--set", "line_attr[" + n + "][1]=" + std::to_string(length)});
+    }
+    a.insert(a.end(), {"--set", "last_line=" + std::to_string(lines.size())});
+    return a;
 }
 
 }  // namespace tv::testing
