@@ -32,7 +32,7 @@ print(f"{name:<12} ours {med(a):7.3f} ms (cpu {cpu(a):6.3f})   other {med(b):7.3
 PY
 }
 
-pair print 30 "$torvale run propprint --request 2 --doc BENCH.DOC --printer $work/out.prn" \
+pair print 30 "$torvale run propprint --request 2 --doc BENCH.DOC --printer /dev/null" \
   "groff -Tascii $work/bench.roff"
 pair start 100 "$torvale run TORVALEX --set error_number=53 --keys x" "/bin/true"
 cp BENCH.BLK FULL.BLK
