@@ -22,6 +22,8 @@
 #include "recovery/torvalex.hpp"
 #include "shared/block_file.hpp"
 #include "shared/console.hpp"
+#include "shared/escapes.hpp"
+#include "shared/field_access.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;
@@ -42,6 +44,7 @@ struct Outputs {
     std::string profile, pages, paper = "letter", block;
     double dpi = 100;
     std::optional<int> form_lines;
+    std::vector<std::string> sets;  // print only: block fields set after the document is loaded
 };
 
 void add_output_options(CLI::App& app, Outputs& o) {
@@ -266,6 +269,11 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     const fs::path doc_path = fs::absolute(doc);
     CurrentFolder in_folder(doc_path.parent_path());
     load_document_option(block, settings.drives, doc_path.filename().string(), std::cerr);
+    for (const std::string& set : o.sets) {
+        const auto eq = set.find('=');
+        if (eq == std::string::npos) throw PreviewFailure("--set " + set + ": expected NAME=VALUE");
+        set_field(block, set.substr(0, eq), set.substr(eq + 1));
+    }
     // Request 2: page marker lines removed, one run from the first page number, no dialogue.
     block.request_code = 2;
     block.job_kind = 0;
@@ -321,6 +329,9 @@ int preview_main(int argc, char** argv) {
         app.name("torvale print");
         app.add_option("DOC", input, "the document file (drive letters as in TORVALE_DRIVE_A..C)")->required();
         app.add_option("--program", program, "the print formatter (default propprint)");
+        app.add_option("--set", o.sets,
+                       "set a block field after the document is loaded: NAME=VALUE, NAME[i]=VALUE, line_attr[i][j]=VALUE "
+                       "(repeatable; texts take the byte escapes <NNN> and <<)");
     }
     add_output_options(app, o);
     app.add_option("--form-length", o.form_lines, "lines of 1/6 inch on one sheet (default 66, or the document's page length)")
@@ -345,6 +356,10 @@ int preview_main(int argc, char** argv) {
     } catch (const BlockFileError& e) {
         std::cerr << "torvale " << sub << ": " << e.what() << "\n";
     } catch (const DocumentFileError& e) {
+        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
+    } catch (const FieldAccessError& e) {
+        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
+    } catch (const EscapeError& e) {
         std::cerr << "torvale " << sub << ": " << e.what() << "\n";
     } catch (const std::exception& e) {
         std::cerr << "torvale " << sub << ": internal fault: " << e.what() << "\n";

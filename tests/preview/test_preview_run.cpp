@@ -204,6 +204,17 @@ TEST(PreviewRun, UnknownBytesAreReportedNotFatal) {
     EXPECT_EQ(sheets_of(dir.read("out.txt"))[0][0], "abcdef");
 }
 
+TEST(PreviewRun, AtMostNineThousandNineHundredNinetyNineSheetsAreDrawn) {
+    ScratchDir dir;
+    dir.write("FF.OUT", "first\r\n" + std::string(10000, '\f') + "last\r\n");
+    const TorvaleRun r = preview(dir, {"FF.OUT", "--text", "out.txt", "--profile", "daisy"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("the printout has 10001 sheets; only the first 9999 are drawn"), std::string::npos) << r.err;
+    const auto sheets = sheets_of(dir.read("out.txt"));
+    EXPECT_EQ(sheets.size(), 9999u);
+    EXPECT_EQ(sheets[0][0], "first");
+}
+
 // Files in `dir` other than the test's own capture files.
 std::vector<std::string> files_in(const ScratchDir& dir) {
     std::vector<std::string> out;
@@ -296,6 +307,14 @@ TEST(PrintRun, PrintsWithoutDialogueAndSaysWhatFailed) {
     r = run_torvale(dir, {"print", "FN.QV", "--pdf", "x.pdf"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("FN.QV: printing failed with run-time error 53 (FILE NOT FOUND)"), std::string::npos) << r.err;
+    // Block fields set after loading: here the first page number, which the report's header shows.
+    const fs::path report = fs::path(TV_SOURCE_DIR) / "examples" / "docs" / "REPORT.QV";
+    r = run_torvale(dir, {"print", report.string(), "--text", "seven.txt", "--set", "first_page_number=7"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(column_of(sheets_of(dir.read("seven.txt"))[0][0], "Page 7"), 10);
+    r = run_torvale(dir, {"print", letter.string(), "--text", "x.txt", "--set", "no_such_field=1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("no_such_field"), std::string::npos) << r.err;
     r = run_torvale(dir, {"print", "NOPE.QV", "--pdf", "x.pdf"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("NOPE.QV"), std::string::npos) << r.err;
