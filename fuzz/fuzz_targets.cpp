@@ -93,7 +93,6 @@ std::vector<ScriptItem> raw_keys(std::string_view bytes) {
 void check_block_texts(std::string_view target, const SharedBlock& b) {
     for (const Text* t : text_slots(b))
         if (t->size() > max_text_length) broken(target, "a block text longer than 32767 bytes");
-    if (b.last_line < 0 || b.last_line > max_text_lines + 1) broken(target, "last_line outside the document");
 }
 
 // ---- The targets --------------------------------------------------------------
@@ -240,6 +239,7 @@ void print_job(std::string_view in) {
     if (r.outcome == RunOutcome::Fault) broken("print_job", r.message);
     if (m.printer->bytes_sent() > limit) broken("print_job", "more printer bytes than the limit");
     check_block_texts("print_job", m.block);
+    if (m.block.last_line < 0 || m.block.last_line > max_text_lines) broken("print_job", "last_line outside the document");
 }
 
 // Converting a foreign file: only bytes 32..126 in the parts, parts begun in
