@@ -66,12 +66,14 @@ void run_docformat(Machine& m) {
         b.doc_name = b.source_name;
         try {
             run_block_function(m, state);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            note_job_failure(m, e);
             block_function_end(m);
         }
         hand_back(m);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Any failure: back to the editor quietly, the block as it stands.
+        note_job_failure(m, e);
         b.request_code = 20;
         hand_off_from_trap(m, "TORVALE.EXE");
     }

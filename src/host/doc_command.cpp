@@ -7,6 +7,7 @@
 
 #include "host/editor_defaults.hpp"
 #include "host/messages.hpp"
+#include "shared/cp437.hpp"
 #include "shared/document_file.hpp"
 #include "shared/errors.hpp"
 #include "shared/escapes.hpp"
@@ -53,7 +54,7 @@ void save_document_option(const SharedBlock& b, const DriveMap& drives, const st
     }
 }
 
-void show_document(const std::string& name, const DriveMap& drives, std::ostream& out, std::ostream& warnings) {
+void show_document(const std::string& name, const DriveMap& drives, std::ostream& out, std::ostream& warnings, LineText text) {
     SharedBlock b = fresh_block();
     load_document_option(b, drives, name, warnings);
     const auto show = [&](const std::string& field) { out << field << "=" << get_field(b, field) << "\n"; };
@@ -71,9 +72,50 @@ void show_document(const std::string& name, const DriveMap& drives, std::ostream
     show("ruler_tabs");
     show("ruler_line");
     show("doc_lines[0]");
-    for (int i = 1; i <= b.last_line; ++i)
-        out << "line " << i << " [" << b.attr(i, 0) << "," << b.attr(i, 1) << "," << b.attr(i, 2) << "] "
-            << format_byte_escapes(b.doc_lines[static_cast<std::size_t>(i)]) << "\n";
+    for (int i = 1; i <= b.last_line; ++i) {
+        const Text& line = b.doc_lines[static_cast<std::size_t>(i)];
+        std::string shown;
+        if (text == LineText::Utf8)
+            for (char c : line) append_cp437_glyph(shown, static_cast<uint8_t>(c));
+        else
+            shown = format_byte_escapes(line);
+        out << "line " << i << " [" << b.attr(i, 0) << "," << b.attr(i, 1) << "," << b.attr(i, 2) << "] " << shown << "\n";
+    }
+}
+
+std::string document_as_text(const SharedBlock& b, KeepCommands keep) {
+    constexpr uint8_t paragraph_end = 20, soft_hyphen = 22, fixed_blank = 175, page_break = 247;
+    std::string out;
+    for (int i = 1; i <= b.last_line && i < static_cast<int>(b.doc_lines.size()); ++i) {
+        const Text& line = b.doc_lines[static_cast<std::size_t>(i)];
+        const bool marker = !line.empty() && (line[0] == '/' || static_cast<uint8_t>(line[0]) == page_break);
+        if (marker && keep == KeepCommands::No) continue;
+        std::string text;
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            const auto c = static_cast<uint8_t>(line[k]);
+            const bool last = k + 1 == line.size() || (k + 2 == line.size() && static_cast<uint8_t>(line[k + 1]) == paragraph_end);
+            if (c == soft_hyphen) {
+                if (last) text += '-';  // the word was broken here
+            } else if (c == fixed_blank || c == 0) {
+                text += ' ';
+            } else if (c >= 32) {
+                append_cp437_glyph(text, c);
+            }
+            // Other control characters are markers and printer controls.
+        }
+        // The left margin as blanks; an empty line stays empty.
+        const int margin = b.attr(i, 0);
+        if (margin > 1 && !text.empty()) out.append(static_cast<std::size_t>(margin - 1), ' ');
+        out += text;
+        out += '\n';
+    }
+    return out;
+}
+
+std::string export_document_text(const std::string& name, const DriveMap& drives, std::ostream& warnings, KeepCommands keep) {
+    SharedBlock b = fresh_block();
+    load_document_option(b, drives, name, warnings);
+    return document_as_text(b, keep);
 }
 
 }  // namespace tv

@@ -1,3 +1,7 @@
+#include "host/preview_command.hpp"
 #include "host/run_command.hpp"
 
-int main(int argc, char** argv) { return tv::torvale_main(argc, argv); }
+int main(int argc, char** argv) {
+    if (argc > 1 && tv::is_preview_command(argv[1])) return tv::preview_main(argc, argv);
+    return tv::torvale_main(argc, argv);
+}

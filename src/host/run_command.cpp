@@ -453,10 +453,24 @@ int torvale_main(int argc, char** argv) {
     std::string doc_file;
     CLI::App* show = doc->add_subcommand("show", "print a document file's settings, then each line with its attributes");
     show->add_option("FILE", doc_file, "the document file (drive letters as in TORVALE_DRIVE_A..C)")->required();
+    bool show_utf8 = false;
+    show->add_flag("--utf8", show_utf8, "show the text of the lines as their CP437 glyphs in UTF-8 instead of byte escapes");
     show->footer(
         "Settings are NAME=VALUE lines with the names of --get; each text line is shown as\n"
         "\"line N [left margin,line length,width-free count] TEXT\"; bytes outside 32..126 and \"<\" as <NNN>.\n"
         "Exit status: 0 shown; 2 bad usage or a file that cannot be read.");
+    CLI::App* exporter = doc->add_subcommand("export", "write a document file as UTF-8 text");
+    std::string export_file, export_out;
+    bool keep_commands = false;
+    exporter->add_option("FILE", export_file, "the document file (drive letters as in TORVALE_DRIVE_A..C)")->required();
+    exporter->add_option("--text", export_out, "write the text to OUT (- for standard output)")->required();
+    exporter->add_flag("--keep-commands", keep_commands, "keep the dot-command, comment, page-marker and page-break lines");
+    exporter->footer(
+        "Each document line becomes one text line: its left margin as leading blanks (margin N: N-1 blanks), its\n"
+        "text as UTF-8 glyphs. A paragraph's lines stay as they are; the paragraph mark (character 20) at a line's\n"
+        "end, control characters and soft hyphens are left out (a soft hyphen that ends a line shows as \"-\"), a\n"
+        "fixed blank is a blank. Lines starting with \"/\" or with character 247 are left out unless --keep-commands.\n"
+        "Exit status: 0 written; 2 bad usage, a file that cannot be read, or an output that cannot be written.");
     return guarded([&] {
         try {
             app.parse(argc, argv);
@@ -465,7 +479,15 @@ int torvale_main(int argc, char** argv) {
             return rc == 0 ? 0 : exit_usage;
         }
         if (show->parsed()) {
-            show_document(doc_file, drives_from_settings(), std::cout, std::cerr);
+            show_document(doc_file, drives_from_settings(), std::cout, std::cerr,
+                          show_utf8 ? LineText::Utf8 : LineText::Escapes);
+            return 0;
+        }
+        if (exporter->parsed()) {
+            check_writable("--text", export_out);
+            const std::string text = export_document_text(export_file, drives_from_settings(), std::cerr,
+                                                          keep_commands ? KeepCommands::Yes : KeepCommands::No);
+            write_text_file(export_out, text);
             return 0;
         }
         return run_with_options(o, BlockDefault::None, false);

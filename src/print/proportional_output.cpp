@@ -26,7 +26,8 @@ bool printable(char c) { return byte(c) >= 32 && byte(c) <= 126; }
 // is stepped over together with the character after it, or the two after it
 // when the next is itself a control character (a printer command such as
 // escape, 31, n).
-std::optional<std::size_t> printable_from(const std::string& t, std::size_t from) {
+inline std::optional<std::size_t> printable_from(const std::string& t, std::size_t from) {
+    if (from < t.size() && printable(t[from])) return from;  // the common case: the next character
     std::size_t q = from;
     while (q < t.size()) {
         if (printable(t[q])) return q;
@@ -38,6 +39,7 @@ std::optional<std::size_t> printable_from(const std::string& t, std::size_t from
 Units width_at(const std::string& t, std::optional<std::size_t> q) { return q ? width_of(t[*q]) : Units(0); }
 
 void replace_fixed_blanks(std::string& text, const Text& blank, std::size_t* position = nullptr) {
+    if (text.find(fixed_blank) == std::string::npos) return;
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -61,9 +63,8 @@ void ProportionalOutput::motion(int n) {
     // The printer takes one byte; a wider stretch than it can move is
     // shortened to the largest motion instead of wrapping to a wrong one.
     n = std::clamp(n, 0, 255);
-    line_ += esc;
-    line_ += width_command;
-    line_ += static_cast<char>(n);
+    const char command[3] = {esc, width_command, static_cast<char>(n)};
+    line_.append(command, 3);
     motion_index_ = n;
 }
 
@@ -75,9 +76,10 @@ void ProportionalOutput::glyph(char c) {
 
 void ProportionalOutput::flush() {
     if (line_.empty()) return;
-    std::string bytes;
-    bytes.swap(line_);
-    port_.send(bytes);
+    // The buffer keeps its room for the next line; the port has the bytes
+    // before anything else is added.
+    port_.send(line_);
+    line_.clear();
 }
 
 std::vector<HalfUnits> ProportionalOutput::gap_extras() const {
@@ -111,7 +113,6 @@ void ProportionalOutput::proportional_line(std::string text, int length, const L
 }
 
 void ProportionalOutput::decide(std::string text, int length, const LineFacts& facts, JustifyModes modes, Cell cell) {
-    gaps_.assign(text.size() + 2, HalfUnits(0));
     const bool exact = text_width(text) == column_width(length);
     bool stretch;
     if (modes.right_mode || modes.justify_all)
@@ -184,10 +185,7 @@ void ProportionalOutput::send_unchanged(std::string text, const LineFacts& facts
         fixed_.text_line(text, cell == Cell::Yes ? 0 : facts.start_column);
         return;
     }
-    std::size_t counted = 0;
-    for (const char c : text)
-        if (!is_control_code(b_, byte(c))) ++counted;
-    if (counted < 1) text += "  ";
+    if (std::all_of(text.begin(), text.end(), [&](char c) { return is_control_code(b_, byte(c)); })) text += "  ";
     gaps_.assign(text.size() + 2, HalfUnits(0));
     gaps_[1] = facts.centre_extra;
     send_line(std::move(text), 1, cell);
@@ -198,6 +196,7 @@ void ProportionalOutput::send_line(std::string text, std::size_t first_gap, Cell
     std::size_t gap_from = first_gap - 1;
     text = translate(text, b_, &gap_from);
     if (text.empty()) return;
+    line_.reserve(line_.size() + 4 * text.size() + 8);  // a width command and the character, for each
 
     // The carriage first moves half the first character, so that every
     // later move goes from the middle of one character to the middle of the next.

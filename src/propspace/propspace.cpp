@@ -84,7 +84,7 @@ void run_propspace(Machine& m) {
 
     // A failure while re-wrapping ends the work where it stands; the lines
     // changed so far stay changed and the document is not marked.
-    (void)trapped([&] {
+    (void)trapped_job(m, [&] {
         propspace::prepare_range(b, whole_document);
         propspace::mark_prepared(b);
     });

@@ -24,7 +24,13 @@ constexpr uint8_t soft_hyphen = 22;
 
 }  // namespace
 
-Units char_width(uint8_t c) { return c >= 32 && c <= 126 ? Units(widths[c - 32]) : Units(0); }
+namespace detail {
+const std::array<uint8_t, 256> code_widths = [] {
+    std::array<uint8_t, 256> all{};
+    for (std::size_t c = 32; c <= 126; ++c) all[c] = widths[c - 32];
+    return all;
+}();
+}  // namespace detail
 
 Units text_width(std::string_view text, SoftHyphen hyphen) {
     int sum = 0;

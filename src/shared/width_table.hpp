@@ -5,6 +5,7 @@
 // paper.
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <string_view>
@@ -43,9 +44,15 @@ constexpr HalfUnits in_half_units(Units u) { return HalfUnits(u.value * 2); }
 // middle of the next, so half a width in 1/60 inch is that many 1/120 inch.
 constexpr HalfUnits half_of(Units u) { return HalfUnits(u.value); }
 
+namespace detail {
+// Widths of all 256 codes in 1/60 inch: the built-in table for 32..126, 0 for
+// the rest (looked up for every printed character, so kept inline).
+extern const std::array<uint8_t, 256> code_widths;
+}  // namespace detail
+
 // The table width of one character: codes 32..126 from the built-in table,
 // every other code 0.
-Units char_width(uint8_t c);
+inline Units char_width(uint8_t c) { return Units(detail::code_widths[c]); }
 
 // How a soft hyphen (character 22) is measured: it prints as "-" in the end,
 // so the line split of the mail merge counts it; everywhere else it is 0.

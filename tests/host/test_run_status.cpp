@@ -5,7 +5,11 @@
 
 #include <filesystem>
 
+#include "host/editor_defaults.hpp"
+#include "host/messages.hpp"
 #include "host/registry.hpp"
+#include "host/run_command.hpp"
+#include "shared/scripted_backend.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {
@@ -34,6 +38,24 @@ TEST(RunStatus, AFailureThatEndsAJobIsStatusFiveWithOneLine) {
         EXPECT_EQ(r.status, 5) << c.line;
         EXPECT_EQ(r.err, c.line);
     }
+}
+
+// A keyboard that fails when it is read: the failure happens inside the
+// program, under whatever trap it has in force.
+struct FailingKeyboard : ScriptedBackend {
+    std::string poll_key() override { throw RunError(err::media_error, "keyboard", "Input/output error"); }
+};
+
+TEST(RunStatus, TheDocumentFormatProgramsQuietTrapCountsAsAFailure) {
+    const Registry reg;
+    Machine m(fresh_block(), std::make_unique<FailingKeyboard>(), std::make_unique<Printer>(), {}, &reg);
+    m.block.request_code = 22;  // the settings screen waits for keys
+    const RunResult r = follow_hand_offs(m, reg, "docformat", nullptr);
+    EXPECT_EQ(r.outcome, RunOutcome::Editor);
+    EXPECT_EQ(m.block.request_code, 20);
+    EXPECT_EQ(m.block.error_number, 0);  // no error screen
+    ASSERT_EQ(m.failures.size(), 1u);
+    EXPECT_EQ(failure_line(m.failures[0]), "torvale: docformat: error 72 DISK MEDIA ERROR: keyboard: Input/output error");
 }
 
 TEST(RunStatus, TrapsThatLetTheUserGoOnAndTheRecoveryScreenAloneAreNoFailure) {

@@ -1,0 +1,343 @@
+#include "host/preview_command.hpp"
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <unistd.h>
+
+#include "host/doc_command.hpp"
+#include "host/editor_defaults.hpp"
+#include "host/registry.hpp"
+#include "host/run_command.hpp"
+#include "preview/output_file.hpp"
+#include "preview/printer_model.hpp"
+#include "preview/render.hpp"
+#include "preview/text_preview.hpp"
+#include "shared/block_file.hpp"
+#include "shared/console.hpp"
+
+namespace tv {
+namespace fs = std::filesystem;
+using namespace preview;
+
+namespace {
+
+constexpr int exit_ok = 0, exit_bad = 2, exit_internal = 1;
+constexpr int max_sheets = 9999;  // the most a preview draws (file names have four digits)
+
+// A failure the user can mend; the message says what and where.
+struct PreviewFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Outputs {
+    std::string pdf, png_dir, text;
+    std::string profile, pages, paper = "letter", block;
+    double dpi = 100;
+    std::optional<int> form_lines;
+};
+
+void add_output_options(CLI::App& app, Outputs& o) {
+    app.add_option("--pdf", o.pdf, "write a PDF, one page a sheet, with selectable text");
+    app.add_option("--png", o.png_dir, "write one PNG a sheet into this folder (page-0001.png, ...); made if missing");
+    app.add_option("--text", o.text, "write a UTF-8 text preview: 1/10 inch columns, 1/6 inch rows, sheets separated by form feeds");
+    app.add_option("--profile", o.profile, "the printer: " + profile_names() + "; default: judged from the stream, else the block's printer_type");
+    app.add_option("--pages", o.pages, "the sheets to draw: A-B, A- (to the end) or A; default all");
+    app.add_option("--paper", o.paper, "letter (default) or a4")->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case));
+    app.add_option("--dpi", o.dpi, "resolution of the PNG pages (default 100)")->check(CLI::Range(10.0, 600.0));
+    app.add_option("--block", o.block, "a block file whose installed printer set-up (printer type, reverse-feed code, command prefix) applies");
+}
+
+// "A-B", "A-", "A" as 0-based first and last sheets within `sheets`.
+std::pair<int, int> sheet_range(const std::string& pages, int sheets) {
+    if (pages.empty()) return {0, sheets - 1};
+    const auto bad = [&] { return PreviewFailure("--pages " + pages + ": expected A-B, A- or A with page numbers from 1"); };
+    const auto number = [&](std::string_view t) {
+        if (t.empty() || t.size() > 6 || t.find_first_not_of("0123456789") != std::string_view::npos) throw bad();
+        const int n = std::stoi(std::string(t));
+        if (n < 1) throw bad();
+        return n;
+    };
+    const auto dash = pages.find('-');
+    const int a = number(std::string_view(pages).substr(0, dash));
+    int b = a;
+    if (dash != std::string::npos) b = dash + 1 == pages.size() ? sheets : number(std::string_view(pages).substr(dash + 1));
+    if (b < a) throw bad();
+    if (a > sheets)
+        throw PreviewFailure("--pages " + pages + ": the printout has " + std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets"));
+    return {a - 1, std::min(b, sheets) - 1};
+}
+
+// A line on standard error that follows the sheets once a job has taken
+// more than a second.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::string what) : what_(std::move(what)), start_(std::chrono::steady_clock::now()) {}
+    ~ProgressLine() {
+        if (shown_) std::cerr << "\n";
+    }
+    void operator()(int done, int total) {
+        if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+        shown_ = true;
+        std::cerr << "\rtorvale: " << what_ << ": sheet " << done << " of " << total << std::flush;
+    }
+
+private:
+    std::string what_;
+    std::chrono::steady_clock::time_point start_;
+    bool shown_ = false;
+};
+
+std::string read_stream(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    if (!in || fs::is_directory(path, ec))
+        throw PreviewFailure(path + ": cannot be read" + (fs::exists(path, ec) ? "" : ": no such file"));
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) throw PreviewFailure(path + ": cannot be read");
+    return bytes.str();
+}
+
+// The printer set-up that a block carries, for the model.
+struct Installed {
+    std::optional<int> printer_type;
+    ModelOptions model;
+};
+
+Installed installed_from(const SharedBlock& b) {
+    Installed i;
+    i.printer_type = b.printer_type;
+    if (b.reverse_feed_code > 0 && b.reverse_feed_code < 256) i.model.reverse_feed_code = b.reverse_feed_code;
+    if (!b.command_prefix.empty()) i.model.command_prefix = static_cast<uint8_t>(b.command_prefix[0]);
+    if (b.page_length > 0) i.model.form_length = b.page_length * line_feed;
+    return i;
+}
+
+const Profile& choose_profile(const Outputs& o, std::string_view stream, std::optional<int> printer_type) {
+    if (o.profile.empty()) return detect_profile(stream, printer_type);
+    const Profile* p = find_profile(o.profile);
+    if (!p) throw PreviewFailure("--profile " + o.profile + ": unknown profile; known: " + profile_names());
+    return *p;
+}
+
+void check_outputs(const Outputs& o) {
+    if (o.pdf.empty() && o.png_dir.empty() && o.text.empty()) throw PreviewFailure("nothing to write: give --pdf, --png or --text");
+}
+
+// Draws the printout into every output asked for.
+int render_outputs(const Printout& p, const Profile& profile, const Outputs& o, std::string_view what) {
+    if (p.skipped > 0) {
+        std::cerr << "torvale: " << what << ": " << p.skipped << (p.skipped == 1 ? " byte" : " bytes") << " the " << profile.name
+                  << " profile does not know skipped (";
+        for (std::size_t k = 0; k < p.first_skips.size(); ++k)
+            std::cerr << (k ? ", " : "") << "byte " << int(p.first_skips[k].byte) << " at " << p.first_skips[k].offset;
+        std::cerr << (p.skipped > static_cast<long>(p.first_skips.size()) ? ", ..." : "") << ")\n";
+    }
+    int sheets = std::max(p.sheets, 1);
+    if (sheets > max_sheets) {
+        std::cerr << "torvale: " << what << ": the printout has " << sheets << " sheets; only the first " << max_sheets << " are drawn\n";
+        sheets = max_sheets;
+    }
+    const auto [first, last] = sheet_range(o.pages, sheets);
+    RenderOptions ro;
+    ro.paper = o.paper == "a4" || o.paper == "A4" ? Paper::A4 : Paper::Letter;
+    ro.home_offset = home_offset_for(profile);
+    ro.dpi = o.dpi;
+    if (!o.text.empty()) write_whole_file(o.text, text_preview(p, first, last));
+    if (!o.pdf.empty()) {
+        ProgressLine progress(std::string(what) + " to " + o.pdf);
+        write_pdf(p, first, last, o.pdf, ro, std::ref(progress));
+    }
+    if (!o.png_dir.empty()) {
+        std::error_code ec;
+        fs::create_directories(o.png_dir, ec);
+        if (!fs::is_directory(o.png_dir, ec)) throw PreviewFailure(o.png_dir + ": is not a folder that can be made");
+        ProgressLine progress(std::string(what) + " to " + o.png_dir);
+        char name[32];
+        write_pngs(
+            p, first, last,
+            [&](int s) {
+                std::snprintf(name, sizeof name, "page-%04d.png", s + 1);
+                return (fs::path(o.png_dir) / name).string();
+            },
+            ro, std::ref(progress));
+    }
+    return exit_ok;
+}
+
+int run_preview(const std::string& stream_file, const Outputs& o) {
+    check_outputs(o);
+    Installed installed;
+    if (!o.block.empty()) installed = installed_from(read_block_file(o.block));
+    if (o.form_lines) installed.model.form_length = *o.form_lines * line_feed;
+    const std::string stream = read_stream(stream_file);
+    const Profile& profile = choose_profile(o, stream, installed.printer_type);
+    return render_outputs(interpret(stream, profile, installed.model), profile, o, "preview");
+}
+
+// The console of a print without dialogue: no key is ever waiting, and a
+// program that waits for one (a print-wheel exchange, the error screen) is
+// answered with Enter. A program that keeps waiting after many answers is
+// given up on.
+class AnsweringBackend : public ConsoleBackend {
+public:
+    std::string poll_key() override {
+        if (!waiting_) return {};
+        waiting_ = false;
+        ++answers_;
+        return "\r";
+    }
+    bool keys_exhausted() const override { return answers_ > 10000; }
+    void idle() override { waiting_ = true; }
+
+private:
+    bool waiting_ = false;
+    long answers_ = 0;
+};
+
+// A temporary file that stands in for the printer and is removed afterwards.
+class PrinterCapture {
+public:
+    PrinterCapture() {
+        std::string pattern = (fs::temp_directory_path() / "torvale-print-XXXXXX").string();
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) throw PreviewFailure("no temporary file for the printer can be made in " + fs::temp_directory_path().string());
+        ::close(fd);
+        path_ = pattern;
+    }
+    ~PrinterCapture() {
+        std::error_code ignore;
+        fs::remove(path_, ignore);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Works in another folder until the end of the scope.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const fs::path& folder) : before_(fs::current_path()) {
+        std::error_code ec;
+        fs::current_path(folder, ec);
+        if (ec) throw PreviewFailure(folder.string() + ": cannot be entered: " + ec.message());
+    }
+    ~CurrentFolder() {
+        std::error_code ignore;
+        fs::current_path(before_, ignore);
+    }
+
+private:
+    fs::path before_;
+};
+
+// The outputs with their names made absolute, for a run in another folder.
+Outputs absolute(Outputs o) {
+    for (std::string* name : {&o.pdf, &o.png_dir, &o.text, &o.block})
+        if (!name->empty()) *name = fs::absolute(*name).string();
+    return o;
+}
+
+int run_print(const std::string& doc, const std::string& program, const Outputs& given) {
+    check_outputs(given);
+    const Outputs o = absolute(given);
+    const Registry registry;
+    if (!registry.find(program)) throw PreviewFailure("--program " + program + ": no such print formatter");
+    SharedBlock block = o.block.empty() ? fresh_block() : read_block_file(o.block);
+    MachineSettings settings;
+    const auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v ? v : "");
+    };
+    settings.drives.drives = {env("TORVALE_DRIVE_A"), env("TORVALE_DRIVE_B"), env("TORVALE_DRIVE_C")};
+    settings.date = env("TORVALE_DATE");
+    // Files the document names (a footnote file, linked files, insert files)
+    // are looked up beside it, as when the editor works in its folder.
+    const fs::path doc_path = fs::absolute(doc);
+    CurrentFolder in_folder(doc_path.parent_path());
+    load_document_option(block, settings.drives, doc_path.filename().string(), std::cerr);
+    // Request 2: page marker lines removed, one run from the first page number, no dialogue.
+    block.request_code = 2;
+    block.job_kind = 0;
+    block.file_name.clear();
+    const Profile& profile = o.profile.empty() ? *find_profile(program == "plainprint" ? "dotmatrix" : "daisy") : choose_profile(o, {}, {});
+    // Without an installed driver the block has no reverse-feed code (column
+    // blocks would send escape and 0); the profile's own is used instead.
+    if (block.reverse_feed_code == 0 && profile.kind == ProfileKind::DaisyWheel) block.reverse_feed_code = 'D';
+    Installed installed = installed_from(block);
+    if (o.form_lines) installed.model.form_length = *o.form_lines * line_feed;
+
+    PrinterCapture capture;
+    Machine m(std::move(block), std::make_unique<AnsweringBackend>(), std::make_unique<Printer>(capture.path(), std::nullopt), settings,
+              &registry);
+    std::ostringstream trace;
+    const RunResult result = follow_hand_offs(m, registry, program, &trace);
+    m.printer->finish();
+    if (trace.str().find("TORVALEX") != std::string::npos)
+        throw PreviewFailure(doc + ": printing failed with run-time error " + std::to_string(m.block.error_number));
+    if (result.outcome != RunOutcome::Editor)
+        throw PreviewFailure(doc + ": " + program + " did not finish the print" + (result.message.empty() ? "" : ": " + result.message));
+
+    const std::string stream = read_stream(capture.path());
+    return render_outputs(interpret(stream, profile, installed.model), profile, o, "print " + doc);
+}
+
+}  // namespace
+
+bool is_preview_command(std::string_view word) { return word == "preview" || word == "print"; }
+
+int preview_main(int argc, char** argv) {
+    const std::string sub = argv[1];
+    CLI::App app;
+    Outputs o;
+    std::string input, program = "propprint";
+    if (sub == "preview") {
+        app.description("torvale preview: draws a printer byte stream as the printer would have printed it");
+        app.name("torvale preview");
+        app.add_option("STREAM", input, "the printer byte stream (what --printer received, e.g. PRINTER.OUT)")->required();
+    } else {
+        app.description("torvale print: prints a document file without any dialogue into memory and draws the printout");
+        app.name("torvale print");
+        app.add_option("DOC", input, "the document file (drive letters as in TORVALE_DRIVE_A..C)")->required();
+        app.add_option("--program", program, "the print formatter (default propprint)");
+    }
+    add_output_options(app, o);
+    app.add_option("--form-length", o.form_lines, "lines of 1/6 inch on one sheet (default 66, or the document's page length)")
+        ->check(CLI::Range(1, 1000));
+    app.footer("Exit status: 0 written; 2 bad usage, an unreadable input, an unknown profile, an output that cannot be\n"
+               "written, or a document that could not be printed; 1 internal fault. Outputs are written whole or not at all.");
+    try {
+        app.parse(argc - 1, argv + 1);
+    } catch (const CLI::ParseError& e) {
+        const int rc = app.exit(e);
+        return rc == 0 ? exit_ok : exit_bad;
+    }
+    struct Release {
+        ~Release() { release_font_caches(); }
+    } release;
+    try {
+        return sub == "preview" ? run_preview(input, o) : run_print(input, program, o);
+    } catch (const PreviewFailure& e) {
+        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
+    } catch (const RenderError& e) {
+        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
+    } catch (const BlockFileError& e) {
+        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
+    } catch (const DocumentFileError& e) {
+        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "torvale " << sub << ": internal fault: " << e.what() << "\n";
+        return exit_internal;
+    }
+    return exit_bad;
+}
+
+}  // namespace tv

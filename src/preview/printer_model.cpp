@@ -1,0 +1,263 @@
+#include "preview/printer_model.hpp"
+
+#include <algorithm>
+
+#include "shared/width_table.hpp"
+
+namespace tv::preview {
+namespace {
+
+constexpr uint8_t esc = 27;
+constexpr uint8_t width_command = 31;
+constexpr std::size_t skips_kept = 8;
+constexpr int32_t far_limit = 1 << 28;  // keeps positions of endless streams inside 32 bits
+
+// What the carriage and the paper do; shared by both profiles.
+class Carriage {
+public:
+    Carriage(Printout& out, const ModelOptions& o) : out_(out), form_(std::max(o.form_length, 1)) { out_.form_length = form_; }
+
+    int64_t x = 0;            // 1/120 inch from home
+    int64_t y = 0;            // 1/48 inch from the top of the first sheet
+    bool width_set = false;   // a width command since the carriage return
+    int motion_index = 0;     // its n: the carriage moves (n - 1)/120 inch after each character
+    uint8_t style = plain;
+
+    // A blank: the carriage moves on, and the character before it gets the room.
+    void blank(int64_t d) {
+        move(d);
+        // Blanks of the line's own text, not the line start's move in the
+        // base pitch (motion 13) to its column.
+        if (!last_ && width_set && motion_index != 13 && d > 0) lead_ = std::min<int64_t>(lead_ + d, 30000);
+        if (last_ && d > 0) out_.marks.back().after = static_cast<int16_t>(std::min<int64_t>(out_.marks.back().after + d, 30000));
+    }
+    void carriage_return() {
+        last_ = false;
+        lead_ = 0;
+        x = 0;
+        width_set = false;
+    }
+    void set_width(int n) {
+        width_set = true;
+        motion_index = n;
+    }
+    // The carriage motion after a character: the width command's, else `pitch`.
+    int step(int pitch) const { return width_set ? std::max(motion_index - 1, 0) : pitch; }
+    void feed(int64_t d) {
+        last_ = false;
+        lead_ = 0;
+        y = std::clamp<int64_t>(y + d, 0, int64_t(form_) * far_limit);
+        touched_ = true;
+    }
+    void form_feed() { feed((y / form_ + 1) * form_ - y); }
+    void move(int64_t d) { x = std::clamp<int64_t>(x + d, -far_limit, far_limit); }
+
+    // Puts a character on paper with its box starting at `left` and `width`
+    // wide; the print point is the carriage position.
+    void put(uint8_t ch, Face face, int64_t left, int width) {
+        Mark m;
+        m.sheet = static_cast<int32_t>(y / form_);
+        m.y = static_cast<int32_t>(y % form_);
+        m.x = static_cast<int32_t>(x);
+        m.left = static_cast<int32_t>(std::clamp<int64_t>(left, -far_limit, far_limit));
+        m.width = static_cast<int16_t>(width);
+        m.ch = ch;
+        m.face = face;
+        m.style = style;
+        if (!last_) m.lead = static_cast<int16_t>(lead_);
+        out_.marks.push_back(m);
+        last_ = true;
+        touched_ = true;
+    }
+
+    void skip(std::string_view s, std::size_t at, std::size_t n) {
+        for (std::size_t k = 0; k < n && at + k < s.size(); ++k) {
+            ++out_.skipped;
+            if (out_.first_skips.size() < skips_kept) out_.first_skips.push_back({at + k, static_cast<uint8_t>(s[at + k])});
+        }
+    }
+
+    void finish() {
+        std::stable_sort(out_.marks.begin(), out_.marks.end(), [](const Mark& a, const Mark& b) { return a.sheet < b.sheet; });
+        int64_t sheets = (y + form_ - 1) / form_;
+        if (!out_.marks.empty()) sheets = std::max<int64_t>(sheets, out_.marks.back().sheet + 1);
+        if (touched_) sheets = std::max<int64_t>(sheets, 1);
+        out_.sheets = static_cast<int>(std::min<int64_t>(sheets, far_limit));
+    }
+
+private:
+    Printout& out_;
+    int form_;
+    bool touched_ = false;
+    bool last_ = false;  // the last mark stands on the current print line
+    int64_t lead_ = 0;   // blanks under width commands since the line began, before its first mark
+};
+
+uint8_t at(std::string_view s, std::size_t i) { return static_cast<uint8_t>(s[i]); }
+bool glyph_byte(uint8_t c) { return (c >= 33 && c <= 126) || c >= 128; }
+
+// The daisy wheel. Without a width command the wheel prints in the base
+// pitch (12/120 inch a character); escape, 31, n makes the carriage move
+// (n - 1)/120 inch after each character (0 and 1: no motion) until the next
+// carriage return, which brings the base pitch back (the formatter's
+// fixed-pitch lines send no width command of their own). Characters are
+// centred on the print point: the proportional output moves half of the first
+// character's width before printing it. Under width commands the characters
+// are those of a proportional wheel, each as wide as the width table says.
+void daisy_wheel(std::string_view s, const ModelOptions& o, Carriage& c) {
+    const int reverse = o.reverse_feed_code >= 0 ? o.reverse_feed_code : 'D';
+    const auto step = [&] { return c.step(base_column); };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const uint8_t b = at(s, i);
+        if (b == esc) {
+            if (i + 1 >= s.size()) {
+                c.skip(s, i, 1);
+                break;
+            }
+            const uint8_t cmd = at(s, i + 1);
+            if (cmd == width_command) {
+                if (i + 2 >= s.size()) {
+                    c.skip(s, i, 2);
+                    break;
+                }
+                c.set_width(at(s, i + 2));
+                i += 2;
+                continue;
+            }
+            ++i;
+            if (cmd == reverse) c.feed(-half_line);
+            else if (cmd == 'U') c.feed(half_line);                           // half line down
+            else if (cmd == 'D') c.feed(-half_line);                          // half line up
+            else if (cmd == 'O' || cmd == 'W') c.style |= bold;               // bold, shadow
+            else if (cmd == '&') c.style &= static_cast<uint8_t>(~bold);      // bold and shadow off
+            else if (cmd == 'E') c.style |= underline;
+            else if (cmd == 'R') c.style &= static_cast<uint8_t>(~underline);
+            else if (cmd == 'P' || cmd == 'Q') {}                             // wheel hints: the motion decides the face
+            else c.skip(s, i - 1, 2);
+            continue;
+        }
+        switch (b) {
+        case 0: case 20: case 24: case 25: case 127:
+            // The printer check, a paragraph mark or footnote mark passed
+            // through, the stop mark: no glyph, no motion.
+            break;
+        case width_command:
+            // The proportional line end: 31, escape, n sets the motion as
+            // escape, 31, n does.
+            if (i + 2 < s.size() && at(s, i + 1) == esc) {
+                c.set_width(at(s, i + 2));
+                i += 2;
+            } else {
+                c.skip(s, i, 1);
+            }
+            break;
+        case 8: c.move(-step()); break;
+        case 10: c.feed(line_feed); break;
+        case 12: c.form_feed(); break;
+        case 13: c.carriage_return(); break;
+        case 32: c.blank(step()); break;
+        default:
+            if (!glyph_byte(b)) {
+                c.skip(s, i, 1);
+                break;
+            }
+            if (!c.width_set) {
+                c.put(b, Face::Fixed, c.x - base_column / 2, base_column);
+            } else {
+                const int w = b <= 126 ? char_width(b).value : 5;  // 1/60 inch
+                c.put(b, Face::Proportional, c.x - w, 2 * w);
+            }
+            c.move(step());
+        }
+    }
+}
+
+// The dot-matrix printer: commands after the command prefix; pica (12/120
+// inch a character), elite (10/120), condensed (7/120), expanded twice as
+// wide until the line feed. The line spacing is defined by prefix, "A", n
+// (n/72 inch; the high bit is ignored) and takes effect at prefix, "2".
+// The head prints each character from the print point to the right.
+void dot_matrix(std::string_view s, const ModelOptions& o, Carriage& c) {
+    int spacing = line_feed, pending = line_feed;
+    bool elite = false, condensed = false, expanded = false;
+    const auto pitch = [&] {
+        const int p = condensed ? 7 : elite ? 10 : base_column;
+        return expanded ? 2 * p : p;
+    };
+    const auto step = [&] { return c.step(pitch()); };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const uint8_t b = at(s, i);
+        if (b == o.command_prefix) {
+            if (i + 1 >= s.size()) {
+                c.skip(s, i, 1);
+                break;
+            }
+            const uint8_t cmd = at(s, i + 1);
+            if (cmd == width_command || cmd == 'A') {
+                if (i + 2 >= s.size()) {
+                    c.skip(s, i, 2);
+                    break;
+                }
+                const uint8_t n = at(s, i + 2);
+                if (cmd == width_command) c.set_width(n);
+                else pending = ((n & 0x7F) * paper_per_inch * 2 + 72) / (72 * 2);  // n/72 inch, nearest 1/48
+                i += 2;
+                continue;
+            }
+            ++i;
+            if (cmd == '2') spacing = pending;
+            else if (cmd == 'E' || cmd == 'G') c.style |= bold;               // emphasized, double strike
+            else if (cmd == 'F' || cmd == 'H') c.style &= static_cast<uint8_t>(~bold);
+            else if (cmd == '4') c.style |= italic;
+            else if (cmd == '5') c.style &= static_cast<uint8_t>(~italic);
+            else if (cmd == 'M') elite = true, c.width_set = false;
+            else if (cmd == 'P') elite = false, c.width_set = false;
+            else if (o.reverse_feed_code >= 0 && cmd == o.reverse_feed_code) c.feed(-half_line);
+            else c.skip(s, i - 1, 2);
+            continue;
+        }
+        switch (b) {
+        case 0: case 127: break;
+        case 8: c.move(-step()); break;
+        case 10:
+            c.feed(spacing);
+            expanded = false;
+            break;
+        case 12: c.form_feed(); break;
+        case 13: c.carriage_return(); break;
+        case 14: expanded = true; break;
+        case 15: condensed = true; break;
+        case 18: condensed = false; break;
+        case 20: expanded = false; break;
+        case 32: c.blank(step()); break;
+        default:
+            if (!glyph_byte(b)) {
+                c.skip(s, i, 1);
+                break;
+            }
+            c.put(b, Face::Fixed, c.x, pitch());
+            c.move(step());
+        }
+    }
+}
+
+}  // namespace
+
+std::span<const Mark> Printout::sheet(int n) const {
+    const auto lo = std::lower_bound(marks.begin(), marks.end(), n, [](const Mark& m, int s) { return m.sheet < s; });
+    const auto hi = std::upper_bound(lo, marks.end(), n, [](int s, const Mark& m) { return s < m.sheet; });
+    return {lo, hi};
+}
+
+Printout interpret(std::string_view stream, const Profile& profile, const ModelOptions& options) {
+    Printout out;
+    Carriage c(out, options);
+    if (profile.kind == ProfileKind::DaisyWheel)
+        daisy_wheel(stream, options, c);
+    else
+        dot_matrix(stream, options, c);
+    c.finish();
+    return out;
+}
+
+}  // namespace tv::preview

@@ -1,0 +1,71 @@
+// The printer model: reads the byte stream the print formatters send and
+// works out where the printer puts every character. The carriage position is
+// counted in 1/120 inch from the carriage's home at the left, the paper
+// position in 1/48 inch from the top of the first sheet. What the profile
+// does not know is skipped and counted; no byte sequence is an error.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "preview/profile.hpp"
+
+namespace tv::preview {
+
+// Distances on paper.
+inline constexpr int carriage_per_inch = 120;
+inline constexpr int paper_per_inch = 48;
+inline constexpr int base_column = 12;  // one column of the base pitch (10 per inch), 1/120 inch
+inline constexpr int line_feed = 8;     // one line of 6 per inch, 1/48 inch
+inline constexpr int half_line = 4;
+
+enum class Face : uint8_t { Fixed, Proportional };
+
+// Print styles a mark can carry (bits).
+enum Style : uint8_t { plain = 0, bold = 1, underline = 2, italic = 4 };
+
+// One character put on paper.
+struct Mark {
+    int32_t sheet = 0;  // 0 = the first sheet
+    int32_t x = 0;      // the print point, 1/120 inch from the carriage home
+    int32_t y = 0;      // the paper position of the print line, 1/48 inch from the sheet's top
+    int32_t left = 0;   // where the character's box starts, 1/120 inch from home
+    int16_t width = 0;  // the width of its box, 1/120 inch
+    int16_t after = 0;  // how far the carriage went on over blanks after it, before the next character or return
+    int16_t lead = 0;   // the first of its print line: how far it went over blanks of the text (under width commands other than the base pitch's) before it
+    uint8_t ch = 0;     // code page 437
+    Face face = Face::Fixed;
+    uint8_t style = plain;
+
+    // The middle of the character's box.
+    int32_t middle() const { return left + width / 2; }
+};
+
+struct ModelOptions {
+    int form_length = 66 * line_feed;  // one sheet, 1/48 inch
+    int reverse_feed_code = -1;        // the code after escape that feeds back half a line; -1: the profile's own
+    uint8_t command_prefix = 27;       // what the dot-matrix printer's commands begin with
+};
+
+// A skipped byte, for the message that lists the first few.
+struct Skip {
+    std::size_t offset = 0;
+    uint8_t byte = 0;
+};
+
+struct Printout {
+    std::vector<Mark> marks;  // sorted by sheet; in stream order within a sheet
+    int sheets = 0;           // sheets the paper passed (at least 1 when anything was sent)
+    int form_length = 0;      // 1/48 inch
+    long skipped = 0;         // bytes the profile did not know
+    std::vector<Skip> first_skips;  // the first few of them
+
+    // The marks of one sheet (0-based).
+    std::span<const Mark> sheet(int n) const;
+};
+
+Printout interpret(std::string_view stream, const Profile& profile, const ModelOptions& options = {});
+
+}  // namespace tv::preview

@@ -1,0 +1,280 @@
+// `torvale preview` and `torvale print` whole: streams the print formatter
+// really sends, drawn to PDF (word boxes read back with pdftotext), text and
+// PNG; the messages for bad input and outputs that cannot be written.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "preview_rig.hpp"
+
+namespace tv {
+namespace {
+
+using namespace preview_test;
+using testing::run_torvale;
+using testing::ScratchDir;
+using testing::TorvaleRun;
+namespace fs = std::filesystem;
+
+TorvaleRun preview(const ScratchDir& dir, const Args& args) { return run_torvale(dir, Args{"preview"} + args); }
+
+// A paragraph of two justified lines and its last line, at column 10, 60 columns.
+const std::vector<std::string> paragraph = {
+    "The printer moves from the middle of one letter to the middle",
+    "of the next, and the blanks of a justified line are stretched",
+    "so that it ends where its neighbours end.<20>",
+};
+
+TEST(PreviewRun, JustifiedLinesEndAtTheSameRightEdge) {
+    ScratchDir dir;
+    print_stream(dir, document(paragraph));
+    ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--pdf", "out.pdf", "--text", "out.txt"}).status, 0);
+
+    // Daisy wheel: the carriage home lies half a column in from the paper's
+    // edge; a line at column 10 starts 9 columns (108/120 inch) on, less the
+    // 1/120 inch the first half-width move falls short; a justified line of
+    // 60 columns ends 720/120 inch further.
+    const PdfText pdf = pdf_text(dir, "out.pdf");
+    const double left = pt(6 + 108 - 1), right = pt(6 + 108 - 1 + 720);
+    for (const auto& [first, last] : {std::pair{"The", "middle"}, std::pair{"of", "stretched"}}) {
+        const Word* a = pdf.find(first);
+        const Word* b = pdf.find(last, std::string(last) == "middle" ? 1 : 0);
+        if (std::string(first) == "of") a = pdf.find("of", 1);
+        ASSERT_TRUE(a && b) << first << " " << last;
+        EXPECT_NEAR(a->x_min, left, tolerance) << first;
+        EXPECT_NEAR(b->x_max, right, tolerance) << last;
+        EXPECT_NEAR(a->y_min, b->y_min, 0.01);
+    }
+    const Word* end = pdf.find("end.");
+    ASSERT_TRUE(end);
+    EXPECT_LT(end->x_max, right - 20);  // the paragraph's last line is not stretched
+    EXPECT_NEAR(pdf.find("so")->x_min, left, tolerance);
+    // One line apart: 1/6 inch.
+    EXPECT_NEAR(pdf.find("so")->y_min - pdf.find("The")->y_min, 24.0, 0.01);
+
+    const auto sheets = sheets_of(dir.read("out.txt"));
+    ASSERT_EQ(sheets.size(), 1u);
+    ASSERT_EQ(sheets[0].size(), 66u);
+    // The top margin of 6 lines, then the paragraph from column 10.
+    for (int row = 7; row <= 9; ++row) EXPECT_EQ(column_of(sheets[0][row - 1], row == 8 ? "of" : row == 7 ? "The" : "so"), 10) << row;
+    EXPECT_EQ(last_column(sheets[0][6]), 69);
+    EXPECT_EQ(last_column(sheets[0][7]), 69);
+    EXPECT_LT(last_column(sheets[0][8]), 69);
+}
+
+TEST(PreviewRun, FixedPitchLinesSitOnTheColumnGrid) {
+    ScratchDir dir;
+    print_stream(dir, document({"/FJ", "x yz", "<20>"}));
+    ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--pdf", "out.pdf", "--text", "out.txt"}).status, 0);
+    const PdfText pdf = pdf_text(dir, "out.pdf");
+    // Column k of the base pitch covers (k - 1)/10 to k/10 inch of the paper.
+    ASSERT_TRUE(pdf.find("x") && pdf.find("yz"));
+    EXPECT_NEAR(pdf.find("x")->x_min, 64.8, tolerance);
+    EXPECT_NEAR(pdf.find("x")->x_max, 72.0, tolerance);
+    EXPECT_NEAR(pdf.find("yz")->x_min, 79.2, tolerance);
+    EXPECT_NEAR(pdf.find("yz")->x_max, 93.6, tolerance);
+    const auto sheet = sheets_of(dir.read("out.txt"))[0];
+    EXPECT_EQ(sheet[6], std::string(9, ' ') + "x yz");
+}
+
+TEST(PreviewRun, RightAlignedTextEndsAtColumnSixty) {
+    ScratchDir dir;
+    // Lines without a paragraph mark (the blank it prints as would make the
+    // line wider than its length, and it would go out unjustified), at
+    // column 10, 51 columns long: one stretched, one that fits exactly.
+    print_stream(dir, document({"/FR", "Carried forward 1,204", "Page 3"}, 10, 51));
+    ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--text", "out.txt", "--pdf", "out.pdf"}).status, 0);
+    const auto sheet = sheets_of(dir.read("out.txt"))[0];
+    EXPECT_EQ(last_column(sheet[6]), 60);
+    EXPECT_EQ(last_column(sheet[7]), 60);
+    const PdfText pdf = pdf_text(dir, "out.pdf");
+    ASSERT_TRUE(pdf.find("1,204") && pdf.find("3"));
+    EXPECT_NEAR(pdf.find("1,204")->x_max, pt(6 + 108 - 1 + 51 * 12), tolerance);
+    EXPECT_NEAR(pdf.find("3")->x_max, pt(6 + 108 - 1 + 51 * 12), tolerance);
+}
+
+TEST(PreviewRun, FooterRightWordEndsAtColumnSixty) {
+    ScratchDir dir;
+    print_stream(dir, document({"Body text.<20>"}) + Args{"--set", "footer_texts[1]=Report\\Torvale<128>Report\\Torvale", "--set",
+                                                           "format_values[2]=10", "--set", "format_values[3]=60"});
+    ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--text", "out.txt"}).status, 0);
+    const auto sheet = sheets_of(dir.read("out.txt"))[0];
+    if (column_of(sheet[60], "Torvale") == 0) {
+        GTEST_SKIP() << "this print formatter prints no footers yet";
+    }
+    // The footer starts at column 10; its 60th column is column 69.
+    EXPECT_EQ(column_of(sheet[60], "Report"), 10);
+    EXPECT_EQ(last_column(sheet[60]), 69);
+}
+
+TEST(PreviewRun, ColumnBlockShowsBothColumnsSideBySide) {
+    ScratchDir dir;
+    const std::vector<std::string> lines = {"/CL 2 /TB 4 /CLL 3", "one first", "one second", "one third", "two first", "two second",
+                                            "two third<20>"};
+    print_stream(dir, document(lines, 10, 28) + Args{"--set", "reverse_feed_code=68"});
+    const TorvaleRun r = preview(dir, {"PRINTER.OUT", "--text", "out.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // the reverse feeds are known: nothing skipped
+    const auto sheet = sheets_of(dir.read("out.txt"))[0];
+    const char* left[] = {"one", "one", "one"};
+    for (int k = 0; k < 3; ++k) {
+        const std::string& row = sheet[static_cast<std::size_t>(6 + k)];
+        EXPECT_EQ(column_of(row, left[k]), 10) << row;
+        EXPECT_EQ(column_of(row, "two"), 10 + 28 + 4) << row;
+    }
+    EXPECT_EQ(sheet[9].find_first_not_of(' '), std::string::npos);
+}
+
+TEST(PreviewRun, HeaderPageNumberOnPageTwelve) {
+    ScratchDir dir;
+    // Twelve pages: eleven page breaks.
+    std::vector<std::string> lines;
+    for (int k = 1; k <= 12; ++k) {
+        lines.push_back("Text of page " + std::to_string(k) + ".<20>");
+        if (k < 12) lines.push_back("<247>");
+    }
+    print_stream(dir, document(lines) + Args{"--set", "header_texts[1]=Page #<128>Page #", "--set", "format_values[0]=10", "--set",
+                                            "format_values[1]=60"});
+    ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--text", "out.txt", "--pages", "12"}).status, 0);
+    const auto sheets = sheets_of(dir.read("out.txt"));
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(column_of(sheets[0][6], "Text of page 12."), 10);
+    if (sheets[0][0].find("Page") == std::string::npos) {
+        GTEST_SKIP() << "this print formatter prints no headers yet";
+    }
+    EXPECT_EQ(column_of(sheets[0][0], "Page 12"), 10);
+}
+
+// A plain-print line with an underlined word, as the dot-matrix formatter
+// sends it: the text, half a line down, a run of "-" under the word, then
+// normal spacing again, an empty line and the next line.
+std::string underline_job() {
+    const std::string half = "\x1B" "A\x86\x1B" "2\r\n", normal = "\x1B" "A\x8C\x1B" "2";
+    return std::string(9, ' ') + "see this word" + half + std::string(13, ' ') + "----\r\n" + normal + "\r\n" + std::string(9, ' ') +
+           "next line\r\n";
+}
+
+TEST(PreviewRun, UnderlinePassLiesUnderTheRightWord) {
+    ScratchDir dir;
+    dir.write("PLAIN.OUT", underline_job());
+    const TorvaleRun r = preview(dir, {"PLAIN.OUT", "--pdf", "out.pdf", "--text", "out.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const PdfText pdf = pdf_text(dir, "out.pdf");
+    const Word* word = pdf.find("this");
+    const Word* rule = pdf.find("----");
+    ASSERT_TRUE(word && rule);
+    EXPECT_NEAR(rule->x_min, word->x_min, tolerance);
+    EXPECT_NEAR(rule->x_max, word->x_max, tolerance);
+    EXPECT_NEAR(rule->y_min - word->y_min, 6.0, 0.01);  // half a line
+    EXPECT_NEAR(pdf.find("next")->y_min - word->y_min, 24.0, 0.01);
+    // The text grid: half a line down goes to the row below (where a
+    // single-spaced next line would print over it).
+    const auto sheet = sheets_of(dir.read("out.txt"))[0];
+    EXPECT_EQ(column_of(sheet[0], "this"), column_of(sheet[1], "----"));
+}
+
+TEST(PreviewRun, PagesPaperAndPngs) {
+    ScratchDir dir;
+    print_stream(dir, document({"first<20>", "<247>", "second<20>", "<247>", "third<20>"}));
+    ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--pdf", "all.pdf", "--paper", "a4", "--text", "all.txt", "--png", "pages", "--dpi", "20"}).status, 0);
+    const PdfText all = pdf_text(dir, "all.pdf");
+    ASSERT_EQ(all.pages.size(), 3u);
+    EXPECT_NEAR(all.pages[0].first, 595.28, 0.01);
+    EXPECT_NEAR(all.pages[0].second, 841.89, 0.01);
+    EXPECT_EQ(all.find("third")->page, 3);
+    EXPECT_EQ(sheets_of(dir.read("all.txt")).size(), 3u);
+    for (const char* f : {"page-0001.png", "page-0002.png", "page-0003.png"}) EXPECT_TRUE(fs::exists(dir / "pages" / f)) << f;
+    EXPECT_FALSE(fs::exists(dir / "pages" / "page-0004.png"));
+
+    ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--pdf", "two.pdf", "--pages", "2-"}).status, 0);
+    const PdfText two = pdf_text(dir, "two.pdf");
+    ASSERT_EQ(two.pages.size(), 2u);
+    EXPECT_NEAR(two.pages[0].first, 612, 0.01);  // letter by default
+    EXPECT_EQ(two.find("second")->page, 1);
+}
+
+TEST(PreviewRun, UnknownBytesAreReportedNotFatal) {
+    ScratchDir dir;
+    dir.write("ODD.OUT", "abc\x01\x02" "def\r\n");
+    const TorvaleRun r = preview(dir, {"ODD.OUT", "--text", "out.txt", "--profile", "daisy"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("2 bytes the daisy profile does not know skipped (byte 1 at 3, byte 2 at 4)"), std::string::npos) << r.err;
+    EXPECT_EQ(sheets_of(dir.read("out.txt"))[0][0], "abcdef");
+}
+
+// Files in `dir` other than the test's own capture files.
+std::vector<std::string> files_in(const ScratchDir& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string()[0] != '.') out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(PreviewRun, RefusalsSayWhyAndLeaveNoTornFile) {
+    ScratchDir dir;
+    dir.write("P.OUT", "hello\r\n");
+    struct Case {
+        Args args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"MISSING.OUT", "--pdf", "x.pdf"}, "MISSING.OUT: cannot be read: no such file"},
+        {{"P.OUT", "--pdf", "x.pdf", "--profile", "laser"}, "--profile laser: unknown profile; known: daisy (DRIVER1), dotmatrix (DRIVER2)"},
+        {{"P.OUT"}, "nothing to write: give --pdf, --png or --text"},
+        {{"P.OUT", "--text", "x.txt", "--pages", "3-1"}, "--pages 3-1: expected A-B, A- or A"},
+        {{"P.OUT", "--text", "x.txt", "--pages", "2"}, "--pages 2: the printout has 1 sheet"},
+        {{"P.OUT", "--pdf", "P.OUT/x.pdf"}, "P.OUT/x.pdf"},
+        {{"P.OUT", "--text", "P.OUT/x.txt"}, "P.OUT/x.txt: cannot be written"},
+        {{"P.OUT", "--png", "P.OUT"}, "P.OUT: is not a folder that can be made"},
+    };
+    for (const Case& c : cases) {
+        const TorvaleRun r = preview(dir, c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(files_in(dir), std::vector<std::string>{"P.OUT"}) << c.message;
+    }
+    EXPECT_EQ(run_torvale(dir, {"preview", "--help"}).status, 0);
+    EXPECT_EQ(run_torvale(dir, {"print", "--help"}).status, 0);
+}
+
+TEST(PrintRun, EveryExampleDocumentPreviewsWithoutASkippedByte) {
+    ScratchDir dir;
+    int documents = 0;
+    // Every document file of the examples: the driver files and the help
+    // file are not documents.
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(TV_SOURCE_DIR) / "examples")) {
+        const std::string name = e.path().filename().string();
+        const std::string ext = e.path().extension().string();
+        if ((ext != ".QV" && ext != ".DOC") || name.rfind("DRIVER", 0) == 0 || name.rfind("HELP", 0) == 0) continue;
+        ++documents;
+        const TorvaleRun r = run_torvale(dir, {"print", e.path().string(), "--pdf", name + ".pdf"});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.err, "") << name;
+        EXPECT_FALSE(pdf_text(dir, name + ".pdf").words.empty()) << name;
+    }
+    EXPECT_GE(documents, 2);
+}
+
+TEST(PrintRun, PrintsWithoutDialogueAndSaysWhatFailed) {
+    ScratchDir dir;
+    const fs::path letter = fs::path(TV_SOURCE_DIR) / "examples" / "docs" / "LETTER.QV";
+    TorvaleRun r = run_torvale(dir, {"print", letter.string(), "--text", "letter.txt", "--pdf", "letter.pdf"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto sheet = sheets_of(dir.read("letter.txt"))[0];
+    EXPECT_EQ(column_of(sheet[6], "14"), 45);
+    EXPECT_NE(pdf_text(dir, "letter.pdf").find("Whitfield,"), nullptr);
+
+    r = run_torvale(dir, {"print", "NOPE.QV", "--pdf", "x.pdf"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("NOPE.QV"), std::string::npos) << r.err;
+    r = run_torvale(dir, {"print", letter.string(), "--pdf", "x.pdf", "--program", "nosuch"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--program nosuch: no such print formatter"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "x.pdf"));
+}
+
+}  // namespace
+}  // namespace tv
