@@ -10,8 +10,9 @@
 
 namespace tv {
 
-// Paragraphs of 3 to 9 lines, filled to 60 columns as the editor fills them.
-inline SharedBlock justified_document(int lines) {
+// Paragraphs of 3 to 9 lines from column 10 with line length `length`,
+// each line filled with words while `fits` holds for it.
+template <class Fits> SharedBlock paragraph_document(int lines, int length, const Fits& fits) {
     SharedBlock b = fresh_block();
     static const char* const words[] = {"the",    "printer", "moves",   "from",  "middle", "of",        "one",
                                         "letter", "to",      "next",    "while", "every",  "paragraph", "keeps",
@@ -26,17 +27,27 @@ inline SharedBlock justified_document(int lines) {
             for (;;) {
                 const std::string w = words[next() % (sizeof words / sizeof *words)];
                 const std::string candidate = text.empty() ? w : text + " " + w;
-                if (text_width(candidate) > column_width(60)) break;
+                if (!fits(candidate)) break;
                 text = candidate;
             }
             if (k == paragraph - 1 || line == lines) text += "\x14";
             b.doc_lines[static_cast<std::size_t>(line)] = text;
             b.attr(line, 0) = 10;
-            b.attr(line, 1) = 60;
+            b.attr(line, 1) = static_cast<int16_t>(length);
         }
     }
     b.last_line = static_cast<int16_t>(lines);
     return b;
+}
+
+// Paragraphs of 3 to 9 lines, filled to 60 columns as the editor fills them.
+inline SharedBlock justified_document(int lines) {
+    return paragraph_document(lines, 60, [](const std::string& t) { return text_width(t) <= column_width(60); });
+}
+
+// Paragraphs filled to `columns` characters, as for fixed-pitch printing.
+inline SharedBlock fixed_pitch_document(int lines, int columns) {
+    return paragraph_document(lines, columns, [columns](const std::string& t) { return static_cast<int>(t.size()) <= columns; });
 }
 
 }  // namespace tv

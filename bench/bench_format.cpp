@@ -7,40 +7,12 @@
 
 #include <string>
 
+#include "bench_documents.hpp"
 #include "format/margins.hpp"
-#include "host/editor_defaults.hpp"
 
 namespace {
 
 using namespace tv;
-
-// Paragraphs of 3 to 9 lines, filled to `width` columns from column 10.
-SharedBlock filled_document(int lines, int width) {
-    SharedBlock b = fresh_block();
-    static const char* const words[] = {"the",  "margin", "pass",  "moves", "every", "word", "up",   "to",
-                                        "fill", "lines",  "while", "each",  "line",  "keeps", "its", "attributes"};
-    unsigned seed = 4711;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-    int line = 1;
-    while (line <= lines) {
-        const int paragraph = 3 + static_cast<int>(next() % 7);
-        for (int k = 0; k < paragraph && line <= lines; ++k, ++line) {
-            std::string text;
-            for (;;) {
-                const std::string w = words[next() % (sizeof words / sizeof *words)];
-                const std::string candidate = text.empty() ? w : text + " " + w;
-                if (static_cast<int>(candidate.size()) > width) break;
-                text = candidate;
-            }
-            if (k == paragraph - 1 || line == lines) text += "\x14";
-            b.doc_lines[static_cast<std::size_t>(line)] = text;
-            b.attr(line, 0) = 10;
-            b.attr(line, 1) = static_cast<int16_t>(width);
-        }
-    }
-    b.last_line = static_cast<int16_t>(lines);
-    return b;
-}
 
 void set_length(SharedBlock& b, int length) {
     for (int i = 1; i <= b.last_line; ++i) b.attr(i, 1) = static_cast<int16_t>(length);
@@ -48,7 +20,7 @@ void set_length(SharedBlock& b, int length) {
 
 // One re-wrap to `there` and one back to `back` a round.
 void rewrap_round(benchmark::State& state, int from, int there) {
-    SharedBlock b = filled_document(static_cast<int>(state.range(0)), from);
+    SharedBlock b = fixed_pitch_document(static_cast<int>(state.range(0)), from);
     int lines_there = 0;
     for (auto _ : state) {
         set_length(b, there);

@@ -12,6 +12,7 @@
 #include "bench_documents.hpp"
 #include "print/line_output.hpp"
 #include "print/page_layout.hpp"
+#include "print/merge_engine.hpp"
 #include "print/page_parts.hpp"
 #include "print/page_texts.hpp"
 #include "shared/width_table.hpp"
@@ -123,6 +124,43 @@ void FullPrintWithHeadersFootersAndFootnotes(benchmark::State& st) {
     st.SetComplexityN(st.range(0));
 }
 BENCHMARK(FullPrintWithHeadersFootersAndFootnotes)->Arg(270)->Arg(541)->Arg(1083)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+
+// A one-page form letter merged with N records of 16 fields: for every record
+// the pristine letter comes back from the master copy, the 16 field pairs are
+// replaced (in their three case forms) and the letter is laid out and printed.
+void MailMergeRecords(benchmark::State& st) {
+    SharedBlock letter = justified_document(40);
+    for (int line = 2; line <= 40; line += 3) {
+        const int f = line % 16;
+        letter.doc_lines[static_cast<std::size_t>(line)].insert(0, "[f" + std::to_string(f) + "] ");
+    }
+    for (int f = 0; f < 16; ++f) letter.merge_names[static_cast<std::size_t>(f)] = "[f" + std::to_string(f) + "]";
+    std::vector<std::vector<Text>> records;
+    for (int r = 0; r < static_cast<int>(st.range(0)); ++r) {
+        std::string line = "";
+        for (int f = 0; f < 16; ++f) line += ",value" + std::to_string(r % 97) + "x" + std::to_string(f);
+        records.push_back(record_field_values(line + ","));
+    }
+    CountingPort port;
+    for (auto _ : st) {
+        SharedBlock b = letter;
+        make_master_copy(b);
+        Substitution substitution(b);
+        for (const auto& fields : records) {
+            restore_master_copy(b);
+            make_master_copy(b);
+            substitution.reset();
+            for (std::size_t f = 0; f < 16; ++f)
+                substitution.add_pair(b.merge_names[f] + pair_separator + (f < fields.size() ? fields[f] : Text()), PairMode::Collect);
+            substitution.replace_pairs(1);
+            run(b, port, 0);
+        }
+    }
+    st.counters["us_per_record"] =
+        benchmark::Counter(static_cast<double>(st.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    st.SetComplexityN(st.range(0));
+}
+BENCHMARK(MailMergeRecords)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
 

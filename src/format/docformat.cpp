@@ -1,8 +1,14 @@
 #include "format/docformat.hpp"
 
+#include "format/column_blanks.hpp"
+#include "format/column_block.hpp"
+#include "format/column_math.hpp"
 #include "format/columns.hpp"
 #include "format/draw_mode.hpp"
 #include "format/format_common.hpp"
+#include "format/hyphenate.hpp"
+#include "format/justify.hpp"
+#include "format/line_sort.hpp"
 #include "format/settings_screen.hpp"
 
 namespace tv {
@@ -30,7 +36,12 @@ using namespace format;
 // The block functions the editor starts with a function code.
 void run_block_function(Machine& m, FormatState& s) {
     switch (m.block.function_code) {
+    case 5: justify_range(m.block); break;
+    case 12: copy_or_move_block(m); break;
     case 13: set_in_columns(m, s); break;
+    case 14: column_arithmetic(m.block); break;
+    case 16: column_blanks(m); break;
+    case 19: sort_block(m, s); break;
     default: break;  // nothing to do
     }
 }
@@ -43,9 +54,15 @@ void run_docformat(Machine& m) {
     try {
         // The paragraph functions that need no screen of their own.
         switch (b.function_code) {
-        case 10: hand_back(m);
-        case 18: hand_back(m);
-        case 6: hand_back(m);
+        case 10:
+            remove_repeated_blanks(b);
+            hand_back(m);
+        case 18:
+            indent_paragraphs(b);
+            hand_back(m);
+        case 6:
+            hyphenate(m);
+            hand_back(m);
         default: break;
         }
 

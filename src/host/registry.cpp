@@ -3,6 +3,7 @@
 #include "calc/calcindex.hpp"
 #include "format/docformat.hpp"
 #include "help/helpmenu.hpp"
+#include "indexscan/torvalei.hpp"
 #include "print/propprint.hpp"
 #include "propspace/propspace.hpp"
 #include "recovery/torvalex.hpp"
@@ -27,13 +28,19 @@ constexpr ProgramEntry entries[] = {
      "--request 5: next file of a linked print; any other request: print the document"},
     {"docformat", run_docformat, "the document format program: settings screen, headers and footers, margin re-wrap, draw mode and the block functions",
      "--request 22: the settings screen (hands back with 22); --request 23: draw mode at the cursor; "
-     "--function 13: set the block in columns; any other request: hands back with 20"},
+     "--function 5: justify; --function 6: hyphenation; --function 10: remove repeated blanks; "
+     "--function 12: column block copy or move; --function 13: set the block in columns; "
+     "--function 14: column arithmetic; --function 16: column blanks and right alignment; "
+     "--function 18: paragraph indent; --function 19: line sort; any other function: hands back with 20"},
     {"propspace", run_propspace, "the proportional-spacing preparation: re-wraps by measured print widths and marks the document /PS",
      "--file-name J: the whole document; --file-name O: the current screen (row 25 \"PROP SMALL\"); "
      "any other text: the current screen; hands back with 2"},
     {"filewindow", run_filewindow, "the file window: view a file beside the document, search it, convert files, graphs, printer drivers, envelope",
      "--file-name W: the file window; --file-name U: convert foreign files; --file-name G: graphs from the last line; "
      "--file-name DRIVER1 or DRIVER2: install that driver file; --request 14: the envelope from the /ENV block"},
+    {"TORVALEI", run_torvalei, "the index and table scanner: paginates the listed files and collects index keys or table marks with their pages",
+     "--set job_kind=3 (index: keys from INDEX.QV) or 4 (table: marked /. lines), link_files[i], link_last, link_mode; "
+     "--request 75: back from the error screen, finish and hand back what was collected"},
 };
 
 void append_jobs(std::string& out, std::string_view jobs, std::string_view indent) {

@@ -168,6 +168,7 @@ PageLayout::Step PageLayout::take(bool with_key) {
     const int i = s_.line;
     const LineClass cls = classify(doc(i));
     if (cls == LineClass::Comment) {
+        host_.examine_line(doc(i));
         ++s_.line;
         return Step::LineLoop;
     }
@@ -180,6 +181,7 @@ PageLayout::Step PageLayout::take(bool with_key) {
         return Step::LineLoop;
     }
     text_line(i);
+    host_.examine_line(doc(i));
     ++s_.line;
     s_.lines_used += s_.spacing;
     return Step::LineLoop;

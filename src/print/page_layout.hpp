@@ -75,6 +75,9 @@ public:
     virtual bool end_key_taken() const = 0;
     // The print-wheel exchange prompt; waits for Enter.
     virtual void wheel_exchange() = 0;
+    // Every text line as it is placed and every comment line, on the page
+    // being laid out (the index scanner looks for its keys and marks there).
+    virtual void examine_line(const Text&) {}
 };
 
 // The parts of a page built on the engine: header and footer texts, and

@@ -95,12 +95,13 @@ void store_line(SharedBlock& b, int i, std::string_view line, bool plain) {
     if (record != std::string_view::npos) b.doc_lines[0] = block_text(tail.substr(record + 1), "the format record");
 }
 
-// File 1 is closed however the load ends.
+// The file is closed however the load ends.
 struct CloseOnExit {
     Files& files;
+    int number = 1;
     ~CloseOnExit() {
         try {
-            files.close(1);
+            files.close(number);
         } catch (const RunError&) {  // an input file has nothing to flush
         }
     }
@@ -134,22 +135,24 @@ bool is_plain_name(std::string_view name) {
     return name.find(".BAS") != std::string_view::npos || name.find(".BAT") != std::string_view::npos;
 }
 
-LoadReport load_document(SharedBlock& b, Files& files, ReaderKind kind) {
+LoadReport load_document(SharedBlock& b, Files& files, ReaderKind kind) { return load_document(b, files, kind, 1); }
+
+LoadReport load_document(SharedBlock& b, Files& files, ReaderKind kind, int number) {
     // Opened first: a name that cannot be opened leaves the document as it was.
-    files.open(1, b.source_name, FileMode::Input);
-    CloseOnExit closer{files};
+    files.open(number, b.source_name, FileMode::Input);
+    CloseOnExit closer{files, number};
     reset_document(b, kind);
     b.doc_name = b.source_name;
     const bool plain = is_plain_name(b.source_name);
     LoadReport report;
     b.range_line = 0;
-    while (!files.at_end(1)) {
-        const std::string line = files.read_line(1);
+    while (!files.at_end(number)) {
+        const std::string line = files.read_line(number);
         ++report.lines_in_file;
         // The block holds lines 1 to 1083; later lines are counted, never
         // stored, and only up to a bound.
         if (report.lines_in_file > max_text_lines) {
-            if (files.bytes_read(1) > max_counted_bytes) {
+            if (files.bytes_read(number) > max_counted_bytes) {
                 report.counted_all = false;
                 break;
             }
@@ -160,7 +163,7 @@ LoadReport load_document(SharedBlock& b, Files& files, ReaderKind kind) {
         store_line(b, i, line, plain);
         report.lines_loaded = i;
     }
-    files.close(1);
+    files.close(number);
     b.last_line = static_cast<int16_t>(report.lines_loaded);
     b.cursor_row = 1;
     const bool empty_record = b.doc_lines[0].empty();

@@ -63,6 +63,9 @@ bool is_plain_name(std::string_view name);
 // than 32767 bytes. After a failure file 1 is closed, the lines read so far
 // stay loaded and `range_line` counts the failing line too.
 LoadReport load_document(SharedBlock& b, Files& files, ReaderKind kind = ReaderKind::Standard);
+// The same through numbered file `number` (the mail merge reads its document
+// as file 3 while the data file is open as file 1).
+LoadReport load_document(SharedBlock& b, Files& files, ReaderKind kind, int number);
 // As above; the file window's form also blanks row 23 of the screen after loading.
 LoadReport load_document(Machine& m, ReaderKind kind = ReaderKind::Standard);
 

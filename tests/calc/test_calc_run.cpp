@@ -118,15 +118,6 @@ TEST(CalcRun, HomeHandsBackToTheEditor) {
     EXPECT_EQ(r.row(14), box_row(total("5.000000000")));
 }
 
-TEST(CalcRun, IndexRequestGoesStraightBack) {
-    ScratchDir dir;
-    const auto r = run_torvale(dir, {"run", "calcindex", "--request", "8", "--keys", "", "--get", "request_code"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
-    EXPECT_EQ(r.get("request_code"), "2");
-    EXPECT_EQ(r.row(12), std::string(80, ' '));  // no calculator drawn
-}
-
 // --- Insert into the document ------------------------------------------------
 
 std::string repeat(const std::string& key, int n) {

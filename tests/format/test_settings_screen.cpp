@@ -168,6 +168,25 @@ TEST(SettingsScreen, WaysOut) {
     }
 }
 
+TEST(SettingsScreen, SpecialCharacterKeysInTheFields) {
+    struct Case {
+        const char* keys;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"A<F7>U<F8>u<Enter>", "A<242><243>"},       // underline on and off
+        {"A<F7><Up><F8>C<Enter>", "A<24><248>"},     // the second key of a prefix
+        {"A<F7>Z<Ctrl-J><Ctrl-N><Enter>", "A<175><247>"},  // an unknown second key enters nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ScratchDir dir;
+        const auto r = run_docformat(dir, {"--request", "22", "--keys", c.keys}, {"doc_name"});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.get("doc_name"), c.name);
+    }
+}
+
 TEST(SettingsScreen, StatusRowOfTheSettingsKeys) {
     // While the screen runs the field entry turns letters into capitals.
     ScratchDir dir;

@@ -15,9 +15,9 @@ Machine machine(const ProgramLauncher* launcher, MachineSettings s = {}) {
 
 TEST(HandOff, NamesWithAndWithoutExe) {
     const Registry reg;
-    for (const char* name : {"TORVALEX", "TORVALEX.EXE", "torvalex.exe", "HELPMENU", "helpmenu.EXE"})
+    for (const char* name : {"TORVALEX", "TORVALEX.EXE", "torvalex.exe", "HELPMENU", "helpmenu.EXE", "TORVALEI.EXE"})
         EXPECT_TRUE(reg.can_start(name)) << name;
-    for (const char* name : {"TORVALEI.EXE", "TORVALEX.COM", "", ".EXE"}) EXPECT_FALSE(reg.can_start(name)) << name;
+    for (const char* name : {"NOSUCH.EXE", "TORVALEX.COM", "", ".EXE"}) EXPECT_FALSE(reg.can_start(name)) << name;
     EXPECT_TRUE(is_editor_name("TORVALE.EXE"));
     EXPECT_TRUE(is_editor_name("TORVALE"));
     EXPECT_FALSE(is_editor_name("TORVALEX"));
@@ -27,7 +27,7 @@ TEST(HandOff, TargetThatCannotStartIsARunTimeErrorInTheCaller) {
     const Registry reg;
     Machine m = machine(&reg);
     try {
-        hand_off(m, "TORVALEI.EXE");
+        hand_off(m, "NOSUCH.EXE");
         FAIL();
     } catch (const RunError& e) {
         EXPECT_EQ(e.number, err::file_not_found);
@@ -39,7 +39,7 @@ TEST(HandOff, TargetThatCannotStartIsARunTimeErrorInTheCaller) {
 TEST(HandOff, TrapWhoseHandOffFailsEndsTheProgramInsteadOfLooping) {
     const Registry reg;
     Machine m = machine(&reg);
-    EXPECT_THROW(hand_off_from_trap(m, "TORVALEI.EXE"), ProgramEnd);
+    EXPECT_THROW(hand_off_from_trap(m, "NOSUCH.EXE"), ProgramEnd);
     EXPECT_THROW(hand_off_from_trap(m, "TORVALEX.EXE"), HandOff);
 }
 

@@ -254,7 +254,6 @@ TEST(PropprintRun, OtherRequests) {
         int request;
         std::string printer;
     } cases[] = {
-        {3, std::string(1, '\0')},                       // mail merge is not offered: straight back
         {6, std::string(1, '\0') + fixed_sheet("A").replace(0, 12, times(prop_end, 6))},  // the document, once, no questions
         {2, fixed_sheet("A").replace(0, 12, times(prop_end, 6))},                         // one run, no printer check
     };

@@ -88,14 +88,13 @@ TEST(Torvalex, EmptyAndOverlongFileNames) {
 }
 
 TEST(Torvalex, IndexScannerFailureGoesBackToTheScanner) {
-    // The index scanner is not installed: its hand-off fails, and the
-    // recovery program's own trap ends it.
+    // The index scanner finishes what it had collected and hands back.
     ScratchDir dir;
     const auto r = run_torvale(dir, {"run", "TORVALEX", "--request", "75", "--set", "error_number=53", "--keys", "<Enter>",
                                      "--get", "request_code"});
-    EXPECT_EQ(r.status, 4);
-    EXPECT_EQ(r.get("request_code"), "75");
-    EXPECT_TRUE(r.trace.empty());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.get("request_code"), "2");
+    EXPECT_EQ(r.trace, (std::vector<std::string>{"TORVALEI.EXE", "TORVALE.EXE"}));
 }
 
 TEST(Torvalex, WaitsForAnyKey) {

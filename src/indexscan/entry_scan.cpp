@@ -1,0 +1,169 @@
+#include "indexscan/entry_scan.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "shared/width_free.hpp"
+
+namespace tv {
+namespace {
+
+constexpr char paragraph_mark = '\x14';
+constexpr char toc_mark = '\xED';
+constexpr char key_text_end = '\xFE';
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// The last page of a page item ("12" or "7-9"); 0 when it is not a number.
+int last_page_of(std::string_view item) {
+    const auto dash = item.rfind('-');
+    if (dash != std::string_view::npos && dash > 0) item = item.substr(dash + 1);
+    if (item.empty() || item.size() > 5 || !std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return std::stoi(std::string(item));
+}
+
+void set_entry_attrs(SharedBlock& b, int first, int last) {
+    for (int i = first; i <= last; ++i) {
+        b.attr(i, 0) = 1;
+        b.attr(i, 1) = 255;
+    }
+}
+
+void clear_attrs(SharedBlock& b, int from) {
+    for (int i = std::max(from, 0); i < doc_line_count; ++i)
+        for (int j = 0; j < 3; ++j) b.attr(i, j) = 0;
+}
+
+}  // namespace
+
+void record_page(Text& entry, int page) {
+    const auto marker = entry.find(running_marker);
+    const std::size_t list_at = marker == std::string::npos ? entry.size() : marker + running_marker.size();
+    const std::string digits = std::to_string(page);
+    std::string_view list = std::string_view(entry).substr(list_at);
+    if (list.size() >= 2 && list.substr(list.size() - 2) == ",|") {
+        const std::string_view body = list.substr(0, list.size() - 2);
+        const auto prev = body.rfind(",|");
+        const std::size_t item_at = prev == std::string_view::npos ? 0 : prev + 2;
+        const std::string_view item = body.substr(item_at);
+        const int last = last_page_of(item);
+        if (last != 0 && last == page - 1) {
+            // The page continues the run of the last item.
+            const std::size_t item_begin = list_at + item_at;
+            const auto dash = item.rfind('-');
+            if (dash != std::string_view::npos && dash > 0)
+                entry.replace(item_begin + dash + 1, item.size() - dash - 1, digits);
+            else
+                entry.insert(item_begin + item.size(), "-" + digits);
+            return;
+        }
+    }
+    entry += digits + ",|";
+}
+
+int load_key_list(SharedBlock& b, Files& files) {
+    files.open(1, index_list_name, FileMode::Input);
+    int n = 0;
+    while (n < max_entries && !files.at_end(1)) {
+        std::string line = files.read_line(1);
+        const auto cut = line.find(key_text_end);
+        if (cut != std::string::npos) line.resize(cut);
+        b.doc_lines[static_cast<std::size_t>(++n)] = std::move(line);
+    }
+    files.close(1);
+    b.entry_count = static_cast<int16_t>(n);
+    if (n > 0) {
+        set_entry_attrs(b, 1, n);
+        clear_attrs(b, n + 1);
+    }
+    return n;
+}
+
+std::optional<std::string> IndexCheck::key_of(const SharedBlock& b, const Text& key_line) {
+    if (starts_with(key_line, "/*")) return std::nullopt;
+    std::string_view key = std::string_view(key_line).substr(0, key_line.find(running_marker));
+    if (!b.blank_string.empty())
+        while (starts_with(key, b.blank_string)) key.remove_prefix(b.blank_string.size());
+    return std::string(key);
+}
+
+IndexCheck::IndexCheck(SharedBlock& b) : b_(b), found_(max_entries + 1, false) {
+    const int n = std::clamp<int>(b.entry_count, 0, max_entries);
+    std::vector<std::optional<std::string>> keys(static_cast<std::size_t>(n) + 1);
+    for (int k = 1; k <= n; ++k) {
+        Text& line = b.doc_lines[static_cast<std::size_t>(k)];
+        if (!line.empty() && line.back() == paragraph_mark) line.pop_back();
+        if (line.find(running_marker) == std::string::npos) line += running_marker;
+        keys[static_cast<std::size_t>(k)] = key_of(b, line);
+    }
+    matcher_ = std::make_unique<KeyMatcher>(keys);
+}
+
+void IndexCheck::examine(std::string_view line) {
+    if (line.empty() || line == "\x14") return;
+    if (b_.page_counter > b_.entry_page) {
+        // A new page: every key may be recorded again.
+        std::fill(found_.begin(), found_.end(), false);
+        b_.entry_page = b_.page_counter;
+    }
+    matcher_->for_each_key_in(line, [&](int k) {
+        if (found_[static_cast<std::size_t>(k)]) return;
+        found_[static_cast<std::size_t>(k)] = true;
+        record_page(b_.doc_lines[static_cast<std::size_t>(k)], b_.page_counter);
+    });
+}
+
+void table_check(SharedBlock& b, std::string_view line) {
+    if (!starts_with(line, "/.")) return;
+    if (b.entry_count < 1 || b.entry_count > max_entries) return;
+    const auto mark = line.find(toc_mark);
+    if (mark == std::string_view::npos) return;
+    const int k = b.entry_count;
+    Text entry = std::string(line.substr(0, mark)) + std::string(finished_marker) + std::to_string(b.page_counter) + ",";
+    b.attr(k, 2) = static_cast<int16_t>(width_free_count(b, entry));
+    b.doc_lines[static_cast<std::size_t>(k)] = std::move(entry);
+    b.entry_count = static_cast<int16_t>(k + 1);
+}
+
+void finish_index_entries(SharedBlock& b) {
+    const int n = std::min<int>(b.entry_count, max_entries);
+    for (int k = 1; k <= n; ++k) {
+        Text& line = b.doc_lines[static_cast<std::size_t>(k)];
+        for (auto at = line.find(running_marker); at != std::string::npos; at = line.find(running_marker, at + 2))
+            line.replace(at, 2, finished_marker);
+    }
+}
+
+void write_table_file(const SharedBlock& b, Files& files) {
+    files.open(3, table_file_name, FileMode::Output);
+    const int n = std::min<int>(b.entry_count, max_entries);
+    for (int k = 1; k <= n; ++k) {
+        std::string_view line = b.doc_lines[static_cast<std::size_t>(k)];
+        const auto sep = line.find(finished_marker);
+        if (sep != std::string_view::npos && !b.blank_string.empty()) {
+            const auto blank = line.find(b.blank_string, sep + finished_marker.size());
+            if (blank != std::string_view::npos) line = line.substr(0, blank);
+        }
+        files.write_line(3, line);
+    }
+    files.close(3);
+}
+
+void reset_entry_document_settings(SharedBlock& b) {
+    b.left_margin = 1;
+    b.line_spacing = 1;
+    b.spacing_extra = 0;
+    b.first_page_number = 0;
+    b.lines_per_page = 54;
+    b.line_length = 255;
+    b.top_margin = 1;
+    b.print_type = 0;
+    b.page_length = 66;
+    b.active_left_margin = 1;
+    b.alternate_left_margin = 1;
+    b.active_line_length = 255;
+    b.alternate_line_length = 255;
+}
+
+}  // namespace tv

@@ -1,0 +1,116 @@
+// Finding every index key that occurs in a line in one pass over the line.
+//
+// An index job looks for up to 1080 keys in every line of every document;
+// testing the keys one after the other costs a search per key and line. The
+// matcher builds an Aho-Corasick automaton over all keys once, and then reads
+// each line byte by byte, reporting every key that occurs in it: overlapping
+// keys, keys inside other keys and repeated keys included. Matching is byte
+// for byte (letter case counts, NULs are ordinary bytes); an empty key occurs
+// in every line.
+//
+// The automaton is a full transition table (one lookup a byte) over classes
+// of bytes: each byte that occurs in some key has a class of its own, all
+// other bytes share one. When that table would grow too large (thousands of
+// long keys of many different bytes) the matcher keeps only the trie edges
+// and follows failure links while it reads instead.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tv {
+
+class KeyMatcher {
+public:
+    // Key i is keys[i]; a key without a value is carried but never reported.
+    enum class Table { Automatic, Sparse };
+    explicit KeyMatcher(const std::vector<std::optional<std::string>>& keys, Table table = Table::Automatic);
+
+    // Calls found(i) once for every key i that occurs in `line`, in no
+    // particular order.
+    template <class Found> void for_each_key_in(std::string_view line, Found&& found);
+
+    bool dense() const { return !dense16_.empty() || !dense32_.empty() || state_count_ == 1; }
+    int state_count() const { return state_count_; }
+
+    // Entries of the full table above which the sparse form is used (32 MB).
+    static constexpr std::size_t max_dense_entries = std::size_t{8} << 20;
+
+private:
+    int step_sparse(int state, uint8_t byte) const;
+    void new_line();
+
+    int state_count_ = 1;
+    int classes_ = 1;
+    std::array<uint8_t, 256> class_of_{};
+    // Full table: the next state of (state, class) at state * classes_ +
+    // class, in 16 bits while the states fit (a smaller table stays in the
+    // cache). States are renumbered so that those from dense_output_from_
+    // on end some key; dense_first_output_ gives, for each, the first output
+    // state (in trie numbering) of its failure chain.
+    std::vector<uint16_t> dense16_;
+    std::vector<uint32_t> dense32_;
+    std::vector<int32_t> dense_first_output_;
+    uint32_t dense_output_from_ = 0;
+
+    template <class T, class Report> void scan_dense(const T* next, std::string_view line, Report& report) const {
+        const auto classes = static_cast<uint32_t>(classes_);
+        const uint32_t output_from = dense_output_from_;
+        uint32_t state = 0;
+        for (const char c : line) {
+            state = next[state * classes + class_of_[static_cast<uint8_t>(c)]];
+            if (state >= output_from) report(dense_first_output_[state - output_from]);
+        }
+    }
+    // Sparse form: each state's edges, sorted by byte, and its failure link.
+    std::vector<std::vector<std::pair<uint8_t, int32_t>>> edges_;
+    std::vector<int32_t> fail_;
+    // The first state on the failure chain (the state itself included) that
+    // ends some key, else 0; and from each such state the next one.
+    std::vector<int32_t> first_output_;
+    std::vector<int32_t> next_output_;
+    // Keys ending at each state: ids_[out_begin_[s] .. out_begin_[s + 1]).
+    std::vector<int32_t> out_begin_;
+    std::vector<int32_t> ids_;
+    std::vector<int32_t> empty_keys_;
+    // Output states already reported in the current line.
+    std::vector<uint32_t> seen_;
+    uint32_t line_stamp_ = 0;
+};
+
+template <class Found> void KeyMatcher::for_each_key_in(std::string_view line, Found&& found) {
+    new_line();
+    for (const int32_t id : empty_keys_) found(static_cast<int>(id));
+    if (state_count_ == 1) return;
+    const auto report = [&](int32_t s) {
+        // Every output state below one already seen in this line was
+        // reported with it, so the walk stops there.
+        for (; s != 0 && seen_[static_cast<std::size_t>(s)] != line_stamp_; s = next_output_[static_cast<std::size_t>(s)]) {
+            seen_[static_cast<std::size_t>(s)] = line_stamp_;
+            for (int32_t k = out_begin_[static_cast<std::size_t>(s)]; k < out_begin_[static_cast<std::size_t>(s) + 1]; ++k)
+                found(static_cast<int>(ids_[static_cast<std::size_t>(k)]));
+        }
+    };
+    if (!dense16_.empty())
+        scan_dense(dense16_.data(), line, report);
+    else if (!dense32_.empty())
+        scan_dense(dense32_.data(), line, report);
+    else {
+        int32_t state = 0;
+        for (const char c : line) {
+            state = step_sparse(state, static_cast<uint8_t>(c));
+            const int32_t f = first_output_[static_cast<std::size_t>(state)];
+            if (f != 0) report(f);
+        }
+    }
+}
+
+// The rule the matcher stands in for: each key looked for in the line on its
+// own. Returns the ids of the keys found, in increasing order.
+std::vector<int> keys_in_line_one_by_one(const std::vector<std::optional<std::string>>& keys, std::string_view line);
+
+}  // namespace tv

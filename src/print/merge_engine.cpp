@@ -1,0 +1,403 @@
+#include "print/merge_engine.hpp"
+
+#include <algorithm>
+
+#include "print/command_number.hpp"
+#include "print/translate.hpp"
+#include "shared/width_table.hpp"
+
+namespace tv {
+namespace {
+
+constexpr char paragraph_mark = '\x14';
+constexpr char record_mark = '\xFF';
+constexpr char line_mark = '\xFE';
+const Text copy_start = "/.PMLS\x14";
+const Text copy_end = "/.PMLE\x14";
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char capital(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+Text all_capitals(Text t) {
+    for (char& c : t) c = capital(c);
+    return t;
+}
+
+// The first character of a value, or of a token after its "[", "[*" or "[@", as a capital.
+Text first_capital(Text t, bool token) {
+    std::size_t k = 0;
+    if (token)
+        while (k < t.size() && (t[k] == '[' || t[k] == '*' || t[k] == '@')) ++k;
+    if (k < t.size()) t[k] = capital(t[k]);
+    return t;
+}
+
+int control_count(const SharedBlock& b, const Text& t) {
+    int n = 0;
+    for (const char c : t) n += is_control_code(b, static_cast<uint8_t>(c)) ? 1 : 0;
+    return n;
+}
+
+int width_of(const Text& t) { return text_width(t, SoftHyphen::CountsAsHyphen).value; }
+int capacity_of(const SharedBlock& b, int i) { return column_width(b.attr(i, 1)).value; }
+Text& line_of(SharedBlock& b, int i) { return b.doc_lines[at(i)]; }
+bool in_document(const SharedBlock& b, int i) { return i >= 1 && i <= b.last_line && i < doc_line_count; }
+bool blanks_only(const Text& t) { return t.find_first_not_of(' ') == Text::npos; }
+bool ends_paragraph(const Text& t) { return !t.empty() && t.back() == paragraph_mark; }
+// Lines a paragraph does not run into: command lines and page breaks.
+bool outside_paragraphs(const Text& t) { return !t.empty() && (t[0] == '/' || t[0] == '\xF7'); }
+
+Text trimmed(const Text& t) {
+    const auto a = t.find_first_not_of(' ');
+    if (a == Text::npos) return {};
+    return t.substr(a, t.find_last_not_of(' ') - a + 1);
+}
+
+}  // namespace
+
+void insert_document_line(SharedBlock& b, int where) {
+    if (where < 1 || where >= doc_line_count) return;
+    for (int k = doc_line_count - 1; k > where; --k) {
+        b.doc_lines[at(k)] = std::move(b.doc_lines[at(k - 1)]);
+        for (int j = 0; j < 3; ++j) b.attr(k, j) = b.attr(k - 1, j);
+    }
+    b.doc_lines[at(where)].clear();
+    if (b.last_line >= where - 1) b.last_line = static_cast<int16_t>(std::min<int>(b.last_line + 1, max_text_lines));
+}
+
+void delete_document_line(SharedBlock& b, int i) {
+    if (i < 1 || i >= doc_line_count) return;
+    for (int k = i; k + 1 < doc_line_count; ++k) {
+        b.doc_lines[at(k)] = std::move(b.doc_lines[at(k + 1)]);
+        for (int j = 0; j < 3; ++j) b.attr(k, j) = b.attr(k + 1, j);
+    }
+    b.doc_lines[at(doc_line_count - 1)].clear();
+    for (int j = 0; j < 3; ++j) b.attr(doc_line_count - 1, j) = 0;
+    if (b.last_line >= i) b.last_line = static_cast<int16_t>(std::max(b.last_line - 1, 1));
+}
+
+bool split_wide_line(SharedBlock& b, int i) {
+    if (!in_document(b, i) || b.last_line >= max_text_lines) return false;
+    const Text t = line_of(b, i);
+    const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
+    // The last character that still fits.
+    int sum = 0;
+    std::size_t fit = 0;
+    for (; fit < t.size(); ++fit) {
+        sum += width_of(t.substr(fit, 1));
+        if (sum > capacity_of(b, i)) break;
+    }
+    if (fit == 0) return false;
+    const auto blank_at = t.rfind(blank, fit - 1 < t.size() ? fit - 1 : t.size());
+    if (blank_at == Text::npos || blank_at == 0) return false;  // no blank after the first character: the line stays
+
+    const Text rest = t.substr(blank_at + blank.size());
+    insert_document_line(b, i + 1);
+    line_of(b, i) = t.substr(0, blank_at);
+    line_of(b, i + 1) = rest;
+    b.attr(i + 1, 0) = b.attr(i, 0);
+    b.attr(i + 1, 1) = b.attr(i, 1);
+    const int moved = control_count(b, rest);
+    b.attr(i + 1, 2) = static_cast<int16_t>(moved);
+    b.attr(i, 2) = static_cast<int16_t>(b.attr(i, 2) - moved);
+    return true;
+}
+
+void reflow_paragraph_by_width(SharedBlock& b, int i) {
+    const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
+    std::vector<int> emptied;
+    int target = std::max(i, 2) - 1;  // the line words move up into
+    bool previous_ends = ends_paragraph(line_of(b, target)) || outside_paragraphs(line_of(b, target));
+    for (int k = std::max(i, 2); in_document(b, k); ++k) {
+        Text& line = line_of(b, k);
+        if (previous_ends || b.attr(k, 1) != b.attr(k - 1, 1) || outside_paragraphs(line)) break;
+        previous_ends = ends_paragraph(line);
+        line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
+        if (line.empty()) {
+            emptied.push_back(k);
+            continue;
+        }
+        Text& up = line_of(b, target);
+        const bool empty_room = blanks_only(up);
+        int room = capacity_of(b, target) - (empty_room ? 0 : width_of(up));
+        const int joint = empty_room ? 0 : 5;
+        if (width_of(line) + joint <= room) {
+            // All of the line fits on the line above.
+            up = empty_room ? line : up + blank + line;
+            b.attr(target, 2) = static_cast<int16_t>(b.attr(target, 2) + b.attr(k, 2));
+            b.attr(k, 2) = 0;
+            line.clear();
+            emptied.push_back(k);
+            continue;
+        }
+        // Word by word while they fit.
+        bool moved_any = false;
+        for (;;) {
+            const auto end = line.find(blank);
+            if (end == Text::npos) break;  // the last word of a line that did not fit whole stays
+            const Text word = line.substr(0, end);
+            const int need = width_of(word) + (blanks_only(up) ? 0 : 5);
+            if (need > room) break;
+            up = blanks_only(up) ? word : up + blank + word;
+            room -= need;
+            const int codes = control_count(b, word);
+            b.attr(target, 2) = static_cast<int16_t>(b.attr(target, 2) + codes);
+            b.attr(k, 2) = static_cast<int16_t>(b.attr(k, 2) - codes);
+            line.erase(0, end + blank.size());
+            moved_any = true;
+        }
+        (void)moved_any;
+        target = k;
+    }
+    for (auto it = emptied.rbegin(); it != emptied.rend(); ++it) delete_document_line(b, *it);
+}
+
+void Substitution::add_pair(const Text& find_and_replacement, PairMode mode) {
+    if (pairs_.size() >= static_cast<std::size_t>(max_pairs)) return;
+    const auto sep = find_and_replacement.find(pair_separator);
+    Pair p;
+    p.find[0] = find_and_replacement.substr(0, sep);
+    p.replace[0] = sep == Text::npos ? Text() : find_and_replacement.substr(sep + 1);
+    if (b_.reload_flag != 1 && !p.find[0].empty() && static_cast<uint8_t>(p.find[0][0]) >= 91) {
+        p.forms = 3;
+        p.find[1] = first_capital(p.find[0], true);
+        p.replace[1] = first_capital(p.replace[0], false);
+        p.find[2] = all_capitals(p.find[0]);
+        p.replace[2] = all_capitals(p.replace[0]);
+    }
+    p.code_difference = control_count(b_, p.replace[0]) - control_count(b_, p.find[0]);
+    pairs_.push_back(std::move(p));
+    if (mode == PairMode::ReplaceAtOnce) run({&pairs_.back()}, 1);
+}
+
+void Substitution::replace_pairs(int first_line) {
+    std::vector<const Pair*> all;
+    for (const Pair& p : pairs_) all.push_back(&p);
+    run(all, first_line);
+}
+
+// Line by line, every pair and each of its forms in turn, whole words only.
+// After a replacement that changed the shape of the paragraph (a split, a
+// reflow, a deleted line) the search starts again on the line before, where
+// words may have moved.
+void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
+    long budget = 200000;  // a value that holds its own token cannot make this endless
+    int i = std::max(first_line, 1);
+    while (i <= b_.last_line && i < doc_line_count && budget > 0) {
+        bool reshaped = false;
+        for (const Pair* p : pairs) {
+            for (int f = 0; f < p->forms && !reshaped; ++f) {
+                const Text& find = p->find[static_cast<std::size_t>(f)];
+                if (find.empty()) continue;
+                std::size_t pos = 0;
+                while (--budget > 0) {
+                    const Text& line = line_of(b_, i);
+                    const auto hit = line.find(find, pos);
+                    if (hit == Text::npos) break;
+                    const bool letter_before = hit > 0 && is_letter(line[hit - 1]);
+                    const bool letter_after = hit + find.size() < line.size() && is_letter(line[hit + find.size()]);
+                    if (letter_before || letter_after) {
+                        pos = hit + 1;
+                        continue;
+                    }
+                    Text replacement = p->replace[static_cast<std::size_t>(f)];
+                    int difference = p->code_difference;
+                    if (find.rfind("[*", 0) == 0 && prompted_) {
+                        replacement = prompted_(i, hit, find);
+                        difference = control_count(b_, replacement) - control_count(b_, find);
+                    }
+                    pos = hit;
+                    if (replace_at(i, pos, find, replacement, difference)) {
+                        reshaped = true;
+                        break;
+                    }
+                }
+            }
+            if (reshaped) break;
+        }
+        i = reshaped ? std::max(std::max(first_line, 1), i - 1) : i + 1;
+    }
+}
+
+bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text replacement, int code_difference) {
+    Text& line = line_of(b_, i);
+    b_.attr(i, 2) = static_cast<int16_t>(b_.attr(i, 2) + code_difference);
+    const int find_width = width_of(find);
+    const int replacement_width = width_of(replacement);
+    if (replacement.size() == find.size() && replacement_width == find_width) {
+        line.replace(where, find.size(), replacement);
+        where += replacement.size();
+        return false;
+    }
+    if (replacement.size() < find.size() && replacement_width <= find_width) {
+        line.replace(where, find.size(), replacement);
+        if (replacement.empty() && !line.empty()) {
+            // The blank that went with the emptied variable goes too.
+            if (where == 0)
+                line.erase(0, 1);
+            else
+                line.erase(where - 1, 1);
+        }
+        if (line.empty()) {
+            delete_document_line(b_, i);
+            return true;
+        }
+        reflow_paragraph_by_width(b_, i);
+        return true;
+    }
+    line.replace(where, find.size(), replacement);
+    for (int k = i; in_document(b_, k) && width_of(line_of(b_, k)) > capacity_of(b_, k); ++k)
+        if (!split_wide_line(b_, k)) break;
+    reflow_paragraph_by_width(b_, i);
+    return true;
+}
+
+std::vector<Text> record_field_values(const Text& record) {
+    Text r = record;
+    if (const auto p = r.find(record_mark); p != Text::npos) r = r.substr(p + 1);
+    std::vector<Text> fields;
+    auto comma = r.find(',');
+    while (comma != Text::npos && fields.size() < static_cast<std::size_t>(record_fields)) {
+        const auto next = r.find(',', comma + 1);
+        if (next == Text::npos) break;
+        fields.push_back(r.substr(comma + 1, next - comma - 1));
+        comma = next;
+    }
+    return fields;
+}
+
+std::vector<Text> split_conditions(const Text& typed) {
+    if (typed.empty()) return {};
+    Text t = typed;
+    if (t.front() != ',') t.insert(t.begin(), ',');
+    if (t.size() < 2 || t.back() != ',') t.push_back(',');
+    std::vector<Text> out;
+    for (std::size_t from = 0; out.size() < static_cast<std::size_t>(max_pairs);) {
+        const auto next = t.find(',', from + 1);
+        if (next == Text::npos) break;
+        out.push_back(t.substr(from + 1, next - from - 1));
+        from = next;
+    }
+    return out;
+}
+
+ConditionOutcome evaluate_condition(const Text& condition, const SharedBlock& b, const std::vector<Text>& fields) {
+    ConditionOutcome out;
+    int field = -1;
+    for (int f = 0; f < record_fields; ++f) {
+        Text name = b.merge_names[at(f)];
+        if (!name.empty() && name.front() == '[') name.erase(0, 1);
+        if (!name.empty() && name.back() == ']') name.pop_back();
+        if (!name.empty() && condition.find(name) != Text::npos) field = f;
+    }
+    const auto insert = condition.find("[@");
+    if (field >= 0) {
+        for (const char op : {'=', '>', '<'}) {
+            const auto o = condition.find(op);
+            if (o == Text::npos) continue;
+            const Text value = condition.substr(o + 1, insert == Text::npos || insert < o ? Text::npos : insert - o - 1);
+            if (static_cast<std::size_t>(field) >= fields.size()) {
+                out.passed = false;
+                break;
+            }
+            const Text& have = fields[at(field)];
+            const double a = scan_number(have, 0).value, v = scan_number(value, 0).value;
+            const bool ok = op == '=' ? have == value : op == '>' ? a > v : a < v;
+            if (!ok) out.passed = false;
+            break;
+        }
+    }
+    if (insert != Text::npos) {
+        Text token = condition.substr(insert, 4);
+        if (token.size() == 4 && token[3] != ']') token[3] = ']';
+        if (token.size() >= 2 && token.compare(token.size() - 2, 2, "]]") == 0) token.pop_back();
+        out.insert_token = token;
+        // The file is named after the first "]"; a token typed without one
+        // names it after the token's four characters.
+        const auto close = condition.find(']');
+        out.insert_file = trimmed(close != Text::npos ? condition.substr(close + 1) : condition.substr(std::min(insert + 4, condition.size())));
+    }
+    return out;
+}
+
+Text insert_text(const std::vector<std::string>& lines, const Text& blank_string) {
+    Text out;
+    for (std::string line : lines) {
+        if (const auto cut = line.find(line_mark); cut != std::string::npos) line.erase(cut);
+        if (!line.empty() && line.back() == paragraph_mark) line.pop_back();
+        out += line + blank_string;
+    }
+    return out;
+}
+
+std::vector<Text> own_variable_tokens(const SharedBlock& b) {
+    std::vector<Text> found;
+    for (int i = 1; i <= b.last_line && i < doc_line_count && found.size() < static_cast<std::size_t>(own_variables); ++i) {
+        const Text& line = b.doc_lines[at(i)];
+        if (!line.empty() && line[0] == '/') continue;
+        for (auto open = line.find('['); open != Text::npos && found.size() < static_cast<std::size_t>(own_variables);
+             open = line.find('[', open + 1)) {
+            const auto close = line.find(']', open);
+            if (close == Text::npos) break;
+            const Text token = line.substr(open, close - open + 1);
+            if (token.rfind("[@", 0) == 0) continue;  // a file insert, filled in by a condition
+            // A field name in any of its case forms ("[name]", "[Name]", "[NAME]") is the field.
+            bool field = false;
+            for (int f = 0; f < record_fields && !field; ++f) {
+                const Text& name = b.merge_names[at(f)];
+                field = !name.empty() && (token == name || token == first_capital(name, true) || token == all_capitals(name));
+            }
+            if (field || std::find(found.begin(), found.end(), token) != found.end()) continue;
+            found.push_back(token);
+        }
+    }
+    return found;
+}
+
+bool make_master_copy(SharedBlock& b) {
+    const int n = b.last_line;
+    if (n < 1 || 2 * n + 79 > max_text_lines) return false;
+    for (int k = n + 1; k < doc_line_count; ++k) {
+        b.doc_lines[at(k)].clear();
+        for (int j = 0; j < 3; ++j) b.attr(k, j) = 0;
+    }
+    b.doc_lines[at(n + 78)] = copy_start;
+    for (int k = 1; k <= n; ++k) {
+        b.doc_lines[at(n + 78 + k)] = b.doc_lines[at(k)];
+        for (int j = 0; j < 3; ++j) b.attr(n + 78 + k, j) = b.attr(k, j);
+    }
+    b.doc_lines[at(2 * n + 79)] = copy_end;
+    return true;
+}
+
+bool restore_master_copy(SharedBlock& b) {
+    int start = 0;
+    for (int k = 1; k <= 1080; ++k)
+        if (b.doc_lines[at(k)] == copy_start) {
+            start = k;
+            break;
+        }
+    if (start == 0) return false;
+    int n = 0;
+    for (int k = start + 1; k < doc_line_count && b.doc_lines[at(k)] != copy_end; ++k) {
+        ++n;
+        b.doc_lines[at(n)] = b.doc_lines[at(k)];
+        for (int j = 0; j < 3; ++j) b.attr(n, j) = b.attr(k, j);
+    }
+    for (int k = n + 1; k < doc_line_count; ++k) {
+        b.doc_lines[at(k)].clear();
+        for (int j = 0; j < 3; ++j) b.attr(k, j) = 0;
+    }
+    b.last_line = static_cast<int16_t>(std::max(n, 1));
+    return true;
+}
+
+void drop_master_copy(SharedBlock& b) {
+    for (int k = std::max<int>(b.last_line, 0) + 1; k < doc_line_count; ++k) {
+        b.doc_lines[at(k)].clear();
+        for (int j = 0; j < 3; ++j) b.attr(k, j) = 0;
+    }
+}
+
+}  // namespace tv

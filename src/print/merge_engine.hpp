@@ -1,0 +1,113 @@
+// The mail merge's substitution engine and its small parsers: replacement
+// pairs with their case forms, whole-word replacement over the document with
+// the line split and paragraph reflow by print width that keep paragraphs
+// filled afterwards, the fields of a data record, the conditions typed
+// before a merge, and the document's own variables. Plain functions and one
+// class over the block, so that tests can call them directly.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shared/shared_block.hpp"
+
+namespace tv {
+
+inline constexpr char pair_separator = '\xFA';  // between the find text and the replacement
+inline constexpr int max_pairs = 25;
+inline constexpr int record_fields = 16;
+inline constexpr int own_variables = 9;
+
+// Asked for the value of a prompted ("[*") variable at its place: the line
+// and the position of the token in it.
+using PromptedValue = std::function<Text(int line, std::size_t at, const Text& token)>;
+
+enum class PairMode { Collect, ReplaceAtOnce };
+
+class Substitution {
+public:
+    explicit Substitution(SharedBlock& b, PromptedValue prompted = {}) : b_(b), prompted_(std::move(prompted)) {}
+
+    void reset() { pairs_.clear(); }
+    std::size_t size() const { return pairs_.size(); }
+
+    // Find text, character 250, replacement. Beyond 25 pairs nothing is
+    // stored. With ReplaceAtOnce the pair is replaced over the document now.
+    void add_pair(const Text& find_and_replacement, PairMode mode);
+
+    // Every stored pair, each of its forms in turn, over lines `first_line`
+    // to `last_line`.
+    void replace_pairs(int first_line);
+
+private:
+    struct Pair {
+        std::array<Text, 3> find, replace;
+        int forms = 1;
+        int code_difference = 0;
+    };
+    void run(const std::vector<const Pair*>& pairs, int first_line);
+    // Replaces the find text at `where` in line i. True when the paragraph
+    // changed shape (split, reflowed, a line deleted); otherwise `where` is
+    // moved past the replacement.
+    bool replace_at(int& i, std::size_t& where, const Text& find, Text replacement, int code_difference);
+
+    SharedBlock& b_;
+    PromptedValue prompted_;
+    std::vector<Pair> pairs_;
+};
+
+// Line i is wider than its line length: broken at the last blank where the
+// text before it still fits; the rest goes to a new line after it (same start
+// column and length). Returns false when the line has no such blank or the
+// document is full.
+bool split_wide_line(SharedBlock& b, int i);
+
+// Fills the paragraph again by print width from line i on (see the merge's
+// reflow): words move up into lines that have room, emptied lines go.
+void reflow_paragraph_by_width(SharedBlock& b, int i);
+
+// The fields of a data record: the part after the first character 255 if
+// there is one; field f is the text between comma f + 1 and comma f + 2,
+// taken only when a comma follows it.
+std::vector<Text> record_field_values(const Text& record);
+
+// The conditions typed at the prompt: commas are put at both ends, and the
+// texts between consecutive commas are the conditions (at most 25).
+std::vector<Text> split_conditions(const Text& typed);
+
+// One condition against a record.
+struct ConditionOutcome {
+    bool passed = true;              // the test held, or there was none
+    std::optional<Text> insert_token;  // "[@x]" when the condition inserts a file
+    Text insert_file;                // the file to insert
+};
+ConditionOutcome evaluate_condition(const Text& condition, const SharedBlock& b, const std::vector<Text>& fields);
+
+// The text a "[@" insert file gives: every line cut at character 254, one
+// trailing paragraph mark removed, each followed by `blank_string`.
+Text insert_text(const std::vector<std::string>& lines, const Text& blank_string);
+
+// The document's own variables: bracketed tokens of lines 1..`last_line` that
+// do not begin with "/", other than the field names (in any of their case
+// forms) and the file inserts ("[@"), in order, at most 9.
+std::vector<Text> own_variable_tokens(const SharedBlock& b);
+
+// The master copy of the document kept after it while records are merged.
+// Making it fails (false) when it would not fit in the block.
+bool make_master_copy(SharedBlock& b);
+// Puts the master copy back as the document (lines 1..); false when it is
+// not found any more (the document grew into it).
+bool restore_master_copy(SharedBlock& b);
+// Empties the master copy and everything after the document.
+void drop_master_copy(SharedBlock& b);
+
+// Document lines: a line inserted before line `at` (all later lines move down,
+// the last one of the block is dropped), or line `i` deleted (later lines
+// move up, the last line of the block is emptied). `last_line` follows.
+void insert_document_line(SharedBlock& b, int at);
+void delete_document_line(SharedBlock& b, int i);
+
+}  // namespace tv

@@ -1,0 +1,208 @@
+// Mail merge through `torvale run propprint --request 3 --open 1=DATA`: the
+// record loop with field, constant and prompted variables, conditions and
+// inserts, disk mode, the End key, and the user's document after every way
+// the merge can end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shared/document_file.hpp"
+#include "print_bytes.hpp"
+#include "support/run_torvale.hpp"
+
+namespace tv {
+namespace {
+
+using testing::run_torvale;
+using testing::ScratchDir;
+using testing::TorvaleRun;
+using Args = std::vector<std::string>;
+
+Args document(const std::vector<std::string>& lines) {
+    Args a;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        a.insert(a.end(), {"--set", "doc_lines[" + n + "]=" + lines[i], "--set", "line_attr[" + n + "][0]=10", "--set",
+                           "line_attr[" + n + "][1]=60"});
+    }
+    a.insert(a.end(), {"--set", "last_line=" + std::to_string(lines.size())});
+    return a;
+}
+
+TorvaleRun merge(const ScratchDir& dir, const std::string& data, const std::string& keys, Args more) {
+    dir.write("DATA.TXT", data);
+    Args a{"run", "propprint", "--request", "3", "--open", "1=DATA.TXT", "--keys", keys, "--get", "reload_flag", "--get",
+           "request_code", "--get", "last_line", "--get", "doc_lines[2]", "--get", "doc_lines[3]", "--get", "merge_names[16]"};
+    a.insert(a.end(), more.begin(), more.end());
+    return run_torvale(dir, a);
+}
+
+long count(const std::string& bytes, const std::string& what) {
+    long n = 0;
+    for (auto at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++n;
+    return n;
+}
+
+const Args names{"--set", "merge_names[0]=[name]", "--set", "merge_names[1]=[last]", "--set", "merge_names[2]=[state]"};
+const std::string two_records = ",john,smith,NY,\r\n,mary,jones,CA,\r\n";
+
+Args with(Args a, const Args& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(MergeRun, FormLetterWithEveryKindOfVariable) {
+    ScratchDir dir;
+    const std::vector<std::string> doc{"/FJ", "Dear [Name] [LAST], [name]s<20>", "[greeting] from [city], [*mood] today.<20>"};
+    // No conditions; the two constants; no pause, all pages; then the prompted
+    // variable of each record: a key stops its blinking, then its value. The
+    // print reads the keyboard before every line: those reads find no key.
+    const std::string keys = "<Enter>Hello<Enter>Paris<Enter>NA" "<idle:400>xhappy<Enter><idle:5>" "xsad<Enter>";
+    const auto r = merge(dir, two_records, keys, with(with(names, document(doc)), {"--save", "OUT.DOC"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
+    EXPECT_EQ(count(r.printer, "Dear John SMITH, [name]s"), 1);
+    EXPECT_EQ(count(r.printer, "Hello from Paris, happy today."), 1);
+    EXPECT_EQ(count(r.printer, "Dear Mary JONES, [name]s"), 1);
+    EXPECT_EQ(count(r.printer, "Hello from Paris, sad today."), 1);
+    EXPECT_EQ(count(r.printer, "\r\n"), 2 * 66);
+    // The user's document comes back, and is what --save writes.
+    EXPECT_EQ(r.get("doc_lines[2]"), "Dear [Name] [LAST], [name]s<20>");
+    EXPECT_EQ(r.get("doc_lines[3]"), "[greeting] from [city], [*mood] today.<20>");
+    EXPECT_EQ(r.get("last_line"), "3");
+    EXPECT_EQ(r.get("reload_flag"), "0");
+    EXPECT_EQ(r.get("request_code"), "2");
+    EXPECT_EQ(r.get("merge_names[16]"), "");
+    EXPECT_NE(dir.read("OUT.DOC").find("[greeting] from [city], [*mood] today."), std::string::npos);
+}
+
+TEST(MergeRun, ConditionsSkipRecordsOrLeaveTheInsertOut) {
+    const std::vector<std::string> doc{"/FJ", "To [name] [@A] end<20>"};
+    const struct {
+        const char* name;
+        std::string conditions;
+        long mary;  // times the second record prints
+        std::string john;
+    } cases[] = {
+        {"a failed test skips the record", "state=NY", 0, "To john [@A] end"},
+        // Each line of the insert is followed by a blank.
+        {"with an insert it only leaves the insert out", "state=NY[@A] INS.TXT", 1, "To john inserted text  end"},
+        {"a missing insert file inserts nothing", "[@A] NONE.TXT", 1, "To john end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("INS.TXT", "inserted\xFE" "1\xFE" "2\xFE" "0\xFE\r\ntext\x14\r\n");
+        const auto r = merge(dir, two_records, c.conditions + "<Enter>NA", with(names, document(doc)));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(count(r.printer, c.john), 1);
+        EXPECT_EQ(count(r.printer, "To mary"), c.mary);
+        EXPECT_EQ(count(r.printer, "To mary [@A]"), 0);
+        EXPECT_EQ(r.get("doc_lines[2]"), "To [name] [@A] end<20>");
+    }
+}
+
+TEST(MergeRun, OnlyNineOwnVariables) {
+    ScratchDir dir;
+    std::string line;
+    for (int k = 1; k <= 10; ++k) line += "[v" + std::to_string(k) + "] ";
+    std::string keys = "<Enter>";
+    for (int k = 1; k <= 9; ++k) keys += "x" + std::to_string(k) + "<Enter>";
+    const auto r = merge(dir, ",a,\r\n", keys + "NA", document({"/FJ", line, "[*p] [p]"}));
+    // "[*p]" and "[p]" would be the tenth and eleventh: both print as written.
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count(r.printer, "x1 x2 x3 x4 x5 x6 x7 x8 x9 [v10]"), 1);
+    EXPECT_EQ(count(r.printer, "[*p] [p]"), 1);
+}
+
+TEST(MergeRun, PromptedAndConstantWithTheSameNameAreTwoVariables) {
+    ScratchDir dir;
+    const auto r = merge(dir, ",a,\r\n", "<Enter>fixed<Enter>NA" "xasked<Enter><idle:5>", document({"/FJ", "[x] [*x]"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count(r.printer, "fixed asked"), 1);
+}
+
+TEST(MergeRun, LongDocumentMergesInDiskMode) {
+    ScratchDir dir;
+    std::string file = "/FJ\r\nHi [name]\r\n";
+    for (int k = 3; k <= 501; ++k) file += "x" + std::to_string(k) + "\r\n";
+    dir.write("BIG.DOC", file);
+    const auto r = merge(dir, two_records, "<Enter>NA", with(names, {"--doc", "BIG.DOC", "--get", "doc_lines[200]"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count(r.printer, "Hi john"), 1);
+    EXPECT_EQ(count(r.printer, "Hi mary"), 1);
+    EXPECT_EQ(count(r.printer, "x501"), 2);
+    EXPECT_EQ(r.get("last_line"), "501");
+    EXPECT_EQ(r.get("doc_lines[2]"), "Hi [name]");
+    EXPECT_EQ(r.get("doc_lines[200]"), "x200");
+}
+
+TEST(MergeRun, EndKeyInThePauseEndsTheMerge) {
+    ScratchDir dir;
+    const auto r = merge(dir, two_records + ",third,x,\r\n", "<Enter>YA<idle:5><End>", with(names, document({"/FJ", "Hi [name]"})));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count(r.printer, "Hi john"), 1);  // the first record prints without a pause
+    EXPECT_EQ(count(r.printer, "Hi mary"), 0);
+    EXPECT_EQ(count(r.printer, "\x7F"), 1);
+    EXPECT_EQ(r.get("doc_lines[2]"), "Hi [name]");
+}
+
+TEST(MergeRun, AbortLeavesEverythingAsItWas) {
+    ScratchDir dir;
+    const auto r = merge(dir, two_records, "ABORT<Enter>", with(names, document({"/FJ", "Hi [name]"})));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
+    EXPECT_EQ(r.printer, std::string(1, '\0'));
+    EXPECT_EQ(r.get("doc_lines[2]"), "Hi [name]");
+}
+
+TEST(MergeRun, TheUsersDocumentSurvivesEveryEnd) {
+    const struct {
+        const char* name;
+        std::string data;
+        Args more;
+    } cases[] = {
+        {"an empty data file", "", {}},
+        {"a binary data file", std::string("\x00\xFF,\x01\x02,\xFE\r\n\x1A\x00,,,", 14), {}},
+        {"a printer fault in the first record", two_records, {"--printer-fault", "paper@20"}},
+        {"a printer fault in the second record", two_records, {"--printer-fault", "fault@200"}},
+        {"a printer that is off", two_records, {"--printer-fault", "offline@0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const auto r = merge(dir, c.data, "<Enter>fix<Enter>NA<idle:50>x",
+                             with(with(names, document({"/FJ", "Hi [name] [k] [state]s"})), with(c.more, {"--save", "OUT.DOC"})));
+        EXPECT_TRUE(r.status == 0 || r.status == 5) << r.err;
+        EXPECT_EQ(r.get("doc_lines[2]"), "Hi [name] [k] [state]s");
+        EXPECT_EQ(r.get("last_line"), "2");
+        EXPECT_EQ(r.get("reload_flag"), "0");
+        EXPECT_NE(dir.read("OUT.DOC").find("Hi [name] [k] [state]s"), std::string::npos);
+    }
+}
+
+TEST(MergeRun, ExampleFormLetter) {
+    ScratchDir dir;
+    for (const std::string f : {"FORM.DOC", "MERGE.TXT", "PS.TXT"}) std::filesystem::copy_file(testing::examples_dir() / f, dir / f);
+    const auto r = run_torvale(
+        dir, {"run", "propprint", "--doc", "FORM.DOC", "--request", "3", "--open", "1=MERGE.TXT", "--set", "merge_names[0]=[title]",
+              "--set", "merge_names[1]=[last]", "--set", "merge_names[2]=[state]", "--set", "merge_names[3]=[item]", "--keys",
+              "state=NY[@P] PS.TXT<Enter>Boston<Enter>Ann Lee<Enter>NA<idle:999>xtoday<Enter><idle:20>xtomorrow<Enter>"
+              "<idle:20>xon Monday<Enter>",
+              "--get", "doc_lines[4]"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count(r.printer, "\r\n"), 3 * 66);
+    std::vector<std::string> rows = print_test::printer_rows(r.printer.substr(1));
+    for (auto& row : rows) row.erase(row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(rows[6], "Dear Mrs BELL,");
+    EXPECT_EQ(rows[66 + 6], "Dear Mr GREY,");
+    EXPECT_EQ(rows[66 + 8], "and should reach you in CA within a week.");  // not in New York: no insert
+    EXPECT_EQ(rows[132 + 6], "Dear Dr STONE,");
+    EXPECT_EQ(rows[132 + 9], "free delivery.");
+    EXPECT_EQ(r.get("doc_lines[4]"), "and should reach you in [state] within a week. [@P]<20>");
+}
+
+}  // namespace
+}  // namespace tv
