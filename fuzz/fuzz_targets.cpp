@@ -307,6 +307,7 @@ constexpr Target all[] = {
     {"convert", convert, "foreign files converted into parts"},
     {"driver_file", driver_file, "printer driver files read and installed"},
     {"graphs", graphs, "graph command lines"},
+    {"printer_model", printer_model, "printer byte streams through the preview's model, both profiles"},
 };
 
 }  // namespace

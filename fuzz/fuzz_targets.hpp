@@ -20,6 +20,9 @@ struct Target {
 std::span<const Target> targets();
 const Target* find_target(std::string_view name);
 
+// The printout preview's target (fuzz_preview.cpp).
+void printer_model(std::string_view input);
+
 // Aborts with a message naming the target's broken invariant.
 [[noreturn]] void broken(std::string_view target, std::string_view what);
 

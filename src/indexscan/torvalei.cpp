@@ -4,6 +4,7 @@
 
 #include "indexscan/entry_scan.hpp"
 #include "indexscan/scan_pagination.hpp"
+#include "print/job_status.hpp"
 #include "shared/document_file.hpp"
 
 namespace tv {
@@ -13,12 +14,6 @@ constexpr std::string_view editor = "TORVALE.EXE";
 constexpr std::string_view recovery = "TORVALEX.EXE";
 constexpr int recovery_request = 75;
 constexpr char stop_key_char = '\x0E';  // Ctrl+N
-
-Text cut_or_fill(const Text& t, std::size_t n) {
-    Text out = t.substr(0, n);
-    out.resize(n, ' ');
-    return out;
-}
 
 class IndexScanner : public ScanClient {
 public:
@@ -110,12 +105,8 @@ void IndexScanner::walk_file_list() {
 
 // The status line at every page start: the job, the file and the page.
 void IndexScanner::page_start(int page) {
-    con_.locate(25, 1);
-    set_prompt_colors(con_, b_);
-    con_.write(b_.operation_label + ":" + cut_or_fill(b_.source_name, 25) + " \xDB Page:");
-    con_.write_picture(page, 4);
-    con_.write(" \xDB Pause:");
-    con_.write(" OFF ");
+    // The scanner has no pause: the field always reads " OFF ".
+    write_job_status(con_, b_, page, false);
     set_normal_colors(con_);
 }
 

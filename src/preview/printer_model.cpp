@@ -78,7 +78,10 @@ public:
     }
 
     void finish() {
-        std::stable_sort(out_.marks.begin(), out_.marks.end(), [](const Mark& a, const Mark& b) { return a.sheet < b.sheet; });
+        // Reverse feeds over a sheet's top are rare: most printouts are in order already.
+        const auto by_sheet = [](const Mark& a, const Mark& b) { return a.sheet < b.sheet; };
+        if (!std::is_sorted(out_.marks.begin(), out_.marks.end(), by_sheet))
+            std::stable_sort(out_.marks.begin(), out_.marks.end(), by_sheet);
         int64_t sheets = (y + form_ - 1) / form_;
         if (!out_.marks.empty()) sheets = std::max<int64_t>(sheets, out_.marks.back().sheet + 1);
         if (touched_) sheets = std::max<int64_t>(sheets, 1);
@@ -251,6 +254,8 @@ std::span<const Mark> Printout::sheet(int n) const {
 
 Printout interpret(std::string_view stream, const Profile& profile, const ModelOptions& options) {
     Printout out;
+    // The proportional output spends four bytes on most characters.
+    out.marks.reserve(stream.size() / 4 + 16);
     Carriage c(out, options);
     if (profile.kind == ProfileKind::DaisyWheel)
         daisy_wheel(stream, options, c);

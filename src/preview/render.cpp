@@ -1,6 +1,7 @@
 #include "preview/render.hpp"
 
 #include <array>
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "preview/output_file.hpp"
 #include "shared/cp437.hpp"
+#include "shared/width_table.hpp"
 
 namespace tv::preview {
 namespace {
@@ -34,17 +36,34 @@ using Context = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
 using FontFace = std::unique_ptr<cairo_font_face_t, Deleter<cairo_font_face_t, cairo_font_face_destroy>>;
 using ScaledFont = std::unique_ptr<cairo_scaled_font_t, Deleter<cairo_scaled_font_t, cairo_scaled_font_destroy>>;
 
-// The four faces (fixed and proportional, regular and bold) and, for every
-// byte, its glyph and natural advance (in ems).
+// Glyphs drawn as their outlines are, not fitted to the pixel grid: the
+// pictures keep the shapes of the PDF at any resolution.
+void unhinted(cairo_t* cr) {
+    std::unique_ptr<cairo_font_options_t, Deleter<cairo_font_options_t, cairo_font_options_destroy>> o(cairo_font_options_create());
+    cairo_font_options_set_hint_style(o.get(), CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(o.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(o.get(), CAIRO_ANTIALIAS_GRAY);
+    cairo_set_font_options(cr, o.get());
+}
+
+// The DejaVu faces (fixed and proportional, regular and bold) and, for
+// every byte, its glyph and natural advance (in ems).
 class Fonts {
 public:
     Fonts() {
+        // The faces are read straight from the files of fonts-dejavu-core
+        // (quicker than asking the font configuration); where a file is
+        // missing, the font configuration finds the family or a stand-in.
         const char* families[2] = {"DejaVu Sans Mono", "DejaVu Serif"};
+        const char* files[4] = {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"};
         for (int f = 0; f < 4; ++f) {
-            faces_[f].reset(cairo_toy_font_face_create(families[f / 2], CAIRO_FONT_SLANT_NORMAL,
-                                                       f % 2 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL));
+            faces_[f].reset(face_from_file(std::string(dejavu_folder) + files[f]));
+            if (!faces_[f])
+                faces_[f].reset(cairo_toy_font_face_create(families[f / 2], CAIRO_FONT_SLANT_NORMAL,
+                                                           f % 2 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL));
             glyphs_[f].fill(Glyph{});
         }
+        for (int b = 0; b < 2; ++b) proportional_[b] = make_proportional_face(b);
     }
 
     struct Glyph {
@@ -54,7 +73,11 @@ public:
         int face = 0;        // the face that has it (a proportional face without the glyph borrows the fixed one's)
     };
 
+    // 0, 1: fixed regular and bold; 2, 3: proportional regular and bold.
     cairo_font_face_t* face(int f) const { return faces_[f].get(); }
+    // The face of proportional print: glyph n is the code page 437 character
+    // n, as wide as the width table says, in ems of proportional_size.
+    cairo_font_face_t* proportional(bool is_bold) const { return proportional_[is_bold ? 1 : 0].get(); }
 
     const Glyph& glyph(int f, uint8_t ch) {
         Glyph& g = glyphs_[f][ch];
@@ -66,7 +89,73 @@ public:
         return g;
     }
 
+    // The width of a character in proportional print, in ems.
+    static double proportional_width(uint8_t ch) {
+        const int units = ch >= 32 && ch <= 126 ? char_width(ch).value : 5;  // 1/60 inch
+        return units * (72.0 / 60.0) / proportional_size;
+    }
+
 private:
+    static constexpr const char* dejavu_folder = "/usr/share/fonts/truetype/dejavu/";
+
+    // A cairo face over a FreeType face of `path`, or nullptr. The FreeType
+    // face lives as long as the cairo face.
+    cairo_font_face_t* face_from_file(const std::string& path) {
+        if (!library_) {
+            if (FT_Init_FreeType(&library_) != 0) return nullptr;
+        }
+        FT_Face ft = nullptr;
+        if (FT_New_Face(library_, path.c_str(), 0, &ft) != 0) return nullptr;
+        cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, 0);
+        static const cairo_user_data_key_t key{};
+        if (cairo_font_face_set_user_data(face, &key, ft, [](void* p) { FT_Done_Face(static_cast<FT_Face>(p)); }) !=
+            CAIRO_STATUS_SUCCESS) {
+            cairo_font_face_destroy(face);
+            FT_Done_Face(ft);
+            return nullptr;
+        }
+        return face;
+    }
+
+    struct FaceData {
+        Fonts* fonts;
+        int source;  // the DejaVu face drawn from
+    };
+
+    FontFace make_proportional_face(int b) {
+        FontFace face(cairo_user_font_face_create());
+        data_[b] = FaceData{this, 2 + b};
+        static const cairo_user_data_key_t key{};
+        cairo_font_face_set_user_data(face.get(), &key, &data_[b], nullptr);
+        cairo_user_font_face_set_render_glyph_func(
+            face.get(), [](cairo_scaled_font_t* sf, unsigned long index, cairo_t* cr, cairo_text_extents_t* ext) {
+                auto* d = static_cast<FaceData*>(cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(sf), &key));
+                const uint8_t ch = static_cast<uint8_t>(index);
+                const double width = proportional_width(ch);
+                ext->x_advance = width;
+                const Glyph& g = d->fonts->glyph(d->source, ch);
+                if (g.index == 0 || g.advance <= 0) return CAIRO_STATUS_SUCCESS;
+                // The source glyph, squeezed or widened to fill its width.
+                unhinted(cr);
+                cairo_set_font_face(cr, d->fonts->face(g.face));
+                cairo_matrix_t m;
+                cairo_matrix_init_scale(&m, width / g.advance, 1.0);
+                cairo_set_font_matrix(cr, &m);
+                cairo_glyph_t glyph{g.index, 0, 0};
+                cairo_glyph_path(cr, &glyph, 1);
+                cairo_fill(cr);
+                return CAIRO_STATUS_SUCCESS;
+            });
+        cairo_user_font_face_set_init_func(face.get(), [](cairo_scaled_font_t*, cairo_t*, cairo_font_extents_t* ext) {
+            ext->ascent = 0.76;
+            ext->descent = 0.24;
+            ext->height = 1.0;
+            ext->max_x_advance = 1.0;
+            return CAIRO_STATUS_SUCCESS;
+        });
+        return face;
+    }
+
     Glyph look_up(int f, uint8_t ch) {
         Glyph g;
         g.face = f;
@@ -93,30 +182,60 @@ private:
         return g;
     }
 
+    // Declared first, so that it is done with after every face made from it.
+    struct Library {
+        FT_Library library = nullptr;
+        ~Library() {
+            // cairo keeps faces in its caches after their last user; they
+            // are let go before the library they were read with.
+            cairo_debug_reset_static_data();
+            if (library) FT_Done_FreeType(library);
+        }
+        operator FT_Library() const { return library; }
+        FT_Library* operator&() { return &library; }
+        explicit operator bool() const { return library != nullptr; }
+    } library_;
     std::array<FontFace, 4> faces_;
     std::array<std::array<Glyph, 256>, 4> glyphs_;
+    std::array<FaceData, 2> data_{};
+    std::array<FontFace, 2> proportional_;
 };
 
-// Draws one sheet: runs of characters that share a scaled font go out in one
-// call, in the order they were printed, so the text reads in order.
+// Draws one sheet: runs of characters that share a font and size go out in
+// one call, in the order they were printed, so the text reads in order; each
+// carries its text, so that it can be found and copied.
 class SheetPainter {
 public:
-    SheetPainter(cairo_t* cr, Fonts& fonts, const RenderOptions& o) : cr_(cr), fonts_(fonts), offset_(o.home_offset) {}
+    SheetPainter(cairo_t* cr, Fonts& fonts, const RenderOptions& o) : cr_(cr), fonts_(fonts), offset_(o.home_offset) {
+        unhinted(cr_);
+    }
 
     void paint(std::span<const Mark> marks) {
         cairo_set_source_rgb(cr_, 0, 0, 0);
         for (const Mark& m : marks) {
-            const int f = (m.face == Face::Proportional ? 2 : 0) + ((m.style & bold) ? 1 : 0);
-            const Fonts::Glyph& g = fonts_.glyph(f, m.ch);
-            const double size = g.face >= 2 ? proportional_size : fixed_size;
-            const double box = m.width * pt_per_carriage;
-            const double natural = g.advance * size;
+            const bool is_bold = (m.style & bold) != 0;
+            cairo_font_face_t* face;
+            unsigned long index;
             cairo_matrix_t fm;
-            cairo_matrix_init(&fm, natural > 0 ? size * box / natural : size, 0, (m.style & italic) ? slant * size : 0, size, 0, 0);
-            if (!run_.empty() && (g.face != run_face_ || fm.xx != run_matrix_.xx || fm.xy != run_matrix_.xy)) flush();
-            run_face_ = g.face;
+            const double skew = (m.style & italic) ? slant : 0;
+            if (m.face == Face::Proportional) {
+                face = fonts_.proportional(is_bold);
+                index = m.ch;
+                cairo_matrix_init(&fm, proportional_size, 0, skew * proportional_size, proportional_size, 0, 0);
+            } else {
+                const Fonts::Glyph& g = fonts_.glyph(is_bold ? 1 : 0, m.ch);
+                face = fonts_.face(g.face);
+                index = g.index;
+                const double natural = g.advance * fixed_size, box = m.width * pt_per_carriage;
+                cairo_matrix_init(&fm, natural > 0 ? fixed_size * box / natural : fixed_size, 0, skew * fixed_size, fixed_size, 0, 0);
+            }
+            if (!run_.empty() && (face != run_face_ || fm.xx != run_matrix_.xx || fm.xy != run_matrix_.xy)) flush();
+            run_face_ = face;
             run_matrix_ = fm;
-            run_.push_back(cairo_glyph_t{g.index, (m.left + offset_) * pt_per_carriage, m.y * pt_per_paper + baseline});
+            run_.push_back(cairo_glyph_t{index, (m.left + offset_) * pt_per_carriage, m.y * pt_per_paper + baseline});
+            const std::size_t from = text_.size();
+            append_cp437_glyph(text_, m.ch);
+            clusters_.push_back(cairo_text_cluster_t{static_cast<int>(text_.size() - from), 1});
             if (m.style & underline) underlines_.push_back(m);
         }
         flush();
@@ -130,17 +249,22 @@ public:
 private:
     void flush() {
         if (run_.empty()) return;
-        cairo_set_font_face(cr_, fonts_.face(run_face_));
+        cairo_set_font_face(cr_, run_face_);
         cairo_set_font_matrix(cr_, &run_matrix_);
-        cairo_show_glyphs(cr_, run_.data(), static_cast<int>(run_.size()));
+        cairo_show_text_glyphs(cr_, text_.data(), static_cast<int>(text_.size()), run_.data(), static_cast<int>(run_.size()),
+                               clusters_.data(), static_cast<int>(clusters_.size()), cairo_text_cluster_flags_t(0));
         run_.clear();
+        text_.clear();
+        clusters_.clear();
     }
 
     cairo_t* cr_;
     Fonts& fonts_;
     int offset_;
     std::vector<cairo_glyph_t> run_;
-    int run_face_ = 0;
+    std::string text_;
+    std::vector<cairo_text_cluster_t> clusters_;
+    cairo_font_face_t* run_face_ = nullptr;
     cairo_matrix_t run_matrix_{};
     std::vector<Mark> underlines_;
 };
@@ -160,12 +284,12 @@ int home_offset_for(const Profile& p) { return p.kind == ProfileKind::DaisyWheel
 
 void write_pdf(const Printout& p, int first, int last, const std::string& path, const RenderOptions& o, const Progress& progress) {
     const PaperSize size = paper_size(o.paper);
+    Fonts fonts;  // first: every cairo object is gone before the faces
     OutputFile file(path);
     Surface surface(cairo_pdf_surface_create(file.temp().c_str(), size.width, size.height));
     check(cairo_surface_status(surface.get()), path);
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "torvale preview");
     Context cr(cairo_create(surface.get()));
-    Fonts fonts;
     SheetPainter painter(cr.get(), fonts, o);
     const int total = last - first + 1;
     for (int s = first; s <= last; ++s) {

@@ -5,11 +5,11 @@
 
 #include "print/command_number.hpp"
 #include "print/page_markers.hpp"
+#include "shared/document_file.hpp"
 
 namespace tv {
 namespace {
 
-constexpr char line_mark = '\xFE';
 constexpr char record_mark = '\xFF';
 constexpr char paragraph_mark = '\x14';
 
@@ -104,21 +104,10 @@ FootnoteFile parse_footnote_file(const std::vector<std::string>& raw_lines) {
     if (const auto record = first.find(record_mark); record != std::string::npos)
         f.count = std::max(bounded(scan_number(first, record + 2)), 0);
     f.lines.reserve(raw_lines.size());
-    for (const std::string& raw : raw_lines) {
-        FootnoteLine line;
-        const auto text_end = raw.find(line_mark);
-        line.text = raw.substr(0, text_end);
-        if (text_end != std::string::npos) {
-            // The start column and the line length follow the text; a line
-            // that lacks them prints from column 0 with length 0.
-            const auto second = raw.find(line_mark, text_end + 1);
-            line.start_column = bounded(scan_number(raw.substr(text_end + 1, second - text_end - 1), 0));
-            if (second != std::string::npos) {
-                const auto third = raw.find(line_mark, second + 1);
-                line.length = bounded(scan_number(raw.substr(second + 1, third - second - 1), 0));
-            }
-        }
-        f.lines.push_back(std::move(line));
+    for (std::size_t k = 0; k < raw_lines.size(); ++k) {
+        // Read as the document reader reads a line: text, then its three attributes.
+        const DocumentLine d = split_document_line(raw_lines[k], "footnote file line " + std::to_string(k + 1));
+        f.lines.push_back(FootnoteLine{d.text, d.attrs[0], d.attrs[1]});
     }
     return f;
 }

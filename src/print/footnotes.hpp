@@ -78,6 +78,7 @@ struct FootnoteFile {
     std::vector<FootnoteLine> lines;
 };
 // From the raw lines of the file (a missing format record announces 0 lines).
+// A line with one to three characters 254 is run-time error 5, as for a document.
 FootnoteFile parse_footnote_file(const std::vector<std::string>& raw_lines);
 
 }  // namespace tv

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "print/job_status.hpp"
 #include "print/line_output.hpp"
 #include "print/merge_engine.hpp"
 #include "print/page_layout.hpp"
@@ -43,11 +44,6 @@ Text trim_blanks(Text t) {
     return t;
 }
 
-Text cut_or_fill(const Text& t, std::size_t n) {
-    Text out = t.substr(0, n);
-    out.resize(n, ' ');
-    return out;
-}
 
 class PropPrint : public LayoutHost {
 public:
@@ -142,6 +138,7 @@ private:
     // comes back however the merge ends.
     Substitution substitution_{b_, [this](int line, std::size_t at, const Text& token) { return prompted_value(line, at, token); }};
     std::vector<Text> conditions_;
+    int own_count_ = 0;  // the document's own variables found
     bool disk_mode_ = false;
     std::unique_ptr<SharedBlock> user_document_;
 
@@ -700,8 +697,7 @@ void PropPrint::mail_merge() {
 
         // The record's fields and the document's own values.
         substitution_.reset();
-        const int variables = static_cast<int>(own_variable_tokens(*user_document_).size());
-        for (int k = 0; k < record_fields + variables && k < max_pairs; ++k) {
+        for (int k = 0; k < record_fields + own_count_ && k < max_pairs; ++k) {
             const auto i = static_cast<std::size_t>(k);
             if (!b_.merge_names[i].empty())
                 substitution_.add_pair(b_.merge_names[i] + pair_separator + b_.merge_values[i], PairMode::Collect);
@@ -724,6 +720,7 @@ void PropPrint::own_variables() {
     con_.clear_status_row();
     const int width = std::clamp<int>(b_.line_length, 1, 54);
     const std::vector<Text> tokens = own_variable_tokens(b_);
+    own_count_ = static_cast<int>(tokens.size());
     for (std::size_t n = 0; n < tokens.size(); ++n) {
         const std::size_t slot = static_cast<std::size_t>(record_fields) + n;
         b_.merge_names[slot] = tokens[n];
@@ -794,19 +791,7 @@ bool PropPrint::pause_before_record() {
         return true;
     }
     status_line();
-    con_.locate(25, 1);
-    con_.set_colors(30, 0);
-    con_.write("PAUSE ");
-    set_normal_colors(con_);
-    for (;;) {
-        const std::string k = con_.wait_key();
-        if (k == "\r") return true;
-        if (is_end_key(k)) {
-            end_taken_ = true;
-            out_.stop_mark();
-            return false;
-        }
-    }
+    return pause() == Pause::Go;
 }
 
 // A prompted variable: the document from its line on, the record named on
@@ -950,12 +935,7 @@ void PropPrint::page_selection() {
 
 void PropPrint::status_line() {
     if (b_.job_kind == 2) return;
-    con_.locate(25, 1);
-    set_prompt_colors(con_, b_);
-    con_.write(b_.operation_label + ":" + cut_or_fill(b_.source_name, 25) + " \xDB Page:");
-    con_.write_picture(b_.page_counter, 4);
-    con_.write(" \xDB Pause:");
-    con_.write(pause_on_ ? " ON  " : " OFF ");
+    write_job_status(con_, b_, b_.page_counter, pause_on_);
     if (b_.pages_only != 0) {
         con_.write("\xDB Page(s):");
         con_.write_number(b_.page_from);

@@ -220,31 +220,21 @@ TEST(Footnotes, PaginationPassBreaksWherePrintingDoes) {
 
     FootnoteRig printed;
     printed.notes(notes);
+    // The first text line of a page, without its reference.
+    const auto first_text = [](const Lines& page) {
+        for (const auto& l : page)
+            if (l.size() > 1 && l[0] == 'T') return l.substr(0, l.find(' '));
+        return std::string();
+    };
     std::vector<std::string> firsts;
-    for (const auto& sheet : printed.print(doc)) {
-        std::string first;
-        for (const auto& l : sheet)
-            if (l.size() > 1 && l[0] == 'T') {
-                first = l.substr(0, l.find(' '));
-                break;
-            }
-        firsts.push_back(first);
-    }
+    for (const auto& sheet : printed.print(doc)) firsts.push_back(first_text(sheet));
 
     FootnoteRig pass;
     pass.notes(notes);
     pass.r.document(doc);
     pass.r.run(2);
     std::vector<std::string> marked;
-    for (const auto& page : print_test::marked_pages(pass.r.lines())) {
-        std::string first;
-        for (const auto& l : page)
-            if (l.size() > 1 && l[0] == 'T') {
-                first = l.substr(0, l.find(' '));
-                break;
-            }
-        marked.push_back(first);
-    }
+    for (const auto& page : print_test::marked_pages(pass.r.lines())) marked.push_back(first_text(page));
     // The pass numbers the footnote pages after the text too, but marks no line there.
     EXPECT_EQ(pass.r.host.pages, printed.r.host.pages);
     ASSERT_LE(marked.size(), firsts.size());

@@ -3,6 +3,7 @@
 // and what the editor gets back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -143,6 +144,50 @@ TEST(LinkedRun, IndexHandsOffWithoutPrinting) {
         EXPECT_EQ(r.trace[0], "TORVALEX.EXE");
     }
     EXPECT_EQ(r.get("entry_page"), "1");
+}
+
+TEST(LinkedRun, PagesPrintsOnlyTheRangeAsked) {
+    ScratchDir dir;
+    dir.write("P.DOC", "/FJ\r\nP1\r\n\xF7\r\nP2\r\n\xF7\r\nP3\r\n\xF7\r\nP4\r\n");
+    const struct {
+        const char* range;
+        std::vector<std::string> printed;
+    } cases[] = {{"2", {"P2"}}, {"2-3", {"P2", "P3"}}, {"3-A", {"P3", "P4"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        const auto r = linked(dir, "PAGES", std::string("21P.DOC<Enter>3") + c.range + "<Enter><Enter>NA1",
+                              {"--get", "page_from", "--get", "page_to"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(line_ends(r.printer), 66 * static_cast<long>(c.printed.size()));
+        for (const std::string p : {"P1", "P2", "P3", "P4"}) {
+            const bool wanted = std::find(c.printed.begin(), c.printed.end(), p) != c.printed.end();
+            EXPECT_EQ(r.printer.find(p) != std::string::npos, wanted) << p;
+        }
+    }
+}
+
+TEST(LinkedRun, DirectoryOfDriveAAddsTheNameUnderTheBar) {
+    ScratchDir dir;
+    three_files(dir);
+    // "<4> DIR A:" lists the folder of drive A: (the current one); Enter adds the
+    // first name with a bell and browsing goes on; Home returns to the menu.
+    const auto r = linked(dir, "COUNT", "24<Enter><Home>3x", {"--get", "link_files[0]", "--get", "link_files[1]"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.get("link_files[0]"), "A:A.DOC");
+    EXPECT_EQ(r.get("link_files[1]"), "");
+    EXPECT_EQ(r.get("link_last"), "0");
+}
+
+TEST(LinkedRun, FileListMenuComesBackAfterAFailure) {
+    ScratchDir dir;
+    // Drive B: stands for a folder that does not exist: its listing fails and
+    // the menu comes back without a message.
+    const auto r = testing::run_command(dir, {"/usr/bin/env", "TORVALE_DRIVE_B=" + (dir / "none").string(), testing::torvale_binary(),
+                                              "run", "propprint", "--request", "0", "--file-name", "COUNT", "--keys", "25",
+                                              "--set", "drive_flag=X", "--screen", "SCREEN.TXT"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    const std::string screen = dir.read("SCREEN.TXT");
+    EXPECT_NE(screen.find("<1> ENTER FILESPEC"), std::string::npos) << screen;
 }
 
 TEST(LinkedRun, AbortHandsBack) {

@@ -10,6 +10,7 @@
 
 #include "shared/document_file.hpp"
 #include "print_bytes.hpp"
+#include "run_args.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {
@@ -19,17 +20,8 @@ using testing::run_torvale;
 using testing::ScratchDir;
 using testing::TorvaleRun;
 using Args = std::vector<std::string>;
-
-Args document(const std::vector<std::string>& lines) {
-    Args a;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
-        a.insert(a.end(), {"--set", "doc_lines[" + n + "]=" + lines[i], "--set", "line_attr[" + n + "][0]=10", "--set",
-                           "line_attr[" + n + "][1]=60"});
-    }
-    a.insert(a.end(), {"--set", "last_line=" + std::to_string(lines.size())});
-    return a;
-}
+using print_test::document;
+using print_test::with;
 
 TorvaleRun merge(const ScratchDir& dir, const std::string& data, const std::string& keys, Args more) {
     dir.write("DATA.TXT", data);
@@ -47,11 +39,6 @@ long count(const std::string& bytes, const std::string& what) {
 
 const Args names{"--set", "merge_names[0]=[name]", "--set", "merge_names[1]=[last]", "--set", "merge_names[2]=[state]"};
 const std::string two_records = ",john,smith,NY,\r\n,mary,jones,CA,\r\n";
-
-Args with(Args a, const Args& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 TEST(MergeRun, FormLetterWithEveryKindOfVariable) {
     ScratchDir dir;

@@ -13,6 +13,7 @@
 #include "shared/document_file.hpp"
 #include "print_bytes.hpp"
 #include "shared/escapes.hpp"
+#include "run_args.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {
@@ -26,28 +27,13 @@ using testing::run_torvale;
 using testing::ScratchDir;
 using testing::TorvaleRun;
 using Args = std::vector<std::string>;
-
-// A document of `lines` at column 10, 60 columns long (texts with byte escapes).
-Args document(const std::vector<std::string>& lines) {
-    Args a;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
-        a.insert(a.end(), {"--set", "doc_lines[" + n + "]=" + lines[i], "--set", "line_attr[" + n + "][0]=10", "--set",
-                           "line_attr[" + n + "][1]=60"});
-    }
-    a.insert(a.end(), {"--set", "last_line=" + std::to_string(lines.size())});
-    return a;
-}
+using print_test::document;
+using print_test::with;
 
 TorvaleRun propprint(const ScratchDir& dir, int request, const std::string& keys, Args more) {
     Args a{"run", "propprint", "--request", std::to_string(request), "--keys", keys};
     a.insert(a.end(), more.begin(), more.end());
     return run_torvale(dir, a);
-}
-
-Args with(Args a, const Args& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 // The set-up line sent before the copies of a print.

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The printout preview against groff, as whole processes side by side
+# (hyperfine): drawing the printout of the 1083-line justified document
+# (about 20 sheets) to PDF against `groff -Tps` typesetting the same
+# paragraphs; also the text preview and the print-and-draw in one step.
+#   bench/preview_vs_groff.sh [BUILD_DIR]      (default: build; needs hyperfine, groff)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+for tool in hyperfine groff python3; do
+  command -v "$tool" >/dev/null || { echo "preview_vs_groff: $tool is needed (apt-get install $tool)" >&2; exit 2; }
+done
+torvale=$(realpath "$build/src/torvale")
+[ -x "$torvale" ] || { echo "preview_vs_groff: build first (scripts/build.sh $build)" >&2; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bench/make_bench_files" 1083 "$work"
+cd "$work"
+"$torvale" run propprint --request 2 --doc BENCH.DOC --printer "$work/BENCH.OUT"
+"$torvale" preview BENCH.OUT --pdf check.pdf
+echo "printout: $(wc -c < BENCH.OUT) bytes, $(python3 -c 'import sys; print(open(sys.argv[1],"rb").read().count(b"/Type /Page\n"))' check.pdf) sheets"
+
+hyperfine -N -w 5 -r 30 --export-json times.json \
+  "$torvale preview $work/BENCH.OUT --pdf $work/out.pdf" \
+  "groff -Tps $work/bench.roff" \
+  "$torvale preview $work/BENCH.OUT --text $work/out.txt" \
+  "$torvale print $work/BENCH.DOC --pdf $work/both.pdf" >/dev/null 2>&1
+python3 - times.json <<'PY'
+import json, statistics, sys
+r = json.load(open(sys.argv[1]))["results"]
+names = ["preview --pdf", "groff -Tps", "preview --text", "print --pdf"]
+med = [statistics.median(x["times"]) * 1000 for x in r]
+for name, m, x in zip(names, med, r):
+    print(f"{name:<16} median {m:7.2f} ms   cpu {(x['user'] + x['system']) * 1000:6.2f} ms")
+print(f"preview --pdf / groff -Tps: {med[0] / med[1]:.2f}")
+PY
