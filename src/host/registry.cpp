@@ -21,9 +21,9 @@ constexpr ProgramEntry entries[] = {
      "any request (hands back with 22)"},
     {"calcindex", run_calcindex, "the desk calculator (Ins writes its number into the document) and the index and table formatter",
      "--request 8: the index and table formatter; any other request: the calculator"},
-    {"propprint", run_propprint, "the print formatter: pagination, dot commands, headers and footers, proportional spacing",
+    {"propprint", run_propprint, "the print formatter: pagination, dot commands, headers, footers and footnotes, proportional spacing, linked printing, mail merge",
      "--request 1: NUMBER of COPIES prompt, then print; --request 2: print once without dialogue; "
-     "--request 3: mail merge; --request 9: remove the page markers, no print; "
+     "--request 3 with --open 1=DATA and --set merge_names[i]=[NAME]: mail merge; --request 9: remove the page markers, no print; "
      "--request 0 with --file-name INDEX, TABLE, PAGES, COUNT or another text: linked print; "
      "--request 5: next file of a linked print; any other request: print the document"},
     {"docformat", run_docformat, "the document format program: settings screen, headers and footers, margin re-wrap, draw mode and the block functions",

@@ -57,15 +57,24 @@ private:
     std::vector<int32_t> dense_first_output_;
     uint32_t dense_output_from_ = 0;
 
-    template <class T, class Report> void scan_dense(const T* next, std::string_view line, Report& report) const {
+    // The states that end a key are noted without a branch while the line
+    // is read, and reported afterwards: the loop then has no jump that the
+    // text makes hard to predict.
+    template <class T, class Report> void scan_dense(const T* next, std::string_view line, Report& report) {
         const auto classes = static_cast<uint32_t>(classes_);
         const uint32_t output_from = dense_output_from_;
+        if (hits_.size() < line.size() + 1) hits_.resize(line.size() + 1);
+        uint32_t* hits = hits_.data();
+        std::size_t n = 0;
         uint32_t state = 0;
         for (const char c : line) {
             state = next[state * classes + class_of_[static_cast<uint8_t>(c)]];
-            if (state >= output_from) report(dense_first_output_[state - output_from]);
+            hits[n] = state;
+            n += state >= output_from ? 1 : 0;
         }
+        for (std::size_t k = 0; k < n; ++k) report(dense_first_output_[hits[k] - output_from]);
     }
+    std::vector<uint32_t> hits_;
     // Sparse form: each state's edges, sorted by byte, and its failure link.
     std::vector<std::vector<std::pair<uint8_t, int32_t>>> edges_;
     std::vector<int32_t> fail_;

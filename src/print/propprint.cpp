@@ -800,6 +800,7 @@ Text PropPrint::prompted_value(int line, std::size_t at, const Text& token) {
     const int start = b_.attr(line, 0);
     // A token beyond the screen's edge: the lines are shown from 20 characters before it.
     const int shift = start + static_cast<int>(at) > 79 ? std::max(static_cast<int>(at) - 20, 0) : 0;
+    const int16_t editor_first_column = b_.first_column;
     b_.first_column = static_cast<int16_t>(shift);
     for (int row = 1; row <= 22; ++row) {
         const int k = line + row - 1;
@@ -849,7 +850,7 @@ Text PropPrint::prompted_value(int line, std::size_t at, const Text& token) {
     show_token(false);
     show_prompt(con_, b_, "VARIABLE: ");
     enter_field(m_, 65, field_variants::propprint());
-    b_.first_column = 0;
+    b_.first_column = editor_first_column;
     return trim_blanks(b_.file_name);
 }
 

@@ -98,6 +98,29 @@ TEST(IndexFormat, LongPageListsGoOnInTheNextLine) {
     for (const auto& l : out) EXPECT_EQ(l.size(), 41u) << l;
 }
 
+TEST(IndexFormat, AWordLongerThanTheLineIsCutNotLost) {
+    SharedBlock b = entries({"abcdefghijklmnopqrstuvwxyz]]1,|"}, "NINDEX.QV", 10);
+    const Lines out = fixed(b);
+    std::string letters;
+    for (const auto& l : out)
+        for (char c : l)
+            if (c >= 'a' && c <= 'z') letters += c;
+    EXPECT_EQ(out.at(0).substr(0, 10), "Abcdefghij");
+    EXPECT_EQ(letters, "bcdefghijklmnopqrstuvwxyz");
+}
+
+TEST(IndexFormat, NoRoomForALeaderInTrueProportionalGivesNone) {
+    // An entry that fits the 360 units of 60 columns but leaves less than
+    // the leader's gap of 10.
+    std::string text = "M";
+    while (text_width(text + "m12").value < 360) text += 'm';
+    ASSERT_GT(text_width(text + "12").value, 350);
+    SharedBlock b = entries({text + "]]12"}, "TABLE.QV", 60);  // a page without its ","
+    prepare_entries(b, false);
+    format_proportional(b, ".");
+    EXPECT_EQ(b.doc_lines[1], text + "  12\x14");
+}
+
 TEST(IndexFormat, SortOnlyCapitalisesAndKeepsTheLines) {
     SharedBlock b = entries({"pear]]2,|", "apple]]1,|", "/.x"}, "MY.DOC");
     prepare_entries(b, true);
@@ -225,6 +248,29 @@ TEST(IndexFormatRun, FixitNoLeavesEveryFieldUntouched) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.get("request_code"), "8");
     EXPECT_EQ(dir.read("B.BLK"), before);
+}
+
+TEST(IndexFormatRun, TableOfContentsIsNotSortedNorAskedForSortOrHeadings) {
+    ScratchDir dir;
+    const auto r = run_torvale(dir, {"run", "calcindex", "--request", "8", "--set", "source_name=TABLE.QV", "--set",
+                                     "last_line=2", "--set", "doc_lines[1]=/.Printing]]14,", "--set", "doc_lines[2]=/.Appendix]]2,",
+                                     "--set", "active_left_margin=1", "--set", "active_line_length=30", "--keys", "YNN1",
+                                     "--get", "doc_lines[1]", "--get", "doc_lines[2]", "--get", "source_name", "--get",
+                                     "request_code"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.get("doc_lines[1]"), "Printing " + std::string(19, '.') + "14<20>");
+    EXPECT_EQ(r.get("doc_lines[2]"), "Appendix " + std::string(20, '.') + "2<20>");
+    EXPECT_EQ(r.get("source_name"), "FTABLE.QV");
+    EXPECT_EQ(r.get("request_code"), "2");
+}
+
+TEST(IndexFormatRun, TrueProportionalEndsWithAPsLine) {
+    ScratchDir dir;
+    const auto r = run_torvale(dir, index_args("YNYN1N"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.get("last_line"), "3");
+    EXPECT_EQ(r.get("doc_lines[3]"), "/PS<20>");
+    EXPECT_EQ(r.get("doc_lines[2]").substr(0, 9), "Printer .");
 }
 
 TEST(IndexFormatRun, TooLargeToFormat) {

@@ -2,6 +2,7 @@
 // margins, how paragraphs are filled again, and that no word is lost.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "format/margins.hpp"
@@ -292,6 +293,32 @@ TEST(Reflow, FromOneLineOnToTheParagraphEnd) {
                                                      "after" + mark}));
     EXPECT_EQ(b.last_line, 3);
     EXPECT_TRUE(line(b, 4).empty());
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+// The README's example: the letter's line length changed from 65 to 40 on
+// the settings screen, saved, and read back.
+TEST(MarginPass, TheExampleLetterFromTheReadme) {
+    testing::ScratchDir dir;
+    std::filesystem::copy_file(testing::examples_dir() / "MARGINS.DOC", dir / "MARGINS.DOC");
+    const auto r = testing::run_docformat(
+        dir, {"--doc", "MARGINS.DOC", "--request", "22", "--save", "MARGINS40.DOC", "--keys",
+              "<Enter><Enter><Del><Del><Del>40<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>"
+              "<Enter><Enter>NNNN1"},
+        {"line_length", "last_line", "doc_lines[1]", "doc_lines[8]", "line_attr[8][1]", "request_code"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.get("line_length"), "40");
+    EXPECT_EQ(r.get("last_line"), "10");
+    EXPECT_EQ(r.get("doc_lines[1]"), "Margins are kept line by line. Every");
+    EXPECT_EQ(r.get("doc_lines[8]"), "A quotation keeps its own margins and is not re-wrapped.<20>");
+    EXPECT_EQ(r.get("line_attr[8][1]"), "55");
+    EXPECT_EQ(r.get("request_code"), "22");
+    EXPECT_TRUE(std::filesystem::exists(dir / "MARGINS40.DOC"));
 }
 
 }  // namespace

@@ -111,6 +111,24 @@ TEST(MergeRun, PromptedAndConstantWithTheSameNameAreTwoVariables) {
     EXPECT_EQ(count(r.printer, "fixed asked"), 1);
 }
 
+TEST(MergeRun, PromptedVariableIsAskedWhereItStands) {
+    ScratchDir dir;
+    const std::string far = std::string(75, 'w') + " [*far] end";
+    // No key yet: the token blinks; after 400 polls it shows as blocks.
+    const auto blinking = merge(dir, ",ann,smith,\r\n", "<Enter>NA<idle:400>", with(names, document({"/FJ", far})));
+    ASSERT_EQ(blinking.status, 3) << blinking.err;
+    // Beyond column 79 the line is shown from 20 characters before the token.
+    EXPECT_EQ(blinking.row(1).substr(0, 20), std::string(19, 'w') + " ");
+    EXPECT_NE(blinking.row(1).find("\u2588\u2588\u2588\u2588\u2588\u2588 end"), std::string::npos) << blinking.row(1);
+    EXPECT_NE(blinking.row(25).find("ann, smith"), std::string::npos) << blinking.row(25);
+    EXPECT_NE(blinking.row(25).find(": Press <ENTER> for Variable"), std::string::npos);
+    EXPECT_NE(blinking.row(25).find("Line:   2"), std::string::npos);
+    const auto asked = merge(dir, ",ann,smith,\r\n", "<Enter>NAx", with(names, document({"/FJ", far})));
+    EXPECT_EQ(asked.status, 3);
+    EXPECT_EQ(asked.row(25).substr(0, 10), "VARIABLE: ");
+    EXPECT_NE(asked.row(1).find("[*far] end"), std::string::npos);
+}
+
 TEST(MergeRun, LongDocumentMergesInDiskMode) {
     ScratchDir dir;
     std::string file = "/FJ\r\nHi [name]\r\n";
