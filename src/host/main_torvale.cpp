@@ -3,5 +3,7 @@
 
 int main(int argc, char** argv) {
     if (argc > 1 && tv::is_preview_command(argv[1])) return tv::preview_main(argc, argv);
-    return tv::torvale_main(argc, argv);
+    const int status = tv::torvale_main(argc, argv);
+    if (argc == 2 && tv::is_help_word(argv[1])) tv::list_preview_commands();
+    return status;
 }

@@ -47,7 +47,8 @@ void add_output_options(CLI::App& app, Outputs& o) {
     app.add_option("--pdf", o.pdf, "write a PDF, one page a sheet, with selectable text");
     app.add_option("--png", o.png_dir, "write one PNG a sheet into this folder (page-0001.png, ...); made if missing");
     app.add_option("--text", o.text, "write a UTF-8 text preview: 1/10 inch columns, 1/6 inch rows, sheets separated by form feeds");
-    app.add_option("--profile", o.profile, "the printer: " + profile_names() + "; default: judged from the stream, else the block's printer_type");
+    app.add_option("--profile", o.profile, "the printer: " + profile_names() +
+                                          "; default: judged from the stream, else the block's printer_type (print: the formatter's printer)");
     app.add_option("--pages", o.pages, "the sheets to draw: A-B, A- (to the end) or A; default all");
     app.add_option("--paper", o.paper, "letter (default) or a4")->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case));
     app.add_option("--dpi", o.dpi, "resolution of the PNG pages (default 100)")->check(CLI::Range(10.0, 600.0));
@@ -293,6 +294,14 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
 }  // namespace
 
 bool is_preview_command(std::string_view word) { return word == "preview" || word == "print"; }
+
+bool is_help_word(std::string_view word) { return word == "--help" || word == "-h"; }
+
+void list_preview_commands() {
+    std::cout << "\nAlso:\n"
+                 "  preview                     draw a printer byte stream as PDF, PNG pages or text (torvale preview --help)\n"
+                 "  print                       print a document file without dialogue and draw it (torvale print --help)\n";
+}
 
 int preview_main(int argc, char** argv) {
     const std::string sub = argv[1];

@@ -10,6 +10,9 @@ namespace tv {
 
 // True for the subcommands handled here ("preview", "print").
 bool is_preview_command(std::string_view word);
+// "--help" or "-h"; after the main help, list_preview_commands() names ours.
+bool is_help_word(std::string_view word);
+void list_preview_commands();
 // argv[1] is the subcommand. Exit status: 0 written; 2 bad usage, an
 // unreadable input, an unknown profile, an output that cannot be written or a
 // document that failed to print; 1 internal fault.

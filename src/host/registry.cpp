@@ -4,6 +4,7 @@
 #include "format/docformat.hpp"
 #include "help/helpmenu.hpp"
 #include "indexscan/torvalei.hpp"
+#include "print/plain/plainprint.hpp"
 #include "print/propprint.hpp"
 #include "propspace/propspace.hpp"
 #include "recovery/torvalex.hpp"
@@ -32,6 +33,8 @@ constexpr ProgramEntry entries[] = {
      "--function 12: column block copy or move; --function 13: set the block in columns; "
      "--function 14: column arithmetic; --function 16: column blanks and right alignment; "
      "--function 18: paragraph indent; --function 19: line sort; any other function: hands back with 20"},
+    {"plainprint", run_plainprint, "the plain-print formatter: propprint for printers without proportional spacing (pitch and half-line commands, underline passes)",
+     "the same requests as propprint"},
     {"propspace", run_propspace, "the proportional-spacing preparation: re-wraps by measured print widths and marks the document /PS",
      "--file-name J: the whole document; --file-name O: the current screen (row 25 \"PROP SMALL\"); "
      "any other text: the current screen; hands back with 2"},

@@ -32,6 +32,7 @@ public:
         if (last_ && d > 0) out_.marks.back().after = static_cast<int16_t>(std::min<int64_t>(out_.marks.back().after + d, 30000));
     }
     void carriage_return() {
+        ++pass_;
         last_ = false;
         lead_ = 0;
         x = 0;
@@ -49,7 +50,16 @@ public:
         y = std::clamp<int64_t>(y + d, 0, int64_t(form_) * far_limit);
         touched_ = true;
     }
-    void form_feed() { feed((y / form_ + 1) * form_ - y); }
+    void form_feed() {
+        ++pass_;
+        feed((y / form_ + 1) * form_ - y);
+    }
+    // A line feed of `d`: the next characters make a new print line. (Half
+    // lines up and down inside a line, for raised and lowered characters, do not.)
+    void line_feed_by(int64_t d) {
+        ++pass_;
+        feed(d);
+    }
     void move(int64_t d) { x = std::clamp<int64_t>(x + d, -far_limit, far_limit); }
 
     // Puts a character on paper with its box starting at `left` and `width`
@@ -65,6 +75,7 @@ public:
         m.face = face;
         m.style = style;
         if (!last_) m.lead = static_cast<int16_t>(lead_);
+        m.pass = pass_;
         out_.marks.push_back(m);
         last_ = true;
         touched_ = true;
@@ -94,6 +105,7 @@ private:
     bool touched_ = false;
     bool last_ = false;  // the last mark stands on the current print line
     int64_t lead_ = 0;   // blanks under width commands since the line began, before its first mark
+    int32_t pass_ = 0;
 };
 
 uint8_t at(std::string_view s, std::size_t i) { return static_cast<uint8_t>(s[i]); }
@@ -155,7 +167,7 @@ void daisy_wheel(std::string_view s, const ModelOptions& o, Carriage& c) {
             }
             break;
         case 8: c.move(-step()); break;
-        case 10: c.feed(line_feed); break;
+        case 10: c.line_feed_by(line_feed); break;
         case 12: c.form_feed(); break;
         case 13: c.carriage_return(); break;
         case 32: c.blank(step()); break;
@@ -223,7 +235,7 @@ void dot_matrix(std::string_view s, const ModelOptions& o, Carriage& c) {
         case 0: case 127: break;
         case 8: c.move(-step()); break;
         case 10:
-            c.feed(spacing);
+            c.line_feed_by(spacing);
             expanded = false;
             break;
         case 12: c.form_feed(); break;

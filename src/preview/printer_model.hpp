@@ -33,6 +33,7 @@ struct Mark {
     int32_t y = 0;      // the paper position of the print line, 1/48 inch from the sheet's top
     int32_t left = 0;   // where the character's box starts, 1/120 inch from home
     int16_t width = 0;  // the width of its box, 1/120 inch
+    int32_t pass = 0;   // counts carriage returns and paper feeds before it: marks of one print line share it
     int16_t after = 0;  // how far the carriage went on over blanks after it, before the next character or return
     int16_t lead = 0;   // the first of its print line: how far it went over blanks of the text (under width commands other than the base pitch's) before it
     uint8_t ch = 0;     // code page 437

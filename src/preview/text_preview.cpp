@@ -154,12 +154,22 @@ std::string text_preview(const Printout& p, int first, int last) {
     std::vector<std::string> grid(static_cast<std::size_t>(rows));
     for (int s = std::max(first, 0); s <= last && s < p.sheets; ++s) {
         for (auto& r : grid) r.clear();
-        const auto marks = p.sheet(s);
-        std::size_t from = 0;
-        for (std::size_t i = 1; i <= marks.size(); ++i) {
-            if (i < marks.size() && marks[i].y == marks[i - 1].y && marks[i].middle() - marks[i - 1].middle() >= 3) continue;
-            place_print_line(marks.subspan(from, i - from), grid);
-            from = i;
+        // The marks of each row in the order they were printed (a raised or
+        // lowered character between two of a line goes to its own row), cut
+        // into print lines at each carriage return or paper feed and where
+        // the carriage went back.
+        std::vector<std::vector<Mark>> by_row(static_cast<std::size_t>(rows));
+        for (const Mark& m : p.sheet(s)) {
+            const int row = text_row(m);
+            if (row >= 1 && row <= rows) by_row[static_cast<std::size_t>(row - 1)].push_back(m);
+        }
+        for (const auto& marks : by_row) {
+            std::size_t from = 0;
+            for (std::size_t i = 1; i <= marks.size(); ++i) {
+                if (i < marks.size() && marks[i].pass == marks[i - 1].pass && marks[i].middle() - marks[i - 1].middle() >= 3) continue;
+                place_print_line(std::span<const Mark>(marks).subspan(from, i - from), grid);
+                from = i;
+            }
         }
         if (s > std::max(first, 0)) out += '\f';
         for (const auto& r : grid) {

@@ -22,6 +22,8 @@ struct PrintLine {
     int length = 0;              // its line length in columns
     HalfUnits centre_extra{};    // the rest of a centred line's margin, in half units
     JustifyModes modes;
+    int width_free = 0;          // its width-free count (line attribute 2)
+    bool justify = true;         // false for header, footer and footnote lines sent in fixed pitch
 };
 
 class LineOutput {
@@ -30,6 +32,10 @@ public:
     virtual void text_line(OutputMode mode, const PrintLine& line) = 0;
     // Ends the printer line.
     virtual void line_end(OutputMode mode) = 0;
+    // The n line ends after a text line; `next` is the document line after it.
+    virtual void text_line_ends(OutputMode mode, int n, const Text& /*next*/) {
+        for (int k = 0; k < n; ++k) line_end(mode);
+    }
     // Moves the paper back to the top of a column block: base pitch, over to
     // `column`, `reverse_feeds` reverse feeds, a line end.
     virtual void column_top(OutputMode mode, int column, int reverse_feeds) = 0;
@@ -50,6 +56,9 @@ public:
     void stop_mark() override { port_.send("\x7F"); }
     // Bytes that go to the printer as they are (a printer code of its own).
     void send_raw(std::string_view bytes) { port_.send(bytes); }
+    // A formatter for printers without proportional spacing: every line,
+    // footnotes included, goes out in fixed pitch.
+    virtual bool fixed_pitch_only() const { return false; }
 
     // The printer set-up line sent before printing: the base pitch, over to
     // column 10, and 60 blanks with width commands; no line end.

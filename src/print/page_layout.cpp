@@ -30,6 +30,11 @@ Text repeat(const Text& t, int n) {
 
 }  // namespace
 
+void LayoutVariant::right_align(Text& copy, const SharedBlock& b, int i) const {
+    const int free = (column_width(b.attr(i, 1)) - text_width(copy)).value;
+    if (free >= 5) copy = repeat(b.blank_string, free / 5) + copy;
+}
+
 // The document is lines 1 to `last_line`; whatever a block holds above it is not read.
 const Text& PageLayout::doc(int i) const {
     static const Text empty;
@@ -284,11 +289,13 @@ PageLayout::PageEnd PageLayout::bottom_of_sheet(int lines_left) {
 void PageLayout::page_lines(PageLineKind kind, int n) {
     const auto& table = kind == PageLineKind::Header ? tables_.headers : tables_.footers;
     const auto parity = static_cast<std::size_t>(b_.page_counter % 2 != 0 ? 1 : 0);
+    variant_->page_block_start(kind);
     for (int k = 1; k <= n; ++k) {
         const Text& t = table[static_cast<std::size_t>(k)][parity];
         if (!t.empty()) parts_.print_page_line(kind, t, s_.mode());
         line_end();
     }
+    variant_->page_block_end(kind);
 }
 
 std::optional<PageLayout::Step> PageLayout::next_column() {
@@ -366,19 +373,21 @@ PageLayout::Taken PageLayout::command_line(const Text& line) {
         return Taken::Next;
     }
     if (has(line, wheel_command) && b_.job_kind == 0) host_.wheel_exchange();
+    variant_->command_line(line, s_.line, s_);
     if (has(line, "/LS")) set_spacing(command_argument(line, "/LS"));
     // Where an on and an off command share a line, the on command wins.
-    if (has(line, "/CS"))
+    const bool proportional_commands = variant_->proportional_commands();
+    if (proportional_commands && has(line, "/CS"))
         s_.justify_all = true;
-    else if (has(line, "/SC"))
+    else if (proportional_commands && has(line, "/SC"))
         s_.justify_all = false;
-    if (has(line, "CT"))
+    if (proportional_commands && has(line, "CT"))
         s_.centre_mode = true;
-    else if (has(line, "/TC"))
+    else if (proportional_commands && has(line, "/TC"))
         s_.centre_mode = false;
-    if (has(line, "/WL"))
+    if (proportional_commands && has(line, "/WL"))
         s_.fill_rule_mode = true;
-    else if (has(line, "/LW"))
+    else if (proportional_commands && has(line, "/LW"))
         s_.fill_rule_mode = false;
     if (has(line, "/FJ") || has(line, "/SP") || has(line, "/SM")) s_.proportional = 0;
     if (has(line, "/FR"))
@@ -428,7 +437,7 @@ PageLayout::Taken PageLayout::command_line(const Text& line) {
         }
     }
 
-    if (has(line, "/PS")) s_.proportional = 2;
+    if (proportional_commands && has(line, "/PS")) s_.proportional = 2;
     if (has(line, "/AD")) {
         s_.numbering = true;
         b_.request_code = 2;
@@ -450,10 +459,7 @@ void PageLayout::text_line(int i) {
     const bool printing = b_.job_kind == 0;
     if (printing) {
         std::replace(copy.begin(), copy.end(), '\x16', '-');  // soft hyphens print as "-"
-        if (s_.right_mode) {
-            const int free = (column_width(length) - text_width(copy)).value;
-            if (free >= 5) copy = repeat(b_.blank_string, free / 5) + copy;
-        }
+        if (s_.right_mode) variant_->right_align(copy, b_, i);
         if (s_.centre_mode && copy.find('\xB3') == std::string::npos) {
             // Whole blanks before the text, and the rest of the margin as
             // half units on the first blank, put the text exactly in the middle.
@@ -477,6 +483,7 @@ void PageLayout::text_line(int i) {
     PrintLine pl;
     pl.paragraph_end = doc(i).find(paragraph_mark) != std::string::npos;
     pl.length = length;
+    pl.width_free = attr(i, 2);
     pl.centre_extra = centre_extra;
     pl.modes = JustifyModes{s_.justify_all, s_.right_mode};
     if (s_.mode() == OutputMode::Proportional)
@@ -486,7 +493,7 @@ void PageLayout::text_line(int i) {
     pl.text = std::move(copy);
     out_.text_line(s_.mode(), pl);
     s_.column_start_shift = 0;
-    blank_lines(s_.spacing);
+    out_.text_line_ends(s_.mode(), s_.spacing, doc(i + 1));
 }
 
 void PageLayout::advance_number(int i) {

@@ -104,6 +104,23 @@ public:
     virtual bool footnotes_left_over(const LayoutState&) const { return false; }
 };
 
+// Where a variant of the formatter lays out differently from propprint:
+// its own dot commands, the right alignment of a text line, and what goes
+// to the printer around a block of header or footer lines. The defaults
+// are propprint's.
+class LayoutVariant {
+public:
+    virtual ~LayoutVariant() = default;
+    // propprint's "/CS", "/SC", "CT", "/TC", "/WL", "/LW" and "/PS" are obeyed.
+    virtual bool proportional_commands() const { return true; }
+    // The variant's own commands on command line `i`.
+    virtual void command_line(const Text& /*line*/, int /*i*/, LayoutState&) {}
+    // "/FR": the printed copy of line i is moved to the line's right end.
+    virtual void right_align(Text& copy, const SharedBlock& b, int i) const;
+    virtual void page_block_start(PageLineKind) {}
+    virtual void page_block_end(PageLineKind) {}
+};
+
 class PageLayout {
 public:
     PageLayout(SharedBlock& b, LayoutState& s, PageTables& tables, LineOutput& out, LayoutHost& host, PageParts& parts)
@@ -118,6 +135,9 @@ public:
     // lines, but only on a printed page.
     void line_end() { out_.line_end(s_.mode()); }
     void blank_lines(int n);
+
+    // A variant's layout differences (propprint's when none is set).
+    void set_variant(LayoutVariant& v) { variant_ = &v; }
 
 private:
     enum class Step { PageStart, LineLoop, TakeLine, TakeCommand, PageBreak, EndOfDocument, FootnotePage, Return };
@@ -159,6 +179,8 @@ private:
     LineOutput& out_;
     LayoutHost& host_;
     PageParts& parts_;
+    LayoutVariant proportional_variant_;
+    LayoutVariant* variant_ = &proportional_variant_;
 };
 
 }  // namespace tv

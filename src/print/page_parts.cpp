@@ -29,11 +29,12 @@ void PrintPageParts::print_page_line(PageLineKind kind, const Text& text, Output
 // stretched to exactly `length` columns unless it is `natural` or already that
 // wide; in fixed pitch placed at its column with blanks, as text lines are.
 void PrintPageParts::send_line(const Text& text, int column, int length, OutputMode mode, bool natural) {
-    if (mode == OutputMode::Fixed) {
+    if (mode == OutputMode::Fixed || out_.fixed_pitch_only()) {
         PrintLine pl;
         pl.text = text;
         pl.start_column = column;
         pl.length = length;
+        pl.justify = false;
         out_.text_line(OutputMode::Fixed, pl);
         return;
     }
@@ -130,7 +131,7 @@ int PrintPageParts::footnote_lines(int room, OutputMode mode) {
                 separated = true;
                 continue;
             }
-            if (first && wheel_state_ != 0 && printing()) {
+            if (first && wheel_state_ != 0 && printing() && !out_.fixed_pitch_only()) {
                 // The footnote wheel's own mark before its first footnote.
                 const std::string code = translate(std::string(1, footnote_start), b_);
                 if (code != std::string(1, footnote_start)) out_.send_raw(code);

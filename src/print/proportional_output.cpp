@@ -4,6 +4,7 @@
 #include <cassert>
 #include <optional>
 
+#include "print/gap_spread.hpp"
 #include "print/translate.hpp"
 #include "shared/text_limit.hpp"
 
@@ -37,21 +38,6 @@ inline std::optional<std::size_t> printable_from(const std::string& t, std::size
 }
 
 Units width_at(const std::string& t, std::optional<std::size_t> q) { return q ? width_of(t[*q]) : Units(0); }
-
-void replace_fixed_blanks(std::string& text, const Text& blank, std::size_t* position = nullptr) {
-    if (text.find(fixed_blank) == std::string::npos) return;
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == fixed_blank) {
-            if (position && i < *position) *position += blank.size() - 1;
-            append_checked(out, blank, "a printed line");
-        } else {
-            out += text[i];
-        }
-    }
-    text = std::move(out);
-}
 
 void trim_trailing(std::string& t, std::string_view chars) {
     while (!t.empty() && chars.find(t.back()) != std::string_view::npos) t.pop_back();
@@ -136,10 +122,7 @@ void ProportionalOutput::justify(std::string text, int length, const LineFacts& 
     // Stretching starts after the first word: the first word after a fixed
     // blank and its blanks when the line has one (an indent or a label that
     // keeps its place), otherwise after the leading blanks.
-    std::size_t start = 0;
-    if (const auto fb = text.find(fixed_blank); fb != std::string::npos) start = fb + 1;
-    while (start < text.size() && text[start] == ' ') ++start;
-    while (start < text.size() && text[start] != ' ') ++start;
+    std::size_t start = stretch_start(text);
     replace_fixed_blanks(text, b_.blank_string, &start);
 
     const auto first_gap = text.find(' ', start);
@@ -149,26 +132,10 @@ void ProportionalOutput::justify(std::string text, int length, const LineFacts& 
     if (gaps < 1) return send_unchanged(std::move(text), facts, cell);
 
     const HalfUnits total = in_half_units(extra);
-    int per_gap = total.value / gaps;
-    while (per_gap < 1) {  // fewer half units than gaps: only the leftmost gaps stretch
-        --gaps;
-        per_gap = total.value / gaps;
-    }
-    const int rest = total.value - per_gap * gaps;
-
+    const std::vector<int> shares = spread_over_gaps(total.value, gaps);
+    gaps = static_cast<int>(shares.size());
     gaps_.assign(text.size() + 2, HalfUnits(0));
-    for (int g = 1; g <= gaps; ++g) gaps_[static_cast<std::size_t>(g)] = HalfUnits(per_gap);
-    // The rest, one half unit at a time, goes to the middle gaps: gap
-    // k + (gaps - rest) / 2, a half rounded up.
-    for (int k = 1; k <= rest; ++k) {
-        const int g = k + (gaps - rest + 1) / 2;
-        gaps_[static_cast<std::size_t>(g)] += HalfUnits(1);
-    }
-#ifndef NDEBUG
-    HalfUnits spread{};
-    for (const HalfUnits h : gaps_) spread += h;
-    assert(spread == total);
-#endif
+    for (int g = 1; g <= gaps; ++g) gaps_[static_cast<std::size_t>(g)] = HalfUnits(shares[static_cast<std::size_t>(g - 1)]);
 
     if (b_.printer_type == 3) return send_microspaced(text, first_gap, gaps, facts, cell);
     send_line(std::move(text), first_gap + 1, cell);

@@ -47,9 +47,13 @@ Text trim_blanks(Text t) {
 
 class PropPrint : public LayoutHost {
 public:
-    explicit PropPrint(Machine& m)
-        : m_(m), b_(m.block), con_(m.console), port_(m), out_(m.block, port_, [this] { wheel_exchange(); }),
-          parts_(m.block, m.files, out_, *this), engine_(m.block, layout_, tables_, out_, *this, parts_) {}
+    PropPrint(Machine& m, PrintFlavour& flavour)
+        : m_(m), b_(m.block), con_(m.console), flavour_(flavour), port_(m),
+          out_holder_(flavour.make_output(m.block, port_, [this] { wheel_exchange(); })), out_(*out_holder_),
+          parts_holder_(flavour.make_parts(m.block, m.files, out_, *this)), parts_(*parts_holder_),
+          engine_(m.block, layout_, tables_, out_, *this, parts_) {
+        if (LayoutVariant* v = flavour.layout_variant()) engine_.set_variant(*v);
+    }
 
     void run();
 
@@ -118,11 +122,14 @@ private:
     Machine& m_;
     SharedBlock& b_;
     Console& con_;
+    PrintFlavour& flavour_;
     MachinePrinterPort port_;
-    PrinterLineOutput out_;
+    std::unique_ptr<PrinterLineOutput> out_holder_;
+    PrinterLineOutput& out_;
     LayoutState layout_;
     PageTables tables_;
-    PrintPageParts parts_;
+    std::unique_ptr<PrintPageParts> parts_holder_;
+    PrintPageParts& parts_;
     PageLayout engine_;
 
     int saved_last_line_ = 0;
@@ -202,7 +209,7 @@ void PropPrint::copies_dialogue_and_print() {
         copies_ = whole_number(entered);
         if (entered < 1) hand_back();
 
-        if (b_.job_kind != 2) {
+        if (b_.job_kind != 2 && flavour_.sends_setup_line()) {
             layout_.proportional = 2;
             out_.setup_line(JustifyModes{layout_.justify_all, layout_.right_mode});
         }
@@ -377,7 +384,7 @@ PropPrint::Menu PropPrint::file_list_menu() {
             set_normal_colors(con_);
             con_.clear_status_row();
             con_.set_colors(6, 0);
-            con_.write("<1> ENTER FILESPEC    <2> EDIT    <3> DONE   <4> DIR A:   <5> DIR " +
+            con_.write(std::string(flavour_.texts().file_list_menu) +
                        std::string(b_.drive_flag.empty() ? "C:" : "B:") + "   <6> ABORT");
             for (;;) {
                 const std::string k = con_.wait_key();
@@ -513,7 +520,7 @@ PropPrint::Menu PropPrint::proceed() {
     if (list_count_ > 1) {
         show_prompt(con_, b_, b_.operation_label + ":");
         set_normal_colors(con_);
-        con_.write("  <1> REGULAR LINK     <2> MERGE LINK      <3> MENU");
+        con_.write(flavour_.texts().link_kind_menu);
         for (;;) {
             const std::string k = con_.wait_key();
             if (k == "1") break;
@@ -551,7 +558,7 @@ PropPrint::Menu PropPrint::proceed() {
     b_.source_name = b_.link_files[0];
     if (b_.job_kind != 3 && b_.job_kind != 4) print_options();
 
-    show_prompt(con_, b_, "<1> DO " + b_.operation_label);
+    show_prompt(con_, b_, std::string(flavour_.texts().do_prompt) + b_.operation_label);
     next_print_zone(con_);
     next_print_zone(con_);
     con_.write("<2> MENU");
@@ -953,7 +960,7 @@ void PropPrint::status_line() {
 void PropPrint::wheel_exchange() {
     con_.locate(25, 1);
     con_.set_colors(20, 0);
-    con_.write("EXCHANGE DAISY WHEEL *   ");
+    con_.write(flavour_.texts().wheel_prompt);
     while (con_.wait_key() != "\r") {
     }
     status_line();
@@ -987,7 +994,7 @@ void PropPrint::hand_back() {
 
 void PropPrint::error_trap(int number) {
     set_normal_colors(con_);
-    (void)trapped([&] { m_.files.close_all(); });
+    (void)trapped([&] { flavour_.close_files_in_trap(m_.files); });
     b_.error_number = wrap16(number);
     // A mail merge leaves substitutions in the document: the user's comes back.
     if (user_document_)
@@ -1003,9 +1010,14 @@ void PropPrint::error_trap(int number) {
 
 }  // namespace
 
-void run_propprint(Machine& m) {
-    PropPrint p(m);
+void run_print_formatter(Machine& m, PrintFlavour& flavour) {
+    PropPrint p(m, flavour);
     p.run();
+}
+
+void run_propprint(Machine& m) {
+    PrintFlavour proportional;
+    run_print_formatter(m, proportional);
 }
 
 }  // namespace tv

@@ -240,6 +240,30 @@ TEST(PreviewRun, RefusalsSayWhyAndLeaveNoTornFile) {
     EXPECT_EQ(run_torvale(dir, {"print", "--help"}).status, 0);
 }
 
+TEST(PreviewRun, InstalledDaisyWheelDriverStringsAreKnown) {
+    ScratchDir dir;
+    fs::copy_file(fs::path(TV_SOURCE_DIR) / "examples" / "drivers" / "DRIVER1.QV", dir / "DRIVER1.QV");
+    ASSERT_EQ(run_torvale(dir, {"run", "filewindow", "--file-name", "DRIVER1", "--block", "B.BLK", "--keys", ""}).status, 0);
+    // Bold on and off, underline on and off, half a line down and up.
+    const TorvaleRun printed = run_torvale(
+        dir, Args{"run", "propprint", "--request", "2", "--block", "B.BLK", "--printer", "D.OUT"} +
+                 document({"Some <225>bold<232> and <242>underlined<243> words, x<238>2<239>.<20>"}));
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    const TorvaleRun r = preview(dir, {"D.OUT", "--block", "B.BLK", "--text", "d.txt", "--pdf", "d.pdf"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");  // every string of the driver is a command the profile knows
+    const auto sheet = sheets_of(dir.read("d.txt"))[0];
+    EXPECT_EQ(column_of(sheet[6], "Some bold and underlined words, x"), 10) << sheet[6];
+    // Half a line down goes to the row below, in its own column: the line
+    // above keeps all its letters and so runs a little to the right of it.
+    EXPECT_GT(column_of(sheet[7], "2"), column_of(sheet[6], "underlined") + 10) << sheet[7];
+    EXPECT_LE(column_of(sheet[7], "2"), column_of(sheet[6], "x") + 1) << sheet[7];
+    const PdfText pdf = pdf_text(dir, "d.pdf");
+    const Word* lowered = pdf.find("x2.");  // one word to pdftotext, reaching half a line lower
+    ASSERT_TRUE(lowered && pdf.find("Some"));
+    EXPECT_NEAR(lowered->y_max - pdf.find("Some")->y_max, 6.0, 0.01);
+}
+
 TEST(PrintRun, EveryExampleDocumentPreviewsWithoutASkippedByte) {
     ScratchDir dir;
     int documents = 0;
