@@ -63,8 +63,9 @@ void PageLayout::run_document() {
     parts_.footnote_setup(s_);
     Step step = Step::PageStart;
     if (b_.link_mode == 2 && b_.link_index != 0) {
-        // A merge-linked file goes on on the page the previous file left.
-        step = Step::LineLoop;
+        // A merge-linked file goes on on the page the previous file left
+        // open; after a file that ended its page, it begins the next one.
+        step = s_.page_closed ? Step::PageStart : Step::LineLoop;
     } else {
         s_.lines_used = 0;
         s_.lines_before_columns = 0;
@@ -87,6 +88,7 @@ void PageLayout::run_document() {
 
 PageLayout::Step PageLayout::page_start() {
     if (host_.pause_between_pages(s_.line) == LayoutHost::Pause::Stopped) return Step::Return;
+    s_.page_closed = false;
 
     // Header commands at the top of the page apply to this page's header.
     if (b_.job_kind != 2) {
@@ -226,6 +228,7 @@ PageLayout::Step PageLayout::page_break() {
 // document), or the next page begins.
 PageLayout::Step PageLayout::after_page_end(PageEnd end) {
     if (end != PageEnd::Ended) return Step::Return;
+    s_.page_closed = true;
     if (s_.stop) {
         s_.stop = false;
         return Step::Return;

@@ -47,6 +47,7 @@ struct LayoutState {
     int footnote_reserve = 0;   // lines kept free for footnotes
     bool end_of_document = false;
     bool stop = false;
+    bool page_closed = false;   // the last page has ended and no page has begun since
 
     bool columns_active() const { return column_count > 0; }
     OutputMode mode() const { return proportional == 2 ? OutputMode::Proportional : OutputMode::Fixed; }

@@ -114,3 +114,34 @@ TEST(Hyphenation, NextToLastLineDoesNothing) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+TEST(Hyphenation, ByMeasuredWidthOnAPreparedDocument) {
+    // 26 letters "u" take 130 of the 180 units of length 30: 41 units are left
+    // for letters after a blank and the hyphen, which hold "abcdefgh".
+    testing::ScratchDir dir;
+    auto args = hyphen_args("H");
+    args.insert(args.end(), {"--set", "doc_lines[1]=" + std::string(26, 'u'), "--set", "doc_lines[4]=/PS<20>", "--set",
+                             "line_attr[4][1]=30", "--set", "last_line=4"});
+    const auto r = testing::run_docformat(dir, args, {"doc_lines[1]", "doc_lines[2]"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.get("doc_lines[1]"), std::string(26, 'u') + " abcdefgh<22>");
+    EXPECT_EQ(r.get("doc_lines[2]"), "ijklmno rest<20>");
+}
+
+TEST(Hyphenation, TheWindowStartsAgainPastRow22) {
+    testing::ScratchDir dir;
+    auto args = hyphen_args("x");
+    args.insert(args.end(), {"--set", "cursor_row=22"});
+    const auto r = testing::run_docformat(dir, args, {"cursor_row", "current_line"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.get("cursor_row"), "3");
+    EXPECT_EQ(r.get("current_line"), "2");
+    EXPECT_EQ(r.row(1).substr(9, 18), std::string(18, 'u'));  // line 1 on row 1 after the new start
+    EXPECT_EQ(r.row(2).substr(9, 5), "abcde");
+}
+
+}  // namespace
+}  // namespace tv

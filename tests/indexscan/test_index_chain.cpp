@@ -115,5 +115,35 @@ TEST(IndexChain, PrintFormatterJobToScannerToFormatterToPrint) {
     EXPECT_NE(text.find("Printer ....."), std::string::npos);
 }
 
+// Merge link: a file that ends its page (full, or by a page break) is
+// followed by a new page; otherwise the next file goes on on the same page.
+TEST(IndexChain, MergeLinkPagesAsPrinted) {
+    ScratchDir dir;
+    std::string full = "/FJ\r\n";
+    for (int k = 1; k <= 54; ++k) full += "full line " + std::to_string(k) + "\r\n";
+    dir.write("A.DOC", full);                               // fills page 1
+    dir.write("B.DOC", "/FJ\r\nbeta line\r\n\xF7\r\n");     // page 2, ends by a page break
+    dir.write("C.DOC", "/FJ\r\ngamma line\r\n");            // page 3
+    dir.write("D.DOC", "/FJ\r\ndelta line\r\n");            // still page 3
+    dir.write("INDEX.QV", "beta\r\ngamma\r\ndelta\r\nline 54\r\n");
+    const std::string list = "21A.DOC<Enter>1B.DOC<Enter>1C.DOC<Enter>1D.DOC<Enter>3";
+    const auto print = run_torvale(dir, {"run", "propprint", "--request", "0", "--file-name", "PRINT", "--keys",
+                                         list + "2" + "1<Enter>" + "NA" + "1", "--get", "page_counter"});
+    ASSERT_EQ(print.status, 0) << print.err;
+    EXPECT_EQ(print.get("page_counter"), "3");
+    const auto scan = run_torvale(dir, {"run", "propprint", "--request", "0", "--file-name", "INDEX", "--keys",
+                                        list + "2" + "1<Enter>" + "1", "--get", "doc_lines[1]", "--get", "doc_lines[2]",
+                                        "--get", "doc_lines[3]", "--get", "doc_lines[4]"});
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    const char* words[] = {"beta", "gamma", "delta", "line 54"};
+    const char* expected[] = {"beta]]2,|", "gamma]]3,|", "delta]]3,|", "line 54]]1,|"};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(words[k]);
+        const std::string entry = scan.get("doc_lines[" + std::to_string(k + 1) + "]");
+        EXPECT_EQ(entry, expected[k]);
+        EXPECT_EQ(listed_pages(entry), printed_pages(print.printer, words[k]));
+    }
+}
+
 }  // namespace
 }  // namespace tv

@@ -13,6 +13,12 @@ inline const std::string prop_end = std::string("\x1F\x1B\x00 \r\n", 6);
 inline const std::string crlf = "\r\n";
 // The line start at `column` in proportional mode: base pitch, then blanks.
 inline std::string start_at(int column) { return W(13) + " " + std::string(column > 2 ? column - 2 : 0, ' '); }
+// How often `what` occurs in `bytes` (occurrences may overlap).
+inline long count(const std::string& bytes, const std::string& what) {
+    long n = 0;
+    for (auto at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++n;
+    return n;
+}
 inline std::string times(const std::string& s, int n) {
     std::string out;
     for (int k = 0; k < n; ++k) out += s;

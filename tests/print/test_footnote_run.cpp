@@ -17,15 +17,10 @@ namespace {
 using testing::run_torvale;
 using testing::ScratchDir;
 using Args = std::vector<std::string>;
+using print_test::count;
 
 void copy_example(const ScratchDir& dir, const std::string& name) {
     std::filesystem::copy_file(testing::examples_dir() / name, dir / name);
-}
-
-long count(const std::string& bytes, const std::string& what) {
-    long n = 0;
-    for (auto at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++n;
-    return n;
 }
 
 TEST(FootnoteRun, ExampleLetterPrintsTwoWholePages) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "print_bytes.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {
@@ -18,11 +19,7 @@ using testing::ScratchDir;
 using testing::TorvaleRun;
 using Args = std::vector<std::string>;
 
-long line_ends(const std::string& bytes) {
-    long n = 0;
-    for (auto at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++n;
-    return n;
-}
+long line_ends(const std::string& bytes) { return print_test::count(bytes, "\r\n"); }
 
 // Plain document files (no format record: margin 1, length 255, 54 lines on 66).
 void three_files(const ScratchDir& dir) {

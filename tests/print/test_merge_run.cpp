@@ -20,6 +20,7 @@ using testing::run_torvale;
 using testing::ScratchDir;
 using testing::TorvaleRun;
 using Args = std::vector<std::string>;
+using print_test::count;
 using print_test::document;
 using print_test::with;
 
@@ -29,12 +30,6 @@ TorvaleRun merge(const ScratchDir& dir, const std::string& data, const std::stri
            "request_code", "--get", "last_line", "--get", "doc_lines[2]", "--get", "doc_lines[3]", "--get", "merge_names[16]"};
     a.insert(a.end(), more.begin(), more.end());
     return run_torvale(dir, a);
-}
-
-long count(const std::string& bytes, const std::string& what) {
-    long n = 0;
-    for (auto at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1)) ++n;
-    return n;
 }
 
 const Args names{"--set", "merge_names[0]=[name]", "--set", "merge_names[1]=[last]", "--set", "merge_names[2]=[state]"};
@@ -186,6 +181,18 @@ TEST(MergeRun, TheUsersDocumentSurvivesEveryEnd) {
         EXPECT_EQ(r.get("reload_flag"), "0");
         EXPECT_NE(dir.read("OUT.DOC").find("Hi [name] [k] [state]s"), std::string::npos);
     }
+}
+
+TEST(MergeRun, WithoutADataFileEndsAtTheErrorScreen) {
+    ScratchDir dir;
+    const auto r = run_torvale(dir, with({"run", "propprint", "--request", "3", "--keys", "<Enter>v<Enter>NA<idle:50>x", "--get",
+                                          "error_number", "--get", "doc_lines[1]", "--get", "reload_flag"},
+                                         document({"Hi [x]"})));
+    EXPECT_TRUE(r.status == 0 || r.status == 5) << r.err;
+    EXPECT_EQ(r.trace, (std::vector<std::string>{"TORVALEX.EXE", "TORVALE.EXE"}));
+    EXPECT_EQ(r.get("error_number"), "52");  // file 1 is not open
+    EXPECT_EQ(r.get("doc_lines[1]"), "Hi [x]");
+    EXPECT_EQ(r.get("reload_flag"), "0");
 }
 
 TEST(MergeRun, ExampleFormLetter) {

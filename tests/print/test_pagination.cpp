@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layout_rig.hpp"
+#include "print_bytes.hpp"
 
 namespace tv {
 namespace {
@@ -117,11 +118,7 @@ TEST(Pagination, EverySheetIsOnePageLong) {
 // A page-break line taken by the first-page rule ends a sheet of full length,
 // however the page before it ended.
 TEST(Pagination, PageBreakFirstOnAPageEndsAWholeSheet) {
-    const auto line_feeds = [](const std::string& bytes) {
-        long n = 0;
-        for (const char c : bytes) n += c == '\n';
-        return n;
-    };
+    const auto line_feeds = [](const std::string& bytes) { return print_test::count(bytes, "\n"); };
     {
         SCOPED_TRACE("two copies of a document that starts with a page break");
         LayoutRig r;
