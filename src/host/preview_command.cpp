@@ -349,4 +349,15 @@ int preview_main(int argc, char** argv) {
     return exit_bad;
 }
 
+int write_stream_pdf(std::string_view stream, const SharedBlock& b, const std::string& pdf) {
+    const Installed installed = installed_from(b);
+    const Profile& profile = detect_profile(stream, installed.printer_type);
+    const Printout p = interpret(stream, profile, installed.model);
+    const int sheets = std::min(std::max(p.sheets, 1), max_sheets);
+    RenderOptions ro;
+    ro.home_offset = home_offset_for(profile);
+    write_pdf(p, 0, sheets - 1, pdf, ro);
+    return sheets;
+}
+
 }  // namespace tv

@@ -4,7 +4,10 @@
 // any dialogue, and draws the result in the same way.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "shared/shared_block.hpp"
 
 namespace tv {
 
@@ -17,5 +20,10 @@ void list_preview_commands();
 // unreadable input, an unknown profile, an output that cannot be written or a
 // document that failed to print; 1 internal fault.
 int preview_main(int argc, char** argv);
+
+// Draws a printer byte stream as a PDF file for the printer set-up the block
+// carries (the editor's preview of its last print job); returns the number
+// of sheets drawn. Failures throw (RenderError, std::runtime_error).
+int write_stream_pdf(std::string_view stream, const SharedBlock& b, const std::string& pdf);
 
 }  // namespace tv

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "host/doc_command.hpp"
+#include "host/edit_command.hpp"
 #include "host/messages.hpp"
 #include "host/editor_defaults.hpp"
 #include "shared/block_file.hpp"
@@ -38,9 +39,21 @@ std::string env_or(const char* name, std::string fallback) {
     return v && *v ? std::string(v) : fallback;
 }
 
+// The installation's data: TORVALE_DATA, else share/torvale beside the bin/
+// folder this program lies in, when there is one.
+fs::path data_folder() {
+    if (const std::string env = env_or("TORVALE_DATA", ""); !env.empty()) return env;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const fs::path shared = self.parent_path().parent_path() / "share" / "torvale";
+    return fs::is_directory(shared, ec) ? shared : fs::path{};
+}
+
 DriveMap drives_from_settings() {
     DriveMap drives;
     drives.drives = {env_or("TORVALE_DRIVE_A", ""), env_or("TORVALE_DRIVE_B", ""), env_or("TORVALE_DRIVE_C", "")};
+    drives.data_folder = data_folder();
     return drives;
 }
 
@@ -61,6 +74,8 @@ struct RunOptions {
     std::vector<std::string> opens;
     std::string date;
     std::optional<long> string_space;
+    bool edit = false;  // `torvale edit`: the stand-in editor instead of PROGRAM
+    std::string edit_file;
 };
 
 void add_run_options(CLI::App& app, RunOptions& o) {
@@ -203,7 +218,7 @@ std::pair<int, std::string> parse_open(const std::string& text) {
 // Runs one program on a block as the options say; returns the exit status.
 int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_editor) {
     const Registry registry;
-    if (!registry.find(o.program)) {
+    if (!o.edit && !registry.find(o.program)) {
         std::string names;
         for (const auto& p : registry.programs()) names += std::string(names.empty() ? "" : ", ") + std::string(p.name);
         std::cerr << "torvale: no program named '" << o.program << "' (programs: " << names << ")\n";
@@ -254,6 +269,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     SharedBlock block = fresh_block();
     if (!block_file.empty() && fs::exists(block_file)) block = read_block_file(block_file);
     if (!o.doc_file.empty()) load_document_option(block, settings.drives, o.doc_file, std::cerr);
+    if (o.edit && !o.edit_file.empty()) open_for_editing(block, settings.drives, o.edit_file, std::cerr);
     apply_settings(block, o);
     for (const auto& g : o.gets) (void)get_field(block, g);  // a bad name is a usage error now, not after the run
 
@@ -284,7 +300,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         if (!trace_stream) throw UsageError("--trace " + o.trace_file + ": cannot be written: " + std::strerror(errno));
         trace = &trace_stream;
     }
-    RunResult result = follow_hand_offs(m, registry, o.program, trace);
+    RunResult result = o.edit ? run_edit_session(m, registry, trace) : follow_hand_offs(m, registry, o.program, trace);
     m.console.present();
     const Screen final_screen = m.console.screen();
     // Leave the terminal before anything is printed on it.
@@ -448,6 +464,12 @@ int torvale_main(int argc, char** argv) {
     add_run_options(*run, o);
     run->footer(program_list(registry) + "\n" + exit_status_text +
                 "Without --keys on a terminal the program runs interactively.");
+    CLI::App* edit = app.add_subcommand("edit", "the stand-in editor: open FILE, change it, start the tools on it, save it");
+    edit->add_option("FILE", o.edit_file, "the document file to edit (a missing file starts a fresh document of that name)");
+    add_run_options(*edit, o);
+    edit->footer(std::string("Keys: see the README (F1 on the screen shows the key strip). Without --keys on a terminal\n"
+                             "the editor runs interactively; the scripted options work as for torvale run.\n") +
+                 exit_status_text);
     CLI::App* doc = app.add_subcommand("doc", "read document files");
     doc->require_subcommand(1);
     std::string doc_file;
@@ -490,6 +512,7 @@ int torvale_main(int argc, char** argv) {
             write_text_file(export_out, text);
             return 0;
         }
+        o.edit = edit->parsed();
         return run_with_options(o, BlockDefault::None, false);
     });
 }

@@ -92,7 +92,7 @@ TorvaleRun run_command(const ScratchDir& dir, const std::vector<std::string>& ar
 TorvaleRun run_torvale(const ScratchDir& dir, const std::vector<std::string>& args) {
     std::vector<std::string> argv{torvale_binary()};
     argv.insert(argv.end(), args.begin(), args.end());
-    const bool is_run = !args.empty() && args[0] == "run";
+    const bool is_run = !args.empty() && (args[0] == "run" || args[0] == "edit");
     if (is_run) {
         for (const char* f : {".screen", ".attrs", ".trace"}) std::filesystem::remove(dir / f);
         argv.insert(argv.end(), {"--screen", ".screen", "--attrs", ".attrs", "--trace", ".trace"});

@@ -1,0 +1,84 @@
+// Saving the document: the document writer's bytes go to a temporary beside
+// the file, the old file is kept as NAME.BAK, and the temporary is renamed
+// over the old file. Nothing is touched until the new bytes are written.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "editor/edit_tools.hpp"
+#include "editor/editor.hpp"
+#include "shared/document_file.hpp"
+#include "shared/safe_write.hpp"
+
+namespace tv::editor {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string read_whole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw RunError(err::file_not_found, path.string() + ": cannot be read");
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw RunError(err::media_error, path.string() + ": cannot be read");
+    return bytes;
+}
+
+}  // namespace
+
+std::string backup_name(std::string_view name) {
+    const std::size_t folder_end = name.find_last_of("\\/:");
+    const std::size_t dot = name.rfind('.');
+    const bool has_extension = dot != std::string_view::npos && (folder_end == std::string_view::npos || dot > folder_end);
+    return std::string(has_extension ? name.substr(0, dot) : name) + ".BAK";
+}
+
+bool save_document_file(Machine& m, Session& s) {
+    SharedBlock& b = m.block;
+    if (b.doc_name.empty()) {
+        const Text name = ask(m, "SAVE AS: ", 40);
+        if (name.empty()) {
+            s.message = "NOT SAVED: NO NAME GIVEN";
+            s.message_is_error = true;
+            return false;
+        }
+        b.doc_name = name;
+        b.source_name = name;
+    }
+    const std::string name = b.doc_name;
+    bool backed_up = false;
+    try {
+        const std::string bytes = format_document(b, name);
+        const fs::path target = m.files.resolve(name);
+        SafeFileWriter writer(target);
+        writer.write(bytes);
+        std::error_code ec;
+        if (fs::is_regular_file(target, ec)) {
+            const fs::path backup = m.files.resolve(backup_name(name));
+            if (!fs::equivalent(backup, target, ec)) {
+                write_file_safely(backup, read_whole(target));
+                backed_up = true;
+            }
+        }
+        writer.commit();
+    } catch (const RunError& e) {
+        s.message = "NOT SAVED: " + upper(name) + " - ERROR " + std::to_string(e.number) +
+                    (e.reason.empty() ? std::string() : " " + upper(e.reason)) + " - THE OLD FILES ARE AS THEY WERE";
+        s.message_is_error = true;
+        m.console.beep();
+        return false;
+    }
+    s.modified = false;
+    b.source_name = name;
+    s.message = "SAVED " + upper(name) + (backed_up ? " (THE OLD VERSION IS " + upper(backup_name(name)) + ")" : "");
+    s.message_is_error = false;
+    return true;
+}
+
+}  // namespace tv::editor

@@ -1,0 +1,259 @@
+#include "editor/edit_tools.hpp"
+
+#include <algorithm>
+
+#include "editor/edit_text.hpp"
+#include "recovery/torvalex.hpp"
+#include "shared/field_entry.hpp"
+#include "shared/keys.hpp"
+
+namespace tv::editor {
+namespace {
+
+// Tools on keys of their own.
+constexpr ToolJob direct_jobs[] = {
+    {"F2", "PRINT", "propprint", 1, 0, "", Needs::Nothing, Around::Nothing, ""},
+    {"F4", "CALCULATOR", "calcindex", 0, 0, "", Needs::Nothing, Around::Nothing, ""},
+    {"F5", "FILE WINDOW", "filewindow", 0, 0, "W", Needs::Nothing, Around::Nothing, ""},
+    {"F6", "SETTINGS", "docformat", 22, 0, "", Needs::Nothing, Around::Nothing, ""},
+    {"F7", "DRAW", "docformat", 23, 0, "", Needs::Nothing, Around::Nothing, ""},
+};
+constexpr int direct_scans[] = {key::f1_scan + 1, key::f1_scan + 3, key::f1_scan + 4, key::f1_scan + 5,
+                                key::f1_scan + 6};
+
+// The document format program's block functions (F8).
+constexpr ToolJob format_jobs[] = {
+    {"J", "JUSTIFY", "docformat", 0, 5, "", Needs::Block, Around::Nothing, ""},
+    {"R", "REMOVE BLANKS", "docformat", 0, 10, "", Needs::Block, Around::Nothing, ""},
+    {"I", "INDENT", "docformat", 0, 18, "", Needs::Block, Around::Nothing, ""},
+    {"H", "HYPHENATE", "docformat", 0, 6, "", Needs::Nothing, Around::Nothing, ""},
+    {"C", "COLUMNS", "docformat", 0, 13, "", Needs::Block, Around::Nothing, ""},
+    {"M", "COPY/MOVE COLUMNS", "docformat", 0, 12, "", Needs::ColumnBlock, Around::Nothing, ""},
+    {"A", "ARITHMETIC", "docformat", 0, 14, "", Needs::Block, Around::Nothing, ""},
+    {"B", "COLUMN BLANKS", "docformat", 0, 16, "", Needs::Block, Around::Nothing, ""},
+    {"S", "SORT", "docformat", 0, 19, "", Needs::Block, Around::Nothing, ""},
+};
+
+// Everything else (F9).
+constexpr ToolJob tool_jobs[] = {
+    {"P", "PRINT ONCE", "propprint", 2, 0, "", Needs::Nothing, Around::Nothing, ""},
+    {"N", "PLAIN PRINT", "plainprint", 1, 0, "", Needs::Nothing, Around::Nothing, ""},
+    {"L", "LINKED", "propprint", 0, 0, "LINK", Needs::Nothing, Around::KeepDocument, ""},
+    {"G", "PAGES", "propprint", 0, 0, "PAGES", Needs::Nothing, Around::KeepDocument, ""},
+    {"W", "COUNT", "propprint", 0, 0, "COUNT", Needs::Nothing, Around::KeepDocument, ""},
+    {"X", "INDEX", "propprint", 0, 0, "INDEX", Needs::Nothing, Around::Nothing, "TORVALEI"},
+    {"T", "TABLE", "propprint", 0, 0, "TABLE", Needs::Nothing, Around::Nothing, "TORVALEI"},
+    {"M", "MERGE", "propprint", 3, 0, "", Needs::SavedFile, Around::MergeData, ""},
+    {"F", "FORMAT INDEX", "calcindex", 8, 0, "", Needs::Nothing, Around::Nothing, ""},
+    {"O", "PROP ALL", "propspace", 0, 0, "J", Needs::Nothing, Around::Nothing, ""},
+    {"Q", "PROP SCREEN", "propspace", 0, 0, "O", Needs::Nothing, Around::Nothing, ""},
+    {"U", "CONVERT", "filewindow", 0, 0, "U", Needs::Nothing, Around::Nothing, ""},
+    {"R", "GRAPH", "filewindow", 0, 0, "G", Needs::Nothing, Around::Nothing, ""},
+    {"1", "DRIVER1", "filewindow", 0, 0, "DRIVER1", Needs::Nothing, Around::Nothing, ""},
+    {"2", "DRIVER2", "filewindow", 0, 0, "DRIVER2", Needs::Nothing, Around::Nothing, ""},
+    {"E", "ENVELOPE", "filewindow", 14, 0, "", Needs::Nothing, Around::Nothing, ""},
+    {"V", "PREVIEW PDF", "", 0, 0, "", Needs::Nothing, Around::Preview, ""},
+    {"H", "HELP", "helpmenu", 0, 0, "", Needs::Nothing, Around::Nothing, ""},
+};
+
+void say(Session& s, std::string text, bool error = false) {
+    s.message = std::move(text);
+    s.message_is_error = error;
+}
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// The editor's own answers on row 25 keep the letters as typed.
+FieldVariant answer_field() {
+    FieldVariant v = field_variants::propprint();
+    v.letters = LetterCase::CapitalsWhileFunctionCode;
+    v.map_tab_and_f1 = false;
+    return v;
+}
+
+}  // namespace
+
+Text ask(Machine& m, std::string_view prompt, int width, const Text& offered) {
+    show_prompt(m.console, m.block, prompt);
+    const int16_t mode = m.block.function_code;
+    m.block.function_code = 0;
+    m.block.file_name = offered;
+    if (offered.empty())
+        enter_field(m, width, answer_field());
+    else
+        edit_field(m, width, answer_field());
+    m.block.function_code = mode;
+    Text answer = m.block.file_name;
+    while (!answer.empty() && answer.back() == ' ') answer.pop_back();
+    while (!answer.empty() && answer.front() == ' ') answer.erase(0, 1);
+    return answer;
+}
+
+namespace {
+
+// The mail merge's data file: its name and its field names, asked on row 25;
+// the file is opened for reading as file 1 and stays open across the run.
+bool prepare_merge(Machine& m, Session& s) {
+    const Text data = ask(m, "MERGE DATA FILE: ", 30);
+    if (data.empty()) {
+        say(s, "MAIL MERGE: NO DATA FILE GIVEN");
+        return false;
+    }
+    Text offered;
+    for (int f = 0; f < 16; ++f) {
+        Text name = m.block.merge_names[static_cast<std::size_t>(f)];
+        if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+        if (name.empty()) continue;
+        offered += offered.empty() ? name : "," + name;
+    }
+    const Text fields = ask(m, "FIELD NAMES, COMMA BETWEEN: ", 50, offered);
+    std::size_t start = 0;
+    for (int f = 0; f < 16; ++f) {
+        Text name;
+        if (start <= fields.size()) {
+            const std::size_t comma = fields.find(',', start);
+            name = fields.substr(start, comma == Text::npos ? Text::npos : comma - start);
+            start = comma == Text::npos ? fields.size() + 1 : comma + 1;
+        }
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+        m.block.merge_names[static_cast<std::size_t>(f)] = name.empty() ? Text() : "[" + name + "]";
+    }
+    try {
+        if (m.files.is_open(1)) m.files.close(1);
+        m.files.open(1, data, FileMode::Input);
+    } catch (const RunError& e) {
+        say(s, "MAIL MERGE: DATA FILE " + upper(data) + " CANNOT BE READ (ERROR " + std::to_string(e.number) + ")",
+            true);
+        return false;
+    }
+    return true;
+}
+
+bool same_document(const SharedBlock& a, const SharedBlock& b) {
+    return a.last_line == b.last_line && a.doc_lines == b.doc_lines && a.line_attr == b.line_attr &&
+           a.doc_name == b.doc_name;
+}
+
+// After a job that only reads the document and prints files from disk: the
+// user's document comes back as it was, with what the job found out.
+void keep_document(SharedBlock& b, const SharedBlock& before) {
+    SharedBlock after = std::move(b);
+    b = before;
+    b.link_files = after.link_files;
+    b.link_last = after.link_last;
+    b.page_counter = after.page_counter;
+    b.request_code = after.request_code;
+    b.entry_cursor = after.entry_cursor;
+}
+
+// The words row 25 gives a failure.
+std::string failure_words(int number) {
+    const std::string words = error_screen_words(number);
+    return "ERROR " + std::to_string(number) + (words.empty() ? std::string() : " " + words);
+}
+
+}  // namespace
+
+const ToolJob* direct_job(const std::string& key) {
+    for (std::size_t i = 0; i < std::size(direct_scans); ++i)
+        if (key::is_scan(key, direct_scans[i])) return &direct_jobs[i];
+    return nullptr;
+}
+
+std::span<const ToolJob> format_menu_jobs() { return format_jobs; }
+std::span<const ToolJob> tool_menu_jobs() { return tool_jobs; }
+
+const ToolJob* menu_job(std::span<const ToolJob> jobs, char letter) {
+    for (const ToolJob& j : jobs)
+        if (!j.key_name.empty() && j.key_name[0] == letter) return &j;
+    return nullptr;
+}
+
+void start_job(Machine& m, EditorHost& host, Session& s, const ToolJob& job) {
+    SharedBlock& b = m.block;
+    const std::string label(job.label);
+
+    // A job that is not built yet, or that needs what the editor does not have, says so.
+    if (job.around == Around::Preview) {
+        say(s, host.preview_last_print(m));
+        return;
+    }
+    if (!host.has_program(job.program)) {
+        say(s, label + ": " + upper(job.program) + " IS NOT BUILT YET");
+        return;
+    }
+    if (!job.hands_on_to.empty() && !host.has_program(job.hands_on_to)) {
+        say(s, label + ": THE " + upper(job.hands_on_to) + " INDEX SCANNER IS NOT BUILT YET");
+        return;
+    }
+    const bool block_needed = job.needs == Needs::Block || job.needs == Needs::ColumnBlock;
+    if (block_needed && (s.mark_first == 0 || s.mark_last == 0)) {
+        say(s, label + ": MARK THE BLOCK FIRST (F3 AT ITS START, F3 AT ITS END)", true);
+        return;
+    }
+    if (job.needs == Needs::SavedFile && (s.modified || b.doc_name.empty())) {
+        say(s, label + ": SAVE THE DOCUMENT FIRST (F10) - THE MERGE READS IT FROM DISK", true);
+        return;
+    }
+    const SharedBlock before = b;
+    if (job.around == Around::MergeData && !prepare_merge(m, s)) {
+        m.files.close_all();
+        return;
+    }
+
+    // The request, the function and the job word, the block and the cursor as the tool reads them.
+    b.request_code = wrap16(job.request);
+    b.function_code = wrap16(job.function);
+    b.file_name = Text(job.file_name);
+    b.source_name = b.doc_name;
+    if (block_needed) {
+        b.block_first = wrap16(std::min(s.mark_first, s.mark_last));
+        b.block_last = wrap16(std::max(s.mark_first, s.mark_last));
+        b.range_line = wrap16(b.block_first - 1);
+        b.range_end = b.block_last;
+        const int from = std::min(s.mark_first_pos, s.mark_last_pos), to = std::max(s.mark_first_pos, s.mark_last_pos);
+        b.block_column = wrap16(from + 1);
+        b.block_width = wrap16(std::max(1, to - from + 1));
+    }
+    const std::size_t failures_before = m.failures.size();
+
+    const ToolRun run = host.run_program(m, job.program);
+    m.files.close_all();
+    if (run.outcome == ToolOutcome::KeysExhausted) throw KeysExhausted{};
+
+    // What came back: a failure leaves the document as it was before the job.
+    const bool failed = run.outcome == ToolOutcome::Failed || b.request_code == 100 || m.failures.size() > failures_before;
+    if (failed) {
+        const int number = m.failures.size() > failures_before ? m.failures.back().number : b.error_number;
+        const Text cursor = b.entry_cursor;
+        const int16_t error = b.error_number;
+        b = before;
+        b.error_number = error;
+        b.entry_cursor = cursor;
+        say(s, label + " FAILED: " + (run.outcome == ToolOutcome::Failed ? upper(run.message) : failure_words(number)) +
+                   " - THE DOCUMENT IS AS BEFORE",
+            true);
+    } else {
+        if (job.around == Around::KeepDocument) keep_document(b, before);
+        if (!same_document(b, before)) s.modified = true;
+        if (b.doc_name != before.doc_name)
+            say(s, "THE DOCUMENT IS NOW NAMED " + upper(b.doc_name) + " - F10 SAVES IT");
+        else if (b.request_code == 10)
+            say(s, "PRINTER DRIVER: " + (b.driver_name.empty() ? std::string("NONE") : upper(b.driver_name)));
+    }
+    // The editor's own words again: its mode, and the cursor inside the document.
+    b.function_code = before.function_code;
+    prepare_block(b);
+    b.cursor_row = wrap16(std::clamp<int>(b.cursor_row, 1, std::min<int>(text_rows, b.current_line + 1)));
+    s.pos = held(b, {b.current_line + 1, s.pos}).pos;
+    if (s.mark_first > b.last_line) s.mark_first = s.mark_last = 0;
+    if (s.mark_last > b.last_line) s.mark_last = b.last_line;
+}
+
+}  // namespace tv::editor

@@ -1,0 +1,73 @@
+// The stand-in editor: a full-screen editor over the shared block that opens a
+// document file, shows and changes it, starts every tool on it as the real
+// editor would, and saves it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shared/runtime.hpp"
+
+namespace tv::editor {
+
+// How a tool's run ended, as the host saw it.
+enum class ToolOutcome {
+    Returned,       // control came back to the editor
+    Failed,         // the program stopped without handing back (the message says why)
+    KeysExhausted,  // the key script ran out while the tool waited for a key
+};
+struct ToolRun {
+    ToolOutcome outcome = ToolOutcome::Returned;
+    std::string message;
+};
+
+// What the editor needs from the host that starts it: which programs exist,
+// running one through the hand-off loop, and the printout preview.
+class EditorHost {
+public:
+    virtual ~EditorHost() = default;
+    virtual bool has_program(std::string_view name) const = 0;
+    virtual ToolRun run_program(Machine& m, std::string_view name) = 0;
+    // Renders the last print job; returns the words for row 25.
+    virtual std::string preview_last_print(Machine& m) = 0;
+};
+
+// What the editor keeps between keys besides the block: the cursor's text
+// position, the marks, whether the document has unsaved changes, and the
+// message row 25 shows until the next key.
+struct Session {
+    int pos = 0;              // 0-based text position in the cursor line
+    bool modified = false;
+    int mark_first = 0, mark_last = 0;          // marked lines; 0: not set
+    int mark_first_pos = 0, mark_last_pos = 0;  // text positions of the two marks
+    std::string message;
+    bool message_is_error = false;
+    int strip_page = 0;       // key strip page on row 25; 0: the status row
+    bool quit = false;
+};
+
+// Rows of text the editor shows (row 25 is the status row).
+inline constexpr int text_rows = 24;
+
+// Gets the block ready for editing: at least one line, the cursor inside
+// the document and the view around it.
+void prepare_block(SharedBlock& b);
+
+// Draws the text rows and row 25 on the console's screen.
+void draw_screen(Machine& m, Session& s);
+
+// Handles one key; sets s.quit when the user leaves.
+void handle_key(Machine& m, EditorHost& host, Session& s, const std::string& key);
+
+// The editor program: draws, reads a key, handles it, until the user leaves.
+void run_editor(Machine& m, EditorHost& host, Session& s);
+
+// Saves the document under `doc_name` (asking for a name when there is none):
+// the new file goes to a temporary that is renamed over the old one, which
+// is kept as NAME.BAK. A failure leaves both files untouched and says so on
+// row 25; returns false then.
+bool save_document_file(Machine& m, Session& s);
+// NAME.BAK beside NAME: the extension replaced by BAK.
+std::string backup_name(std::string_view name);
+
+}  // namespace tv::editor

@@ -1,0 +1,22 @@
+// `torvale edit [FILE]`: the stand-in editor on the block, starting each tool
+// through the same hand-off loop as `torvale run`.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "host/run_command.hpp"
+
+namespace tv {
+
+// As the editor opens a file: an existing document file is loaded (a file
+// cut to 1083 lines gives a warning); a missing one starts a fresh document
+// of that name.
+void open_for_editing(SharedBlock& b, const DriveMap& drives, const std::string& name, std::ostream& warnings);
+
+// Runs the editor until the user leaves; each tool's hand-offs go to `trace`.
+// The outcome is Editor when the user left, KeysExhausted when the key
+// script ran out.
+RunResult run_edit_session(Machine& m, const Registry& registry, std::ostream* trace);
+
+}  // namespace tv
