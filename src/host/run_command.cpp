@@ -507,6 +507,11 @@ int torvale_main(int argc, char** argv) {
         }
         if (exporter->parsed()) {
             check_writable("--text", export_out);
+            // The text never replaces the document it is made from.
+            std::error_code ec;
+            if (!is_stdout(export_out) &&
+                fs::equivalent(resolve_for_reading(drives_from_settings(), export_file), export_out, ec))
+                throw UsageError("--text " + export_out + ": that is the document itself");
             const std::string text = export_document_text(export_file, drives_from_settings(), std::cerr,
                                                           keep_commands ? KeepCommands::Yes : KeepCommands::No);
             write_text_file(export_out, text);

@@ -74,6 +74,8 @@ finished colour 0
 start latin "LC_ALL=C LANG=C" helpmenu
 wait_for "the menu" shows_menu
 LC_ALL=C grep -qaP '[\x80-\xff]' latin.raw && fail "UTF-8 bytes sent in the C locale"
+# tmux marks cells of the line-drawing set with SO in an escaped capture.
+tmx capture-pane -e -p -t latin | LC_ALL=C grep -qaF $'\x0e' || fail "the box is not drawn with the line-drawing set"
 tmx send-keys -t latin Home
 finished latin 0
 
