@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,7 +94,6 @@ std::vector<ScriptItem> raw_keys(std::string_view bytes) {
 void check_block_texts(std::string_view target, const SharedBlock& b) {
     for (const Text* t : text_slots(b))
         if (t->size() > max_text_length) broken(target, "a block text longer than 32767 bytes");
-    if (b.last_line < 0 || b.last_line > max_text_lines + 1) broken(target, "last_line outside the document");
 }
 
 // ---- The targets --------------------------------------------------------------
@@ -206,27 +206,13 @@ void help_file(std::string_view in) {
     check_block_texts("help_file", m.block);
 }
 
-// The print formatter end to end: a fuzzed document loaded by the reader and
-// printed (or paginated) into a printer with a small limit, with an optional
-// printer fault. Input: flags, two bytes of fault position, a key count, the
-// keys, the document file.
-void print_job(std::string_view in) {
-    const uint8_t flags = take_byte(in);
-    const long fault_at = take_byte(in) | (take_byte(in) << 8);
-    const std::size_t key_bytes = std::min<std::size_t>(take_byte(in), in.size());
-    const std::vector<ScriptItem> keys = raw_keys(in.substr(0, key_bytes));
-    write_file(folder() / "PRINT.DOC", in.substr(key_bytes));
-
-    SharedBlock block = fresh_block();
-    block.source_name = "C:PRINT.DOC";
-    Files files(drives());
-    try {
-        load_document(block, files);
-    } catch (const RunError&) {
-        return;  // the reader has a target of its own
-    }
-    block.request_code = (flags & 8) ? 1 : 2;
-    if (flags & 16) block.job_kind = 2;  // the pagination pass
+// Runs the print formatter on `block` with the keys and an optional printer
+// fault (flags bit 2, kind in bits 0-1, at `fault_at` bytes) into a printer
+// with a small limit; `before` may open files as the editor would. The run
+// ends at the editor or when the keys run out, never in an internal fault,
+// never past the printer limit, with every text within the block's bound.
+void print_and_check(std::string_view target, SharedBlock block, const std::vector<ScriptItem>& keys, uint8_t flags,
+                     long fault_at, const std::function<void(Machine&)>& before = {}) {
     std::optional<PrinterFault> fault;
     if (flags & 4) fault = PrinterFault{static_cast<PrinterFaultKind>(flags & 3), fault_at};
     constexpr long limit = 256 * 1024;
@@ -236,10 +222,85 @@ void print_job(std::string_view in) {
     MachineSettings settings;
     settings.drives = drives();
     Machine m(std::move(block), std::make_unique<ScriptedBackend>(keys), std::move(printer), settings, &registry);
+    if (before) before(m);
     const RunResult r = follow_hand_offs(m, registry, "propprint", nullptr);
-    if (r.outcome == RunOutcome::Fault) broken("print_job", r.message);
-    if (m.printer->bytes_sent() > limit) broken("print_job", "more printer bytes than the limit");
-    check_block_texts("print_job", m.block);
+    if (r.outcome == RunOutcome::Fault) broken(target, r.message);
+    if (m.printer->bytes_sent() > limit) broken(target, "more printer bytes than the limit");
+    check_block_texts(target, m.block);
+    if (m.block.last_line < 0 || m.block.last_line > max_text_lines) broken(target, "last_line outside the document");
+}
+
+// A fuzzed document file loaded by the reader into a fresh block; nullopt
+// when the reader refuses it (the reader has a target of its own).
+std::optional<SharedBlock> loaded(const std::string& name, std::string_view bytes) {
+    write_file(folder() / name, bytes);
+    SharedBlock block = fresh_block();
+    block.source_name = "C:" + name;
+    Files files(drives());
+    try {
+        load_document(block, files);
+    } catch (const RunError&) {
+        return std::nullopt;
+    }
+    return block;
+}
+
+// Two bytes, little-endian.
+long take_word(std::string_view& in) { return take_byte(in) | (take_byte(in) << 8); }
+
+// The print formatter end to end: a fuzzed document printed (request 2, or
+// 1 with the copies dialogue) or paginated, with an optional printer fault.
+// Input: flags, two bytes of fault position, a key count, the keys, the
+// document file.
+void print_job(std::string_view in) {
+    const uint8_t flags = take_byte(in);
+    const long fault_at = take_word(in);
+    const std::size_t key_bytes = std::min<std::size_t>(take_byte(in), in.size());
+    const std::vector<ScriptItem> keys = raw_keys(in.substr(0, key_bytes));
+    std::optional<SharedBlock> block = loaded("PRINT.DOC", in.substr(key_bytes));
+    if (!block) return;
+    block->request_code = (flags & 8) ? 1 : 2;
+    if (flags & 16) block->job_kind = 2;  // the pagination pass
+    print_and_check("print_job", std::move(*block), keys, flags, fault_at);
+}
+
+// Footnotes: a fuzzed document whose first line declares a fuzzed footnote
+// file, printed or paginated. Input: flags, two bytes of fault position, two
+// bytes of document length, the document file, the footnote file.
+void footnote_job(std::string_view in) {
+    const uint8_t flags = take_byte(in);
+    const long fault_at = take_word(in);
+    const std::size_t doc_bytes = std::min<std::size_t>(static_cast<std::size_t>(take_word(in)), in.size());
+    write_file(folder() / "NOTES.QV", in.substr(doc_bytes));
+    std::optional<SharedBlock> block = loaded("FOOT.DOC", in.substr(0, doc_bytes));
+    if (!block) return;
+    if (block->last_line < 1) block->last_line = 1;
+    // The declaration on line 1 (with 237, another print wheel for the notes).
+    block->doc_lines[1] = (flags & 32) ? "/FOOTNOTE [C:NOTES.QV] \xED" : "/FOOTNOTE [C:NOTES.QV]";
+    block->request_code = 2;
+    if (flags & 16) block->job_kind = 2;
+    print_and_check("footnote_job", std::move(*block), {}, flags, fault_at);
+}
+
+// The mail merge: a fuzzed document merged with a fuzzed data file (open as
+// file 1, as the editor opens it), the answers to its questions fuzzed too.
+// Input: a key count, the keys, two bytes of document length, the document
+// file, the data file.
+void merge_job(std::string_view in) {
+    const std::size_t key_bytes = std::min<std::size_t>(take_byte(in), in.size());
+    const std::vector<ScriptItem> keys = raw_keys(in.substr(0, key_bytes));
+    in.remove_prefix(key_bytes);
+    const std::size_t doc_bytes = std::min<std::size_t>(static_cast<std::size_t>(take_word(in)), in.size());
+    write_file(folder() / "DATA.QV", in.substr(doc_bytes));
+    std::optional<SharedBlock> block = loaded("FORM.DOC", in.substr(0, doc_bytes));
+    if (!block) return;
+    block->request_code = 3;
+    block->merge_names[0] = "[name]";
+    block->merge_names[1] = "[city]";
+    block->merge_names[2] = "[zip]";
+    print_and_check("merge_job", std::move(*block), keys, 0, 0, [](Machine& m) {
+        m.files.open(1, "C:DATA.QV", FileMode::Input);
+    });
 }
 
 // Converting a foreign file: only bytes 32..126 in the parts, parts begun in
@@ -304,6 +365,8 @@ constexpr Target all[] = {
     {"set_values", set_values, "--set NAME=VALUE lines"},
     {"help_file", help_file, "the help menu on a fuzzed HELP.QV and keys"},
     {"print_job", print_job, "a fuzzed document printed or paginated, with printer faults"},
+    {"footnote_job", footnote_job, "a fuzzed document with a fuzzed footnote file, printed or paginated"},
+    {"merge_job", merge_job, "a fuzzed form letter merged with a fuzzed data file and answers"},
     {"convert", convert, "foreign files converted into parts"},
     {"driver_file", driver_file, "printer driver files read and installed"},
     {"graphs", graphs, "graph command lines"},

@@ -3,7 +3,9 @@
 # prints how many each reached. Build them first (clang):
 #   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTV_FUZZ=ON -DTV_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 #   cmake --build build-fuzz
-# Usage: fuzz/run_fuzzers.sh [-j JOBS] [RUNS] [TARGET...]   (RUNS default 1000000; all targets by default)
+# Usage: fuzz/run_fuzzers.sh [-j JOBS] [-t SECONDS] [RUNS] [TARGET...]
+#   RUNS executions each (default 1000000), or at most SECONDS each with -t;
+#   all targets by default, JOBS of them at a time.
 # Each target grows its own corpus in build-fuzz/corpus/TARGET, starting from
 # the seeds in fuzz/corpus/TARGET; a crash leaves its input in
 # build-fuzz/findings/TARGET/ (copy it into fuzz/corpus/TARGET/ once fixed).
@@ -12,7 +14,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
 bin=${TV_FUZZ_BUILD:-$top/build-fuzz}/fuzz
 jobs=1
-if [ "${1:-}" = "-j" ]; then jobs=$2; shift 2; fi
+seconds=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+  -j) jobs=$2; shift 2 ;;
+  -t) seconds=$2; shift 2 ;;
+  *) break ;;
+  esac
+done
 runs=${1:-1000000}
 shift || true
 targets=("$@")
@@ -26,7 +35,11 @@ run_one() {
   mkdir -p "$work/corpus/$t" "$work/findings/$t"
   local log="$work/findings/$t/last.log"
   local start=$SECONDS
-  if "$bin/fuzz_$t" -runs="$runs" -max_len=65536 -rss_limit_mb=512 -timeout=10 -print_final_stats=1 \
+  local budget=()
+  if [ "$seconds" -gt 0 ]; then budget=(-max_total_time="$seconds"); fi
+  # The inputs are written to files; a memory file system keeps that quick.
+  if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ]; then export TMPDIR=/dev/shm; fi
+  if "$bin/fuzz_$t" -runs="$runs" "${budget[@]}" -max_len=65536 -rss_limit_mb=512 -timeout=10 -print_final_stats=1 \
        -artifact_prefix="$work/findings/$t/" "$work/corpus/$t" "$here/corpus/$t" >"$log" 2>&1; then
     local execs
     execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
@@ -37,7 +50,7 @@ run_one() {
   fi
 }
 export -f run_one
-export bin runs here top
+export bin runs seconds here top
 if [ "$jobs" -gt 1 ]; then
   printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}' || status=1
 else
