@@ -357,7 +357,8 @@ public:
         try {
             dialogue();
             format();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            note_job_failure(m_, e);
             hand_back();
         }
     }

@@ -39,9 +39,21 @@ std::string env_or(const char* name, std::string fallback) {
     return v && *v ? std::string(v) : fallback;
 }
 
+// The installation's data: TORVALE_DATA, else share/torvale beside the bin/
+// folder this program lies in, when there is one.
+fs::path data_folder() {
+    if (const std::string env = env_or("TORVALE_DATA", ""); !env.empty()) return env;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const fs::path shared = self.parent_path().parent_path() / "share" / "torvale";
+    return fs::is_directory(shared, ec) ? shared : fs::path{};
+}
+
 DriveMap drives_from_settings() {
     DriveMap drives;
     drives.drives = {env_or("TORVALE_DRIVE_A", ""), env_or("TORVALE_DRIVE_B", ""), env_or("TORVALE_DRIVE_C", "")};
+    drives.data_folder = data_folder();
     return drives;
 }
 
@@ -495,6 +507,11 @@ int torvale_main(int argc, char** argv) {
         }
         if (exporter->parsed()) {
             check_writable("--text", export_out);
+            // The text never replaces the document it is made from.
+            std::error_code ec;
+            if (!is_stdout(export_out) &&
+                fs::equivalent(resolve_for_reading(drives_from_settings(), export_file), export_out, ec))
+                throw UsageError("--text " + export_out + ": that is the document itself");
             const std::string text = export_document_text(export_file, drives_from_settings(), std::cerr,
                                                           keep_commands ? KeepCommands::Yes : KeepCommands::No);
             write_text_file(export_out, text);

@@ -48,6 +48,7 @@ void IndexScanner::run() {
     try {
         start();
     } catch (const std::exception& e) {
+        note_job_failure(m_, e);
         error_trap(error_number_of(e));
     }
 }

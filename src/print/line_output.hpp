@@ -23,7 +23,7 @@ struct PrintLine {
     HalfUnits centre_extra{};    // the rest of a centred line's margin, in half units
     JustifyModes modes;
     int width_free = 0;          // its width-free count (line attribute 2)
-    bool justify = true;         // false for header, footer and footnote lines sent in fixed pitch
+    bool justify = true;         // false for footnote lines (and header and footer lines) sent in fixed pitch
 };
 
 class LineOutput {

@@ -39,8 +39,14 @@ int control_count(const SharedBlock& b, const Text& t) {
     return n;
 }
 
-int width_of(const Text& t) { return text_width(t, SoftHyphen::CountsAsHyphen).value; }
-int capacity_of(const SharedBlock& b, int i) { return column_width(b.attr(i, 1)).value; }
+// A text's room and a line's capacity: print widths, or characters.
+int width_of(const Text& t, MergeRules r) {
+    return r.by_characters ? static_cast<int>(t.size()) : text_width(t, SoftHyphen::CountsAsHyphen).value;
+}
+int capacity_of(const SharedBlock& b, int i, MergeRules r) {
+    return r.by_characters ? b.attr(i, 1) + b.attr(i, 2) : column_width(b.attr(i, 1)).value;
+}
+int joint_of(MergeRules r) { return r.by_characters ? 1 : 5; }
 Text& line_of(SharedBlock& b, int i) { return b.doc_lines[at(i)]; }
 bool in_document(const SharedBlock& b, int i) { return i >= 1 && i <= b.last_line && i < doc_line_count; }
 bool blanks_only(const Text& t) { return t.find_first_not_of(' ') == Text::npos; }
@@ -52,6 +58,26 @@ Text trimmed(const Text& t) {
     const auto a = t.find_first_not_of(' ');
     if (a == Text::npos) return {};
     return t.substr(a, t.find_last_not_of(' ') - a + 1);
+}
+
+// A line that ends with a soft hyphen (a word broken there) takes the rest
+// of the word from the start of line k when it fits in the line's room; the
+// hyphen goes. Line k, emptied, is removed by the reflow that comes to it.
+void join_hyphenated_word(SharedBlock& b, int i, int k) {
+    Text& line = line_of(b, i);
+    Text& next = line_of(b, k);
+    if (line.empty() || line.back() != '\x16' || next.empty()) return;
+    const auto h = line.find('\x16');
+    const int room_left = b.attr(i, 1) - static_cast<int>(h + 1) + b.attr(i, 2) + 1;
+    const auto blank = next.find(' ');
+    const std::size_t word_end = next[0] == ' ' || blank == Text::npos ? next.size() : blank;
+    if (static_cast<int>(word_end) > room_left) return;
+    const Text word = next.substr(0, word_end);
+    const int codes = control_count(b, word);
+    line = line.substr(0, h) + word;
+    next.erase(0, std::min(word_end + 1, next.size()));
+    b.attr(i, 2) = static_cast<int16_t>(b.attr(i, 2) + codes);
+    b.attr(k, 2) = static_cast<int16_t>(b.attr(k, 2) - codes);
 }
 
 }  // namespace
@@ -77,7 +103,7 @@ void delete_document_line(SharedBlock& b, int i) {
     if (b.last_line >= i) b.last_line = static_cast<int16_t>(std::max(b.last_line - 1, 1));
 }
 
-bool split_wide_line(SharedBlock& b, int i) {
+bool split_wide_line(SharedBlock& b, int i, MergeRules r) {
     if (!in_document(b, i) || b.last_line >= max_text_lines) return false;
     const Text t = line_of(b, i);
     const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
@@ -85,8 +111,8 @@ bool split_wide_line(SharedBlock& b, int i) {
     int sum = 0;
     std::size_t fit = 0;
     for (; fit < t.size(); ++fit) {
-        sum += width_of(t.substr(fit, 1));
-        if (sum > capacity_of(b, i)) break;
+        sum += width_of(t.substr(fit, 1), r);
+        if (sum > capacity_of(b, i, r)) break;
     }
     if (fit == 0) return false;
     const auto blank_at = t.rfind(blank, fit - 1 < t.size() ? fit - 1 : t.size());
@@ -104,7 +130,7 @@ bool split_wide_line(SharedBlock& b, int i) {
     return true;
 }
 
-void reflow_paragraph_by_width(SharedBlock& b, int i) {
+void reflow_paragraph_by_width(SharedBlock& b, int i, MergeRules r) {
     const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
     std::vector<int> emptied;
     int target = std::max(i, 2) - 1;  // the line words move up into
@@ -120,9 +146,9 @@ void reflow_paragraph_by_width(SharedBlock& b, int i) {
         }
         Text& up = line_of(b, target);
         const bool empty_room = blanks_only(up);
-        int room = capacity_of(b, target) - (empty_room ? 0 : width_of(up));
-        const int joint = empty_room ? 0 : 5;
-        if (width_of(line) + joint <= room) {
+        int room = capacity_of(b, target, r) - (empty_room ? 0 : width_of(up, r));
+        const int joint = empty_room ? 0 : joint_of(r);
+        if (width_of(line, r) + joint <= room) {
             // All of the line fits on the line above.
             up = empty_room ? line : up + blank + line;
             b.attr(target, 2) = static_cast<int16_t>(b.attr(target, 2) + b.attr(k, 2));
@@ -137,7 +163,7 @@ void reflow_paragraph_by_width(SharedBlock& b, int i) {
             const auto end = line.find(blank);
             if (end == Text::npos) break;  // the last word of a line that did not fit whole stays
             const Text word = line.substr(0, end);
-            const int need = width_of(word) + (blanks_only(up) ? 0 : 5);
+            const int need = width_of(word, r) + (blanks_only(up) ? 0 : joint_of(r));
             if (need > room) break;
             up = blanks_only(up) ? word : up + blank + word;
             room -= need;
@@ -147,7 +173,9 @@ void reflow_paragraph_by_width(SharedBlock& b, int i) {
             line.erase(0, end + blank.size());
             moved_any = true;
         }
-        (void)moved_any;
+        // A word broken by a soft hyphen at the end of the line that gave
+        // words comes together with its other half from the next line.
+        if (r.join_soft_hyphens && moved_any && in_document(b, k + 1)) join_hyphenated_word(b, k, k + 1);
         target = k;
     }
     for (auto it = emptied.rbegin(); it != emptied.rend(); ++it) delete_document_line(b, *it);
@@ -223,8 +251,8 @@ void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
 bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text replacement, int code_difference) {
     Text& line = line_of(b_, i);
     b_.attr(i, 2) = static_cast<int16_t>(b_.attr(i, 2) + code_difference);
-    const int find_width = width_of(find);
-    const int replacement_width = width_of(replacement);
+    const int find_width = width_of(find, rules_);
+    const int replacement_width = width_of(replacement, rules_);
     if (replacement.size() == find.size() && replacement_width == find_width) {
         line.replace(where, find.size(), replacement);
         where += replacement.size();
@@ -243,13 +271,13 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text
             delete_document_line(b_, i);
             return true;
         }
-        reflow_paragraph_by_width(b_, i);
+        reflow_paragraph_by_width(b_, i, rules_);
         return true;
     }
     line.replace(where, find.size(), replacement);
-    for (int k = i; in_document(b_, k) && width_of(line_of(b_, k)) > capacity_of(b_, k); ++k)
-        if (!split_wide_line(b_, k)) break;
-    reflow_paragraph_by_width(b_, i);
+    for (int k = i; in_document(b_, k) && width_of(line_of(b_, k), rules_) > capacity_of(b_, k, rules_); ++k)
+        if (!split_wide_line(b_, k, rules_)) break;
+    reflow_paragraph_by_width(b_, i, rules_);
     return true;
 }
 
@@ -282,7 +310,8 @@ std::vector<Text> split_conditions(const Text& typed) {
     return out;
 }
 
-ConditionOutcome evaluate_condition(const Text& condition, const SharedBlock& b, const std::vector<Text>& fields) {
+ConditionOutcome evaluate_condition(const Text& condition, const SharedBlock& b, const std::vector<Text>& fields,
+                                    MergeRules rules) {
     ConditionOutcome out;
     int field = -1;
     for (int f = 0; f < record_fields; ++f) {
@@ -296,7 +325,9 @@ ConditionOutcome evaluate_condition(const Text& condition, const SharedBlock& b,
         for (const char op : {'=', '>', '<'}) {
             const auto o = condition.find(op);
             if (o == Text::npos) continue;
-            const Text value = condition.substr(o + 1, insert == Text::npos || insert < o ? Text::npos : insert - o - 1);
+            // The value ends at the insert ("[@"), or with the plain rules at the first "@".
+            const auto value_end = rules.value_ends_at_at ? condition.find('@', o + 1) : insert;
+            const Text value = condition.substr(o + 1, value_end == Text::npos || value_end < o ? Text::npos : value_end - o - 1);
             if (static_cast<std::size_t>(field) >= fields.size()) {
                 out.passed = false;
                 break;

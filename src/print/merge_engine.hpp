@@ -27,9 +27,23 @@ using PromptedValue = std::function<Text(int line, std::size_t at, const Text& t
 
 enum class PairMode { Collect, ReplaceAtOnce };
 
+// How a build of the formatter runs its merge. propprint's are the defaults;
+// the plain-print formatter measures in characters (the room of a line is its
+// line length plus its width-free count), joins word halves split by a soft
+// hyphen when it fills paragraphs again, reads a condition's value up to its
+// first "@", and skips the record on a failed test also when the condition
+// inserts a file.
+struct MergeRules {
+    bool by_characters = false;
+    bool join_soft_hyphens = false;
+    bool value_ends_at_at = false;
+    bool failed_test_skips_record = false;
+};
+
 class Substitution {
 public:
-    explicit Substitution(SharedBlock& b, PromptedValue prompted = {}) : b_(b), prompted_(std::move(prompted)) {}
+    explicit Substitution(SharedBlock& b, PromptedValue prompted = {}, MergeRules rules = {})
+        : b_(b), prompted_(std::move(prompted)), rules_(rules) {}
 
     void reset() { pairs_.clear(); }
     std::size_t size() const { return pairs_.size(); }
@@ -56,6 +70,7 @@ private:
 
     SharedBlock& b_;
     PromptedValue prompted_;
+    MergeRules rules_;
     std::vector<Pair> pairs_;
 };
 
@@ -63,11 +78,11 @@ private:
 // text before it still fits; the rest goes to a new line after it (same start
 // column and length). Returns false when the line has no such blank or the
 // document is full.
-bool split_wide_line(SharedBlock& b, int i);
+bool split_wide_line(SharedBlock& b, int i, MergeRules rules = {});
 
 // Fills the paragraph again by print width from line i on (see the merge's
 // reflow): words move up into lines that have room, emptied lines go.
-void reflow_paragraph_by_width(SharedBlock& b, int i);
+void reflow_paragraph_by_width(SharedBlock& b, int i, MergeRules rules = {});
 
 // The fields of a data record: the part after the first character 255 if
 // there is one; field f is the text between comma f + 1 and comma f + 2,
@@ -84,7 +99,8 @@ struct ConditionOutcome {
     std::optional<Text> insert_token;  // "[@x]" when the condition inserts a file
     Text insert_file;                // the file to insert
 };
-ConditionOutcome evaluate_condition(const Text& condition, const SharedBlock& b, const std::vector<Text>& fields);
+ConditionOutcome evaluate_condition(const Text& condition, const SharedBlock& b, const std::vector<Text>& fields,
+                                    MergeRules rules = {});
 
 // The text a "[@" insert file gives: every line cut at character 254, one
 // trailing paragraph mark removed, each followed by `blank_string`.

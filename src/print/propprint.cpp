@@ -143,7 +143,8 @@ private:
     // The mail merge: its pairs, its conditions, how each record gets a
     // fresh document, and the document the user had, kept whole so that it
     // comes back however the merge ends.
-    Substitution substitution_{b_, [this](int line, std::size_t at, const Text& token) { return prompted_value(line, at, token); }};
+    Substitution substitution_{b_, [this](int line, std::size_t at, const Text& token) { return prompted_value(line, at, token); },
+                               flavour_.merge_rules()};
     std::vector<Text> conditions_;
     int own_count_ = 0;  // the document's own variables found
     bool disk_mode_ = false;
@@ -286,8 +287,16 @@ void PropPrint::print_linked_files() {
     for (;;) {
         load_page_texts();
         engine_.run_document();
-        end_of_run();
-        if (end_taken_ || b_.link_index > 18 || b_.link_index == b_.link_last) finish_linked();
+        const bool last = end_taken_ || b_.link_index > 18 || b_.link_index == b_.link_last;
+        if (b_.link_mode == 2 && !last) {
+            // Under a merge link the page goes on into the next file, and
+            // so do the footnotes referred to on it.
+            m_.files.close(2);
+            m_.files.close(3);
+        } else {
+            end_of_run();
+        }
+        if (last) finish_linked();
         b_.link_index = wrap16(b_.link_index + 1);
         next_file();
     }
@@ -376,7 +385,7 @@ PropPrint::Menu PropPrint::link_menu() {
 }
 
 // The file list menu. Its own trap brings any failure (a drive that is not
-// ready, a bad specification) back to this menu without a message.
+// ready, a bad file name or pattern) back to this menu without a message.
 PropPrint::Menu PropPrint::file_list_menu() {
     for (;;) {
         std::optional<Menu> next;
@@ -767,8 +776,8 @@ void PropPrint::restore_for_record() {
 bool PropPrint::conditions_pass(const std::vector<Text>& fields) {
     substitution_.reset();
     for (const Text& condition : conditions_) {
-        const ConditionOutcome c = evaluate_condition(condition, b_, fields);
-        if (!c.passed && !c.insert_token) return false;
+        const ConditionOutcome c = evaluate_condition(condition, b_, fields, flavour_.merge_rules());
+        if (!c.passed && (!c.insert_token || flavour_.merge_rules().failed_test_skips_record)) return false;
         if (!c.insert_token) continue;
         const Text text = c.passed ? read_insert_file(c.insert_file) : Text();
         substitution_.add_pair(*c.insert_token + pair_separator + text, PairMode::ReplaceAtOnce);
@@ -834,7 +843,7 @@ Text PropPrint::prompted_value(int line, std::size_t at, const Text& token) {
     set_prompt_colors(con_, b_);
     con_.write(b_.merge_values[0] + ", " + b_.merge_values[1]);
     next_print_zone(con_);
-    con_.write(": Press <ENTER> for Variable ");
+    con_.write(flavour_.texts().variable_prompt);
 
     // The token blinks where it stands until a key is pressed.
     const int column = (shift > 0 ? 1 : start) + static_cast<int>(at) - shift;

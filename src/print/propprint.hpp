@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "print/line_output.hpp"
+#include "print/merge_engine.hpp"
 #include "print/page_layout.hpp"
 #include "print/page_parts.hpp"
 #include "shared/runtime.hpp"
@@ -43,7 +44,9 @@ public:
         std::string_view file_list_menu = "<1> ENTER FILESPEC    <2> EDIT    <3> DONE   <4> DIR A:   <5> DIR ";
         std::string_view link_kind_menu = "  <1> REGULAR LINK     <2> MERGE LINK      <3> MENU";
         std::string_view do_prompt = "<1> DO ";
+        std::string_view variable_prompt = ": Press <ENTER> for Variable ";
     };
+    virtual MergeRules merge_rules() const { return {}; }
     virtual const Texts& texts() const {
         static constexpr Texts proportional{};
         return proportional;

@@ -82,6 +82,17 @@ fs::path resolve_name(const DriveMap& drives, std::string_view name) {
     return out;
 }
 
+fs::path resolve_for_reading(const DriveMap& drives, std::string_view name) {
+    fs::path path = resolve_name(drives, name);
+    std::error_code ec;
+    if (drives.data_folder.empty() || fs::exists(path, ec)) return path;
+    std::string bare(name);
+    while (!bare.empty() && bare.back() == ' ') bare.pop_back();
+    if (bare.find_first_of(":\\/") != std::string::npos) return path;
+    const fs::path shared = find_nocase(drives.data_folder, bare);
+    return fs::is_regular_file(shared, ec) ? shared : path;
+}
+
 Files::Open& Files::get(int number, FileMode want) {
     auto it = files_.find(number);
     if (it == files_.end()) throw RunError(err::bad_file_number, "file " + std::to_string(number) + " is not open");
@@ -95,7 +106,8 @@ void Files::open(int number, std::string_view name, FileMode mode, int record_le
     if (number < 1 || number > 15) throw RunError(err::bad_file_number, "file number " + std::to_string(number));
     if (is_open(number)) throw RunError(err::file_already_open, "file " + std::to_string(number));
     if (record_length < 1 || record_length > 32767) throw RunError(err::bad_argument, "record length");
-    const fs::path path = resolve(name);
+    const bool reading = mode == FileMode::Input || mode == FileMode::Records;
+    const fs::path path = reading ? resolve_for_reading(drives_, name) : resolve(name);
     auto f = std::make_unique<Open>();
     f->mode = mode;
     f->record_length = record_length;

@@ -17,6 +17,10 @@ namespace tv {
 // Folders that stand for the drive letters A:, B: and C: (empty: the current folder).
 struct DriveMap {
     std::array<std::filesystem::path, 3> drives;
+    // Where a file to be read is looked up when its bare name (no drive, no
+    // folder) is not in the current folder: the installation's data (the
+    // help file, drivers, samples). Empty: nowhere else.
+    std::filesystem::path data_folder{};
     std::filesystem::path folder_for(char drive) const;  // 'A'..'C'; anything else is error 68
 };
 
@@ -25,6 +29,9 @@ struct DriveMap {
 // as written is looked up case-insensitively in its folder. Bad names raise
 // run-time error 64.
 std::filesystem::path resolve_name(const DriveMap& drives, std::string_view name);
+// As resolve_name, for a file to be read: a bare name that is not in the
+// current folder is taken from the data folder when it is there.
+std::filesystem::path resolve_for_reading(const DriveMap& drives, std::string_view name);
 
 enum class FileMode { Input, Output, Append, Records };
 

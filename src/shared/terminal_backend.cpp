@@ -405,6 +405,7 @@ TerminalSetup terminal_setup_from_environment() {
     if (!locale_is_utf8()) {
         if (!profile->acs_on.empty()) {
             setup.style.glyphs = GlyphSet::LineDrawing;
+            setup.enter_screen += profile->acs_enable;
             setup.style.acs_on = profile->acs_on;
             setup.style.acs_off = profile->acs_off;
             setup.style.acs_pairs = profile->acs_pairs;

@@ -32,6 +32,7 @@ std::optional<TerminalProfile> read_terminfo(const std::string& term) {
     p.acs_on = string_capability("smacs");
     p.acs_off = string_capability("rmacs");
     p.acs_pairs = string_capability("acsc");
+    p.acs_enable = string_capability("enacs");
     const std::pair<const char*, int> keys[] = {
         {"kcuu1", key::up_scan},   {"kcud1", key::down_scan}, {"kcub1", key::left_scan}, {"kcuf1", key::right_scan},
         {"khome", key::home_scan}, {"kend", key::end_scan},   {"kpp", key::pgup_scan},   {"knp", key::pgdn_scan},

@@ -15,6 +15,7 @@ struct TerminalProfile {
     int colours = 0;           // -1 or 0: none
     std::string enter_screen, exit_screen;       // smcup, rmcup (alternate screen)
     std::string acs_on, acs_off, acs_pairs;      // smacs, rmacs, acsc
+    std::string acs_enable;                      // enacs: makes the line-drawing set available
     std::vector<std::pair<std::string, int>> keys;  // a key's sequence and its scan code
 };
 

@@ -68,6 +68,10 @@ TEST(DocExport, RefusesAMissingDocumentOrAnOutputThatCannotBeWritten) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("cannot be written"), std::string::npos) << r.err;
     EXPECT_EQ(run_torvale(dir, {"doc", "export", "DOC.QV"}).status, 2);  // --text is required
+    const std::string before = dir.read("DOC.QV");
+    r = run_torvale(dir, {"doc", "export", "DOC.QV", "--text", "./DOC.QV"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(dir.read("DOC.QV"), before);
 }
 
 TEST(DocShow, Utf8ShowsTheGlyphsOfTheLines) {

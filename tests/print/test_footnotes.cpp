@@ -192,13 +192,25 @@ TEST(Footnotes, WheelExchangeBeforeAndAfterTheFootnotesOfEachPage) {
     EXPECT_EQ(f.r.host.wheel_stops, 4);
 }
 
-TEST(Footnotes, FileThatAnnouncesNoLinesKeepsTheReferences) {
-    FootnoteRig f;
-    f.notes({{"one"}}, 0);
-    const auto sheets = f.print({declaration, "T1 " + ref(1)});
-    ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(sheets[0][6], "T1 \x15" "1");
-    EXPECT_EQ(sheets[0][8], "");
+TEST(Footnotes, FileWithoutFootnotesKeepsTheReferences) {
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"a count of 0", footnote_file({{"one"}}, 0)},
+        {"an empty file", ""},
+        {"no format record", "just a line\xFE" "1\xFE" "60\xFE" "0\xFE\r\n\x18" "1 one\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FootnoteRig f;
+        f.dir.write("FN.DOC", c.file);
+        const auto sheets = f.print({declaration, "T1 " + ref(1)});
+        ASSERT_EQ(sheets.size(), 1u);
+        ASSERT_EQ(sheets[0].size(), 66u);
+        EXPECT_EQ(sheets[0][6], "T1 \x15" "1");
+        EXPECT_EQ(sheets[0][8], "");
+    }
 }
 
 TEST(Footnotes, FileCutShortPrintsTheFootnotesItHas) {

@@ -64,6 +64,21 @@ TEST(LinkedRun, MergeLinkGoesOnOnTheSamePage) {
     for (const std::string t : {"A1", "A2", "B1", "C1"}) EXPECT_NE(r.printer.find(t), std::string::npos) << t;
 }
 
+TEST(LinkedRun, MergeLinkCarriesTheFootnotesOfTheOpenPage) {
+    ScratchDir dir;
+    dir.write("A.DOC", "/FOOTNOTE [FN.DOC] /FJ\r\nA1 \x15" "1\r\n");
+    dir.write("B.DOC", "/FJ\r\nB1\r\n");
+    dir.write("FN.DOC", "\xFE" "1\xFE" "60\xFE" "0\xFE\xFF>2>\r\n\x18" "1 the note\xFE" "5\xFE" "50\xFE" "0\xFE\r\n");
+    const auto r = linked(dir, "PRINT", "21A.DOC<Enter>1B.DOC<Enter>3" "2" "1<Enter>" "NA" "1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(line_ends(r.printer), 66);
+    // The footnote of A1 prints at the foot of the page B1 ended.
+    const auto b1 = r.printer.find("B1"), note = r.printer.find("the note");
+    ASSERT_NE(b1, std::string::npos);
+    ASSERT_NE(note, std::string::npos);
+    EXPECT_LT(b1, note);
+}
+
 TEST(LinkedRun, ResidentFileOnlyAsksForItsFirstPage) {
     ScratchDir dir;
     const auto r = linked(dir, "PRINT", "1<Del>4<Enter>NA1",

@@ -126,6 +126,22 @@ TEST(PlainPasses, ThreePassesThenNormalSpacingAgain) {
     EXPECT_EQ(r.line("x\xF1up\xF1y"), half + "     up \r\n" + "    x  y" + normal + "\r\n");
 }
 
+TEST(PlainPasses, FootnoteLinesWithAMarkOrAnUnderline) {
+    Rig r;
+    PrintLine pl;
+    pl.start_column = 3;
+    pl.length = 20;
+    pl.justify = false;
+    pl.text = "\x18" "1 note";
+    r.out.text_line(OutputMode::Fixed, pl);
+    EXPECT_EQ(r.port.bytes(), "  \x18" "1 note" + half + std::string(2 + 7, ' '));
+    r.port.clear();
+    r.st.justify_mode = 1;  // footnote lines are never justified
+    pl.text = "plain note";
+    r.out.text_line(OutputMode::Fixed, pl);
+    EXPECT_EQ(r.port.bytes(), normal + "  plain note");
+}
+
 TEST(PlainPasses, OtherPrinterTypesPrintTheMarksInOnePass) {
     Rig r;
     r.b.printer_type = 2;

@@ -156,6 +156,37 @@ TEST(PlainprintRun, LinkedPrintMenusAndPages) {
     EXPECT_EQ(paper_lines(plain.printer), paper_lines(prop.printer));
 }
 
+TEST(PlainprintRun, MailMergePrintsTheRecordsPropprintPrints) {
+    const auto merge = [](const ScratchDir& dir, const std::string& program, const std::string& keys) {
+        dir.write("DATA.TXT", ",john,smith,NY,\r\n,mary,jones,CA,\r\n");
+        dir.write("INS.TXT", "inserted\r\n");
+        Args a{"run", program, "--request", "3", "--open", "1=DATA.TXT", "--keys", keys, "--set", "merge_names[0]=[name]",
+               "--set", "merge_names[1]=[last]", "--set", "merge_names[2]=[state]", "--get", "last_line", "--get", "doc_lines[2]"};
+        const Args doc = document({"/FJ", "Dear [Name] [LAST],<020>", "[greeting] from [city], [*mood] today. [@A]<020>"});
+        a.insert(a.end(), doc.begin(), doc.end());
+        return run_torvale(dir, a);
+    };
+    const std::string keys = "<Enter>Hello<Enter>Paris<Enter>NA" "<idle:400>xhappy<Enter><idle:5>" "xsad<Enter>";
+    ScratchDir p1, p2;
+    const auto plain = merge(p1, "plainprint", keys);
+    const auto prop = merge(p2, "propprint", keys);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(prop.status, 0) << prop.err;
+    EXPECT_NE(plain.printer.find("Dear Mary JONES,"), std::string::npos);
+    EXPECT_EQ(paper_lines(plain.printer), paper_lines(prop.printer));
+    EXPECT_EQ(plain.get("doc_lines[2]"), "Dear [Name] [LAST],<20>");
+    // A test with an insert reads its value up to the "@": "NY[" never holds, and the record is skipped.
+    ScratchDir p3;
+    const auto skipped = merge(p3, "plainprint", "state=NY[@A] INS.TXT<Enter>Hello<Enter>Paris<Enter>NA<idle:400>");
+    ASSERT_EQ(skipped.status, 0) << skipped.err;
+    EXPECT_EQ(skipped.printer.find("Dear"), std::string::npos);
+    ScratchDir p4;
+    const auto held = merge(p4, "plainprint", "state=NY@<Enter>Hello<Enter>Paris<Enter>NA<idle:400>xhappy<Enter><idle:5>");
+    ASSERT_EQ(held.status, 0) << held.err;
+    EXPECT_NE(held.printer.find("Dear John SMITH,"), std::string::npos);
+    EXPECT_EQ(held.printer.find("Dear Mary"), std::string::npos);
+}
+
 TEST(PlainprintRun, WheelExchangePrompt) {
     ScratchDir dir;
     Args a{"run", "plainprint", "--request", "2", "--keys", ""};

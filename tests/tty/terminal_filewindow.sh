@@ -7,50 +7,17 @@
 # Usage: terminal_filewindow.sh TORVALE [ignored]
 set -u
 
-if ! command -v tmux >/dev/null 2>&1; then
-    echo "tmux is not installed; this check of the real terminal needs it" >&2
-    exit 1
-fi
-
 torvale=$(realpath "$1")
-work=$(mktemp -d)
-socket="tv-window-$$"
-tmx() { tmux -L "$socket" "$@"; }
-cleanup() {
-    tmx kill-server >/dev/null 2>&1
-    rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work" || exit 1
-printf 'set -g status off\n' >tmux.conf
-unset TMUX
-export TERM=${TERM:-xterm}
-[ "$TERM" = dumb ] && export TERM=xterm
+. "$(dirname "$(realpath "$0")")/tty_common.bash" window
+session=win
 
 for i in $(seq 1 30); do printf 'line %02d of the file\r\n' "$i"; done >VIEW.TXT
 
-pane() { tmx capture-pane -p -t win 2>/dev/null; }
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- pane:" >&2
-    pane >&2
-    exit 1
-}
-wait_for() {  # wait_for WHAT COMMAND...: retries COMMAND for at most 10 s
-    local what=$1
-    shift
-    for _ in $(seq 100); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    fail "timed out waiting for $what"
-}
 row() { pane | sed -n "${1}p"; }
 top_line_is() { row 15 | grep -qF "$1"; }
 strip_shown() { row 25 | grep -qF "F1=SEARCH"; }
 prompt_shown() { row 25 | grep -qF "FILESPEC:"; }
 hit_shown() { row 25 | grep -qF "ENT=CONT"; }
-file_done() { [ -s "$1" ]; }
 
 cmd="stty -a >before; TORVALE_BLOCK=W.BLK $(printf %q "$torvale") run filewindow --block W.BLK --file-name W"
 cmd+=" --save SAVED.QV; echo \$? >status; stty -a >after; sleep 30"

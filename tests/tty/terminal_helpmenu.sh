@@ -8,58 +8,16 @@
 # Usage: terminal_helpmenu.sh TORVALE HELP.QV
 set -u
 
-if ! command -v tmux >/dev/null 2>&1; then
-    echo "tmux is not installed; this check of the real terminal needs it" >&2
-    exit 1
-fi
-
 torvale=$(realpath "$1")
-help_file=$2
-
-work=$(mktemp -d)
-socket="tv-tty-$$"
-tmx() { tmux -L "$socket" "$@"; }
-cleanup() {
-    tmx kill-server >/dev/null 2>&1
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-cp "$help_file" "$work/HELP.QV"
-cd "$work" || exit 1
-# No status line: the pane is the whole window. No user configuration.
-printf 'set -g status off\n' >tmux.conf
-unset TMUX
-export TERM=${TERM:-xterm}
-[ "$TERM" = dumb ] && export TERM=xterm
-
-session=""
-pane() { tmx capture-pane -p -t "$session" 2>/dev/null; }
+help_file=$(realpath "$2")
+. "$(dirname "$(realpath "$0")")/tty_common.bash" tty
+cp "$help_file" HELP.QV
 # The pane's text as one line with runs of blanks squeezed.
 pane_joined() { pane | tr '\n' ' ' | tr -s ' '; }
-
-fail() {
-    echo "FAIL ($session): $*" >&2
-    echo "--- pane:" >&2
-    pane >&2
-    exit 1
-}
-
-# wait_for WHAT COMMAND...: retries COMMAND until it succeeds, at most 10 s.
-wait_for() {
-    local what=$1
-    shift
-    for _ in $(seq 100); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    fail "timed out waiting for $what"
-}
 
 menu_title=" H E L P   S C R E E N   M E N U"
 shows_menu() { pane | grep -qF -- "$menu_title"; }
 shows_notice() { pane_joined | grep -qF "needs a terminal of at least 80 columns and 25 rows; this one has $1"; }
-file_done() { [ -s "$1" ]; }
 
 # start NAME WIDTH HEIGHT: runs the help menu in a new detached tmux window,
 # saving the terminal settings before and after and the exit status.

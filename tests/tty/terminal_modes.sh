@@ -9,58 +9,21 @@
 # Usage: terminal_modes.sh TORVALE HELP.QV
 set -u
 
-if ! command -v tmux >/dev/null 2>&1; then
-    echo "tmux is not installed; this check of the real terminal needs it" >&2
-    exit 1
-fi
-
 torvale=$(realpath "$1")
-help_file=$2
-
-work=$(mktemp -d)
-socket="tv-modes-$$"
-tmx() { tmux -L "$socket" "$@"; }
-cleanup() {
-    tmx kill-server >/dev/null 2>&1
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-cp "$help_file" "$work/HELP.QV"
-cd "$work" || exit 1
-printf 'set -g status off\n' >tmux.conf
-unset TMUX NO_COLOR
-export TERM=${TERM:-xterm}
-[ "$TERM" = dumb ] && export TERM=xterm
-
-session=""
-pane() { tmx capture-pane -p -t "$session" 2>/dev/null; }
-fail() {
-    echo "FAIL ($session): $*" >&2
-    echo "--- pane:" >&2
-    pane >&2
-    exit 1
-}
-wait_for() {
-    local what=$1
-    shift
-    for _ in $(seq 100); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    fail "timed out waiting for $what"
-}
+help_file=$(realpath "$2")
+. "$(dirname "$(realpath "$0")")/tty_common.bash" modes
+cp "$help_file" HELP.QV
+unset NO_COLOR
 
 menu_title=" H E L P   S C R E E N   M E N U"
 shows_menu() { pane | grep -qF -- "$menu_title"; }
 shows_text() { pane | grep -qF -- "$1"; }
-file_done() { [ -s "$1" ]; }
 file_done_or_empty() { [ -e "$1" ]; }
 
 # start NAME ENV ARGS: runs `torvale run ARGS` with the settings ENV in a new
 # 80x25 tmux window; the program's own output bytes go to NAME.raw, its pid
-# to NAME.pid, its exit status to NAME.status. The shell catches INT and TSTP
-# so that only the program is interrupted or stopped.
+# to NAME.pid, its exit status to NAME.status. The shell catches INT so that
+# only the program is interrupted.
 # With job control on (set -m) the program runs as a job of its own, as in an
 # interactive shell: Ctrl+Z stops it (a job without a shell to come back to
 # would not be stopped) and the shell brings it back with fg once the test
@@ -111,6 +74,8 @@ finished colour 0
 start latin "LC_ALL=C LANG=C" helpmenu
 wait_for "the menu" shows_menu
 LC_ALL=C grep -qaP '[\x80-\xff]' latin.raw && fail "UTF-8 bytes sent in the C locale"
+# tmux marks cells of the line-drawing set with SO in an escaped capture.
+tmx capture-pane -e -p -t latin | LC_ALL=C grep -qaF $'\x0e' || fail "the box is not drawn with the line-drawing set"
 tmx send-keys -t latin Home
 finished latin 0
 

@@ -18,6 +18,7 @@ constexpr char underline_on = '\xF2';    // 242: underlined up to the next 243
 constexpr char underline_off = '\xF3';   // 243
 constexpr char lower_mark = '\xF6';      // 246: text between two of them is lowered
 constexpr char footnote_mark = 24;
+constexpr char footnote_mark_2 = 25;
 constexpr double condensed_factor = 1.7;
 
 uint8_t byte(char c) { return static_cast<uint8_t>(c); }
@@ -240,7 +241,12 @@ void PlainLineOutput::text_line(OutputMode, const PrintLine& line) {
         if (justify_mode == 2 && stretch) text = microspaced(std::move(text), room, b_);
     }
 
-    if (b_.printer_type == 0 && (has(text, lower_mark) || has(text, raise_mark) || has(text, underline_on))) {
+    // Text lines go in passes for their raised, lowered or underlined parts;
+    // footnote lines for an underline or a footnote mark.
+    const bool footnote = !line.justify;
+    const bool in_passes = footnote ? has(line.text, underline_on) || has(line.text, footnote_mark) || has(line.text, footnote_mark_2)
+                                    : has(text, lower_mark) || has(text, raise_mark) || has(text, underline_on);
+    if (b_.printer_type == 0 && in_passes) {
         print_in_passes(text, column);
         return;
     }

@@ -50,9 +50,11 @@ public:
     const Texts& texts() const override {
         static constexpr Texts plain{"EXCHANGE DAISY WHEEL  *  ",
                                      "<1> ENTER FILESPEC    <2> EDIT   <3> DONE    <4> DIR A:   <5> DIR ",
-                                     "  <1> REGULAR LINK     <2> MERGE LINK     <3> MENU", " <1> DO "};
+                                     "  <1> REGULAR LINK     <2> MERGE LINK     <3> MENU", " <1> DO ",
+                                     ": Press <ENTER> for Variable"};
         return plain;
     }
+    MergeRules merge_rules() const override { return {true, true, true, true}; }
 
 private:
     SharedBlock& b_;
