@@ -18,7 +18,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 "$torvale" run propprint --request 2 --doc BENCH.DOC --printer "$work/BENCH.OUT"
 "$torvale" preview BENCH.OUT --pdf check.pdf
-echo "printout: $(wc -c < BENCH.OUT) bytes, $(python3 -c 'import sys; print(open(sys.argv[1],"rb").read().count(b"/Type /Page\n"))' check.pdf) sheets"
+sheets=$(pdfinfo check.pdf 2>/dev/null | awk '/^Pages:/ {print $2}')
+echo "printout: $(wc -c < BENCH.OUT) bytes, ${sheets:-?} sheets"
 
 hyperfine -N -w 5 -r 30 --export-json times.json \
   "$torvale preview $work/BENCH.OUT --pdf $work/out.pdf" \

@@ -19,6 +19,7 @@
 #include "preview/printer_model.hpp"
 #include "preview/render.hpp"
 #include "preview/text_preview.hpp"
+#include "recovery/torvalex.hpp"
 #include "shared/block_file.hpp"
 #include "shared/console.hpp"
 
@@ -282,8 +283,11 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     std::ostringstream trace;
     const RunResult result = follow_hand_offs(m, registry, program, &trace);
     m.printer->finish();
-    if (trace.str().find("TORVALEX") != std::string::npos)
-        throw PreviewFailure(doc + ": printing failed with run-time error " + std::to_string(m.block.error_number));
+    if (trace.str().find("TORVALEX") != std::string::npos) {
+        const std::string words = error_screen_words(m.block.error_number);
+        throw PreviewFailure(doc + ": printing failed with run-time error " + std::to_string(m.block.error_number) +
+                             (words.empty() ? "" : " (" + words + ")"));
+    }
     if (result.outcome != RunOutcome::Editor)
         throw PreviewFailure(doc + ": " + program + " did not finish the print" + (result.message.empty() ? "" : ": " + result.message));
 

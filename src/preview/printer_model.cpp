@@ -267,7 +267,7 @@ std::span<const Mark> Printout::sheet(int n) const {
 Printout interpret(std::string_view stream, const Profile& profile, const ModelOptions& options) {
     Printout out;
     // The proportional output spends four bytes on most characters.
-    out.marks.reserve(stream.size() / 4 + 16);
+    out.marks.reserve(std::min<std::size_t>(stream.size() / 4 + 16, std::size_t(1) << 20));
     Carriage c(out, options);
     if (profile.kind == ProfileKind::DaisyWheel)
         daisy_wheel(stream, options, c);

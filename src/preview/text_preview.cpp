@@ -47,8 +47,12 @@ std::vector<int> fit(std::span<const Mark> line, const std::vector<int>& own, bo
     // one cell left, if none of them goes left of the cell before its own.
     // Returns where the run starts in `placed`.
     const auto step_left = [&]() -> std::optional<std::size_t> {
+        constexpr std::size_t longest_run = 64;  // a longer run stays: the cost of a line stays linear
         std::size_t k = placed.size() - 1;
-        while (k > 0 && cell[placed[k - 1]] == cell[placed[k]] - separation_of[placed[k]]) --k;
+        while (k > 0 && cell[placed[k - 1]] == cell[placed[k]] - separation_of[placed[k]]) {
+            --k;
+            if (placed.size() - k > longest_run) return std::nullopt;
+        }
         for (std::size_t q = k; q < placed.size(); ++q)
             if (cell[placed[q]] - 1 < lowest_of(placed[q])) return std::nullopt;
         for (std::size_t q = k; q < placed.size(); ++q) --cell[placed[q]];

@@ -291,6 +291,11 @@ TEST(PrintRun, PrintsWithoutDialogueAndSaysWhatFailed) {
     EXPECT_EQ(column_of(sheet[6], "14"), 45);
     EXPECT_NE(pdf_text(dir, "letter.pdf").find("Whitfield,"), nullptr);
 
+    // A footnote file that is not there: the print fails, and says how.
+    dir.write("FN.QV", "/FOOTNOTE [MISSING.DOC]\xFE" "10\xFE" "60\xFE" "0\xFE\xFF>2>10>1>0>1>54>60>6>0>66>\r\ntext\r\n");
+    r = run_torvale(dir, {"print", "FN.QV", "--pdf", "x.pdf"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("FN.QV: printing failed with run-time error 53 (FILE NOT FOUND)"), std::string::npos) << r.err;
     r = run_torvale(dir, {"print", "NOPE.QV", "--pdf", "x.pdf"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("NOPE.QV"), std::string::npos) << r.err;

@@ -5,20 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "support/run_torvale.hpp"
+
 namespace tv::print_test {
 
 using Args = std::vector<std::string>;
 
-inline Args document(const std::vector<std::string>& lines) {
-    Args a;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
-        a.insert(a.end(), {"--set", "doc_lines[" + n + "]=" + lines[i], "--set", "line_attr[" + n + "][0]=10", "--set",
-                           "line_attr[" + n + "][1]=60"});
-    }
-    a.insert(a.end(), {"--set", "last_line=" + std::to_string(lines.size())});
-    return a;
-}
+inline Args document(const std::vector<std::string>& lines) { return testing::document_args(lines, 10, 60); }
 
 inline Args with(Args a, const Args& b) {
     a.insert(a.end(), b.begin(), b.end());

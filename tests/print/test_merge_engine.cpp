@@ -165,5 +165,49 @@ TEST(MergeEngine, MasterCopy) {
     EXPECT_FALSE(restore_master_copy(none));
 }
 
+// The plain-print formatter's rules: measured in characters, word halves
+// joined again at soft hyphens, a condition's value read up to its first "@".
+constexpr MergeRules plain_rules{true, true, true, true};
+
+TEST(PlainMerge, ReplacementFilledByCharacters) {
+    // 20 characters a line: "MMMM" counts 4 like "iiii".
+    SharedBlock b = with_lines({"x [v] aaaa", "MMMM MMMM MMMM MMMM\x14"}, 20);
+    Substitution s(b, {}, plain_rules);
+    s.add_pair(std::string("[v]") + pair_separator + "y", PairMode::Collect);
+    s.replace_pairs(1);
+    EXPECT_EQ(document(b), (Lines{"x y aaaa MMMM MMMM", "MMMM MMMM\x14"}));
+
+    SharedBlock wide = with_lines({std::string(18, 'a') + " [v]"}, 20);
+    Substitution grow(wide, {}, plain_rules);
+    grow.add_pair(std::string("[v]") + pair_separator + "long", PairMode::Collect);
+    grow.replace_pairs(1);
+    EXPECT_EQ(document(wide), (Lines{std::string(18, 'a'), "long"}));
+}
+
+TEST(PlainMerge, ReflowJoinsASoftHyphenatedWord) {
+    SharedBlock b = with_lines({"aaaa", "bbbb exam\x16", "ple rest\x14"}, 10);
+    reflow_paragraph_by_width(b, 2, plain_rules);
+    EXPECT_EQ(document(b), (Lines{"aaaa bbbb", "example", "rest\x14"}));
+    // propprint's reflow leaves the halves apart.
+    SharedBlock p = with_lines({"aaaa", "bbbb exam\x16", "ple rest\x14"}, 10);
+    reflow_paragraph_by_width(p, 2);
+    bool hyphen_kept = false;
+    for (const auto& l : document(p)) hyphen_kept = hyphen_kept || l.find('\x16') != std::string::npos;
+    EXPECT_TRUE(hyphen_kept);
+}
+
+TEST(PlainMerge, ConditionValueEndsAtTheFirstAt) {
+    SharedBlock b = fresh_block();
+    b.merge_names[0] = "[STATE]";
+    const Lines fields{"NY"};
+    EXPECT_TRUE(evaluate_condition("STATE=NY@", b, fields, plain_rules).passed);
+    EXPECT_FALSE(evaluate_condition("STATE=NY@", b, fields).passed);
+    // With an insert the value keeps the "[" and the test never holds.
+    const ConditionOutcome o = evaluate_condition("STATE=NY[@B] B.TXT", b, fields, plain_rules);
+    EXPECT_FALSE(o.passed);
+    EXPECT_EQ(o.insert_token.value_or(""), "[@B]");
+    EXPECT_TRUE(evaluate_condition("STATE=NY[@B] B.TXT", b, fields).passed);
+}
+
 }  // namespace
 }  // namespace tv

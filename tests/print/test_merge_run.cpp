@@ -183,6 +183,28 @@ TEST(MergeRun, TheUsersDocumentSurvivesEveryEnd) {
     }
 }
 
+TEST(MergeRun, APrinterFaultAtAnyByteGivesTheDocumentBack) {
+    const Args doc = with(names, document({"/FJ", "Hi [name] [state]s", "[last] and [k] here"}));
+    ScratchDir probe;
+    const auto whole = merge(probe, two_records, "<Enter>v<Enter>NA", doc);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const long total = static_cast<long>(whole.printer.size());
+    for (const long at : {1L, 2L, total / 5, total / 2 - 1, total / 2 + 1, total - 2, total - 1}) {
+        SCOPED_TRACE(at);
+        ScratchDir dir;
+        const auto r = merge(dir, two_records, "<Enter>v<Enter>NA<idle:50>x",
+                             with(doc, {"--printer-fault", "fault@" + std::to_string(at), "--save", "OUT.DOC"}));
+        EXPECT_TRUE(r.status == 0 || r.status == 5) << r.err;
+        EXPECT_EQ(r.trace, (std::vector<std::string>{"TORVALEX.EXE", "TORVALE.EXE"}));
+        EXPECT_EQ(r.printer, whole.printer.substr(0, static_cast<std::size_t>(at)));
+        EXPECT_EQ(r.get("doc_lines[2]"), "Hi [name] [state]s");
+        EXPECT_EQ(r.get("doc_lines[3]"), "[last] and [k] here");
+        EXPECT_EQ(r.get("last_line"), "3");
+        EXPECT_EQ(r.get("reload_flag"), "0");
+        EXPECT_NE(dir.read("OUT.DOC").find("[last] and [k] here"), std::string::npos);
+    }
+}
+
 TEST(MergeRun, WithoutADataFileEndsAtTheErrorScreen) {
     ScratchDir dir;
     const auto r = run_torvale(dir, with({"run", "propprint", "--request", "3", "--keys", "<Enter>v<Enter>NA<idle:50>x", "--get",

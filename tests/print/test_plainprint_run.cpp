@@ -16,16 +16,7 @@ using testing::ScratchDir;
 using testing::TorvaleRun;
 using Args = std::vector<std::string>;
 
-Args document(const std::vector<std::string>& lines) {
-    Args a;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
-        a.insert(a.end(), {"--set", "doc_lines[" + n + "]=" + lines[i], "--set", "line_attr[" + n + "][0]=5", "--set",
-                           "line_attr[" + n + "][1]=30"});
-    }
-    a.insert(a.end(), {"--set", "last_line=" + std::to_string(lines.size())});
-    return a;
-}
+Args document(const std::vector<std::string>& lines) { return testing::document_args(lines, 5, 30); }
 
 // A small sheet: 10 lines, 3 of them the top margin, 6 for text.
 const Args small_sheet = {"--set", "page_length=10", "--set", "lines_per_page=6", "--set", "top_margin=3",

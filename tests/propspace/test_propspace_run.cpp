@@ -17,16 +17,7 @@ using testing::TorvaleRun;
 using Args = std::vector<std::string>;
 
 // Lines at column 10 with line length 10 (60 units, twelve "a"); texts take byte escapes.
-Args document(const std::vector<std::string>& lines) {
-    Args a;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
-        a.insert(a.end(), {"--set", "doc_lines[" + n + "]=" + lines[i], "--set", "line_attr[" + n + "][0]=10", "--set",
-                           "line_attr[" + n + "][1]=10"});
-    }
-    a.insert(a.end(), {"--set", "last_line=" + std::to_string(lines.size())});
-    return a;
-}
+Args document(const std::vector<std::string>& lines) { return testing::document_args(lines, 10, 10); }
 
 TorvaleRun propspace(const ScratchDir& dir, const std::string& job, Args more, int lines_to_get = 0) {
     Args a{"run", "propspace", "--file-name", job, "--get", "last_line", "--get", "current_line", "--get", "cursor_row",

@@ -107,4 +107,15 @@ TorvaleRun run_torvale(const ScratchDir& dir, const std::vector<std::string>& ar
     return r;
 }
 
+std::vector<std::string> document_args(const std::vector<std::string>& lines, int left, int length) {
+    std::vector<std::string> a;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        a.insert(a.end(), {"--set", "doc_lines[" + n + "]=" + lines[i], "--set", "line_attr[" + n + "][0]=" + std::to_string(left),
+                           "--set", "line_attr[" + n + "][1]=" + std::to_string(length)});
+    }
+    a.insert(a.end(), {"--set", "last_line=" + std::to_string(lines.size())});
+    return a;
+}
+
 }  // namespace tv::testing

@@ -47,6 +47,10 @@ TorvaleRun run_torvale(const ScratchDir& dir, const std::vector<std::string>& ar
 // Runs any command (argv[0] a path) in `dir`; only status, out and err are set.
 TorvaleRun run_command(const ScratchDir& dir, const std::vector<std::string>& argv);
 
+// `torvale run` arguments that put these lines into the block (texts with
+// byte escapes), each at column `left` with line length `length`.
+std::vector<std::string> document_args(const std::vector<std::string>& lines, int left, int length);
+
 // The path of the torvale binary and of the built sample files.
 std::string torvale_binary();
 std::filesystem::path examples_dir();

@@ -6,47 +6,14 @@
 # Usage: terminal_editor.sh TORVALE [ignored]
 set -u
 
-if ! command -v tmux >/dev/null 2>&1; then
-    echo "tmux is not installed; this check of the real terminal needs it" >&2
-    exit 1
-fi
-
 torvale=$(realpath "$1")
-work=$(mktemp -d)
-socket="tv-editor-$$"
-tmx() { tmux -L "$socket" "$@"; }
-cleanup() {
-    tmx kill-server >/dev/null 2>&1
-    rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work" || exit 1
-printf 'set -g status off\n' >tmux.conf
-unset TMUX
-export TERM=${TERM:-xterm}
-[ "$TERM" = dumb ] && export TERM=xterm
+. "$(dirname "$(realpath "$0")")/tty_common.bash" editor
+session=ed
 
 printf 'first line\xfe10\xfe60\xfe0\xfe\r\nsecond line\x14\xfe10\xfe60\xfe0\xfe\r\n' >DOC.QV
 
-pane() { tmx capture-pane -p -t ed 2>/dev/null; }
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- pane:" >&2
-    pane >&2
-    exit 1
-}
-wait_for() {  # wait_for WHAT COMMAND...: retries COMMAND for at most 10 s
-    local what=$1
-    shift
-    for _ in $(seq 100); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    fail "timed out waiting for $what"
-}
 row() { pane | sed -n "${1}p"; }
 row_has() { row "$1" | grep -qF "$2"; }
-file_done() { [ -s "$1" ]; }
 
 cmd="stty -a >before; $(printf %q "$torvale") edit DOC.QV; echo \$? >status; stty -a >after; sleep 30"
 tmx -f tmux.conf new-session -d -s ed -x 80 -y 25 -c "$work" "$cmd" || fail "tmux could not start"
