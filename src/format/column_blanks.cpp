@@ -74,7 +74,9 @@ void column_blanks(Machine& m) {
     con.write_picture(first, 4);
     set_normal_colors(con);
 
+    // The window and the cursor start inside the text (a column below 1 is column 1).
     b.cursor_column = word(std::max<int>(b.cursor_column, 1));
+    b.first_column = word(std::max<int>(b.first_column, 1));
     const auto text_column = [&] { return b.first_column + b.cursor_column - 1; };
     const auto left = [&] { return std::clamp<int>(b.attr(first, 0), 1, 80); };
     const auto cursor_cell = [&] { return std::clamp(left() + b.cursor_column - 1, 1, 80); };
@@ -96,7 +98,7 @@ void column_blanks(Machine& m) {
         const int col = cursor_cell();
         const Text& t = line(b, first);
         const int tc = text_column();
-        const char under = tc <= static_cast<int>(t.size()) ? t[static_cast<std::size_t>(tc - 1)]
+        const char under = tc >= 1 && tc <= static_cast<int>(t.size()) ? t[static_cast<std::size_t>(tc - 1)]
                            : tc == static_cast<int>(t.size()) + 1 ? end_marker
                                                                    : ' ';
         int polls = 0;

@@ -74,8 +74,9 @@ void run_docformat(Machine& m) {
         }
 
         // Draw mode ends like a block function: the cursor goes back to its line.
+        // A box too narrow to draw ends as the start-up trap would.
         if (b.request_code == 23) {
-            draw_mode(m, state);
+            if (draw_mode(m, state) == DrawEnd::NothingToDraw) hand_back(m);
             block_function_end(m);
         }
 

@@ -58,7 +58,7 @@ void lay_box(SharedBlock& b, BoxKind kind, int first, int c, int h, int w) {
     if (first + h - 1 > b.last_line) b.last_line = word(first + h - 1);
 }
 
-void draw_mode(Machine& m, FormatState& s) {
+DrawEnd draw_mode(Machine& m, FormatState& s) {
     SharedBlock& b = m.block;
     Console& con = m.console;
     set_prompt_colors(con, b);
@@ -66,7 +66,7 @@ void draw_mode(Machine& m, FormatState& s) {
     con.write("DRAW :");
     enter(m, s, 10);
     const Text answer = b.file_name;
-    if (answer.empty()) return;
+    if (answer.empty()) return DrawEnd::Normal;
 
     // Height, then width after the F1 mark; without a width the box is square.
     const double h_read = read_decimal(answer);
@@ -83,7 +83,7 @@ void draw_mode(Machine& m, FormatState& s) {
         c < 1 || first < 1 || b.last_line + h > last_usable_line || first + h - 1 > last_usable_line || h == 0 ||
         (h == 1 && w == 0)) {
         buffer_full(m);
-        return;
+        return DrawEnd::Normal;
     }
 
     // The characters the printer has.
@@ -107,8 +107,9 @@ void draw_mode(Machine& m, FormatState& s) {
     if (kind == BoxKind::Graphic && corners) kind = BoxKind::GraphicCorners;
 
     // A box narrower than two columns has no sides to draw.
-    if (w < 2) return;
+    if (w < 2) return DrawEnd::NothingToDraw;
     lay_box(b, kind, first, c, h, w);
+    return DrawEnd::Normal;
 }
 
 }  // namespace tv::format

@@ -23,8 +23,13 @@ std::string box_row(BoxKind kind, int r, int h, int w);
 // lines without margins take those of the line above, `last_line` grows.
 void lay_box(SharedBlock& b, BoxKind kind, int first, int c, int h, int w);
 
+// How draw mode ends: normally (drawn, refused or no answer), the editor
+// putting its cursor back; or, for a box narrower than two columns that
+// passed the size test, like a failure: back to the editor with nothing else set.
+enum class DrawEnd { Normal, NothingToDraw };
+
 // Asks for the size ("5", F1, "30" is 5 lines by 30 columns; "T" at the end
 // takes the other corners) and draws at the cursor.
-void draw_mode(Machine& m, FormatState& s);
+DrawEnd draw_mode(Machine& m, FormatState& s);
 
 }  // namespace tv::format

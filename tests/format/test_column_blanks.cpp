@@ -55,6 +55,23 @@ TEST(ColumnBlanks, Keys) {
     }
 }
 
+// The editor's window words may come in out of range: a window or cursor
+// column below 1 counts as column 1, so "+" inserts in front of every line.
+TEST(ColumnBlanks, AWindowBeforeColumnOneStartsAtColumnOne) {
+    for (const char* first_column : {"0", "-1", "-32768"}) {
+        SCOPED_TRACE(first_column);
+        ScratchDir dir;
+        auto args = blank_args("<Left>+<Home>", table, 0);
+        args.insert(args.end(), {"--set", std::string("first_column=") + first_column});
+        const auto r = run_docformat(dir, args, {"doc_lines[2]", "doc_lines[4]", "first_column", "request_code"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.get("doc_lines[2]"), " " + table[1]);
+        EXPECT_EQ(r.get("doc_lines[4]"), " " + table[3]);
+        EXPECT_EQ(r.get("first_column"), "1");
+        EXPECT_EQ(r.get("request_code"), "20");
+    }
+}
+
 TEST(ColumnBlanks, RightAlignsAThirtyCharacterLine) {
     ScratchDir dir;
     const std::string thirty(30, 'x');

@@ -110,6 +110,39 @@ TEST(DrawMode, RefusedSizes) {
     }
 }
 
+// A box that is drawn, refused or not asked for ends with the cursor words
+// set for the editor; a width of 0 or 1 that passes the size test ends as a
+// failure would: back with request 20 and nothing else set.
+TEST(DrawMode, HowTheFunctionEnds) {
+    struct Case {
+        const char* name;
+        std::string keys;
+        const char* return_line;
+        const char* link_index;
+        const char* doc_name;
+    };
+    const Case cases[] = {
+        {"a box drawn", "2<F1>4<Enter>", "2", "1", "SOURCE.DOC"},
+        {"an empty answer", "<Enter>", "2", "1", "SOURCE.DOC"},
+        {"a refused size", "0<Enter>x", "2", "1", "SOURCE.DOC"},
+        {"a width of one", "2<F1>1<Enter>", "1", "0", "SHOWN.DOC"},
+        {"a width of zero", "3<F1>0<Enter>", "1", "0", "SHOWN.DOC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        auto args = draw_args(c.keys);
+        args.insert(args.end(), {"--set", "current_line=1", "--set", "cursor_row=7", "--set", "return_line=1", "--set",
+                                 "link_index=0", "--set", "source_name=SOURCE.DOC", "--set", "doc_name=SHOWN.DOC"});
+        const auto r = run_docformat(dir, args, {"request_code", "return_line", "link_index", "doc_name", "doc_lines[2]"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.get("request_code"), "20");
+        EXPECT_EQ(r.get("return_line"), c.return_line);
+        EXPECT_EQ(r.get("link_index"), c.link_index);
+        EXPECT_EQ(r.get("doc_name"), c.doc_name);
+    }
+}
+
 TEST(DrawMode, StatusRowAfterTheMessage) {
     // The string-space figure is the budget less the block's texts and 5104.
     std::vector<int> figures;
