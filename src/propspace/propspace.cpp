@@ -33,7 +33,7 @@ WorkRange prepare_range(SharedBlock& b, bool whole_document) {
     }
 
     // Then every paragraph of the range is filled again.
-    for (int i = r.first; i <= b.last_line && i <= r.last; ++i) i = reflow(b, i, r.last, &r.last);
+    reflow_range(b, r.first, r.last);
 
     b.current_line = wrap16(r.first - 1);
     b.cursor_row = 1;

@@ -62,15 +62,25 @@ int moved_width_free(std::string_view words) {
     }));
 }
 
-// The reflow of one paragraph. Lines emptied on the way are not moved out
-// one at a time: the lines after the current one are read `removed` places
-// further down, and the gap is closed once when the reflow stops, so a
-// reflow costs one pass over the lines it touches and one over the rest.
+// The reflow of paragraphs. Lines emptied on the way are not moved out one
+// at a time: the lines after the current one are read `removed` places
+// further down, and the gap is closed once at the end, so a reflow costs one
+// pass over the lines it touches and one over the rest, and a sweep of
+// reflows over a range (one run after the other, each from the line after
+// the last one's stop) closes the gap only once for all of them.
 class Reflow {
 public:
-    Reflow(SharedBlock& b, int i, int limit, FollowedLine follow) : b_(b), i_(i), limit_(limit), follow_(follow) {}
+    Reflow(SharedBlock& b, FollowedLine follow) : b_(b), follow_(follow) {}
 
-    int run() {
+    // Fills the paragraph from line i up to `limit`; returns the line where
+    // it stopped. Every run after the first starts at the line after the
+    // previous stop.
+    int run(int i, int limit) {
+        i_ = i;
+        limit_ = limit;
+        continuing_ = false;
+        removed_by_run_ = 0;
+        pull_next_into(i_);
         while (present()) {
             Text& cur = line(b_, i_);
             join_leftover_hyphen(cur);
@@ -86,18 +96,36 @@ public:
                 }
                 if (pull_words_up() == Again::SameLine) continue;
             }
-            if (i_ >= b_.last_line || i_ >= limit_) break;
+            if (i_ >= real_last() || i_ >= limit_) break;
             continuing_ = true;
             advance();
         }
-        close_gap();
+        if (removed_by_run_ > 0) {
+            // The removal of a run's lines goes through these two words.
+            b_.block_first = 0;
+            b_.block_last = wrap16(removed_by_run_ - 1);
+        }
         return i_;
+    }
+
+    // The last line of the document as it stands after the removals.
+    int real_last() const { return b_.last_line - removed_; }
+
+    // Closes the gap left by the removed lines: the rest of the document
+    // moves up, the freed lines at the end are emptied.
+    void close_gap() {
+        if (removed_ == 0) return;
+        const int last = real_last();
+        for (int j = i_ + 1; j <= last; ++j) move_line(b_, j + removed_, j);
+        for (int j = last + 1; j <= b_.last_line; ++j) clear_line(b_, j);
+        b_.last_line = wrap16(last < 1 ? 1 : last);
+        removed_ = 0;
     }
 
 private:
     enum class Again { SameLine, NextLine };
 
-    bool present() const { return i_ <= b_.last_line - removed_ && i_ + removed_ <= last_line_slot; }
+    bool present() const { return i_ <= real_last() && i_ + removed_ <= last_line_slot; }
     bool begins_paragraph() const { return i_ == 1 || ends_with_mark(line(b_, i_ - 1)); }
 
     // Takes as much of line i as fits onto the end of line i - 1.
@@ -157,6 +185,7 @@ private:
     void remove_current() {
         continuing_ = true;
         ++removed_;
+        ++removed_by_run_;
         if (follow_ && i_ <= *follow_) --*follow_;
         pull_next_into(i_);
     }
@@ -170,24 +199,13 @@ private:
         if (removed_ > 0 && at + removed_ <= last_line_slot) move_line(b_, at + removed_, at);
     }
 
-    // Closes the gap left by the removed lines: the rest of the document
-    // moves up, the freed lines at the end are emptied.
-    void close_gap() {
-        if (removed_ == 0) return;
-        const int real_last = b_.last_line - removed_;
-        for (int j = i_ + 1; j <= real_last; ++j) move_line(b_, j + removed_, j);
-        for (int j = real_last + 1; j <= b_.last_line; ++j) clear_line(b_, j);
-        b_.last_line = wrap16(real_last < 1 ? 1 : real_last);
-        b_.block_first = 0;
-        b_.block_last = wrap16(removed_ - 1);
-    }
-
     SharedBlock& b_;
-    int i_;
-    int limit_;
     FollowedLine follow_;
+    int i_ = 1;
+    int limit_ = 0;
     bool continuing_ = false;
-    int removed_ = 0;
+    int removed_ = 0;         // lines removed and not yet closed up
+    int removed_by_run_ = 0;  // lines the current run removed
 };
 
 }  // namespace
@@ -244,7 +262,18 @@ void split_line(SharedBlock& b, int k, FollowedLine follow) {
     reflow(b, k, b.last_line, follow);
 }
 
-int reflow(SharedBlock& b, int i, int limit, FollowedLine follow) { return Reflow(b, i, limit, follow).run(); }
+int reflow(SharedBlock& b, int i, int limit, FollowedLine follow) {
+    Reflow r(b, follow);
+    const int stop = r.run(i, limit);
+    r.close_gap();
+    return stop;
+}
+
+void reflow_range(SharedBlock& b, int first, int& last) {
+    Reflow r(b, &last);
+    for (int i = first; i <= r.real_last() && i <= last; ++i) i = r.run(i, last);
+    r.close_gap();
+}
 
 void remove_page_markers(SharedBlock& b) {
     const auto is_marker = [](const Text& t) {

@@ -42,6 +42,10 @@ void split_line(SharedBlock& b, int k, FollowedLine follow = nullptr);
 // `limit`; returns the line where it stopped. Emptied lines are removed.
 int reflow(SharedBlock& b, int i, int limit, FollowedLine follow = nullptr);
 
+// Fills every paragraph from line `first` to `last` again, each reflow
+// starting at the line after the previous one's stop; `last` follows its text.
+void reflow_range(SharedBlock& b, int first, int& last);
+
 // Removes every line of 1..last_line that begins with "/" and two characters
 // 223 (page markers left by a pagination pass); later lines move up.
 void remove_page_markers(SharedBlock& b);
