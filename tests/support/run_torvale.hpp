@@ -3,8 +3,11 @@
 // and printer bytes. Used by the end-to-end tests of every program.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tv::testing {
@@ -24,6 +27,14 @@ struct TorvaleRun {
     // The value printed by --get NAME, or "<missing>".
     std::string get(const std::string& name) const;
 };
+
+// Block fields and the values a run should have printed for them (--get).
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// Checks a run's block fields against a table, for
+// EXPECT_TRUE(fields_are(r, {{"last_line", "3"}, {"doc_lines[1]", "one"}}));
+// a failure names every field that differs and what it holds.
+::testing::AssertionResult fields_are(const TorvaleRun& r, const Fields& expected);
 
 // A scratch folder, removed at the end of the test.
 class ScratchDir {
