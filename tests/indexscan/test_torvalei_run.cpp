@@ -70,13 +70,9 @@ TEST(TorvaleiRun, IndexEntriesWithPageRanges) {
     EXPECT_EQ(entry(r, 6), "never]]");
     EXPECT_EQ(entry(r, 7), "]]1-10,|");
     EXPECT_EQ(entry(r, 8), "trail ]]5,|");
-    EXPECT_EQ(r.get("last_line"), "8");
-    EXPECT_EQ(r.get("entry_count"), "8");
-    EXPECT_EQ(r.get("source_name"), "NINDEX.QV");
-    EXPECT_EQ(r.get("doc_name"), "NINDEX.QV");
-    EXPECT_EQ(r.get("request_code"), "2");
-    EXPECT_EQ(r.get("job_kind"), "0");
-    EXPECT_EQ(r.get("lines_per_page"), "54");
+    EXPECT_TRUE(fields_are(r, {{"last_line", "8"}, {"entry_count", "8"}, {"source_name", "NINDEX.QV"},
+                               {"doc_name", "NINDEX.QV"}, {"request_code", "2"}, {"job_kind", "0"},
+                               {"lines_per_page", "54"}}));
     EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
     // The status line of the last page.
     EXPECT_EQ(r.row(25).rfind("INDEX:BOOK.DOC                  █ Page:  10 █ Pause: OFF ", 0), 0u) << r.row(25);
@@ -131,10 +127,8 @@ TEST(TorvaleiRun, TableOfContentsEntriesAndTableFile) {
     EXPECT_EQ(entry(r, 1), "/.1. Start]]1,");
     EXPECT_EQ(entry(r, 2), "/.2. Printing<2>bold<1>]]3,");
     EXPECT_EQ(entry(r, 3), "");
-    EXPECT_EQ(r.get("line_attr[2][2]"), "2");
-    EXPECT_EQ(r.get("line_attr[2][1]"), "255");
-    EXPECT_EQ(r.get("last_line"), "2");
-    EXPECT_EQ(r.get("source_name"), "TABLE.QV");
+    EXPECT_TRUE(fields_are(r, {{"line_attr[2][2]", "2"}, {"line_attr[2][1]", "255"}, {"last_line", "2"},
+                               {"source_name", "TABLE.QV"}}));
     EXPECT_EQ(dir.read("TABLE.QV"), "/.1. Start]]1,\r\n/.2. Printing\x02" "bold\x01]]3,\r\n");
 }
 

@@ -46,11 +46,8 @@ TEST(LinkedRun, RegularLinkStartsEveryFileOnANewPage) {
     EXPECT_EQ(line_ends(r.printer), 3 * 66);
     EXPECT_EQ(r.get("page_counter"), "9");  // pages 7, 8 and 9
     // The editor gets the last file of the list back.
-    EXPECT_EQ(r.get("doc_name"), "C.DOC");
-    EXPECT_EQ(r.get("doc_lines[2]"), "C1");
-    EXPECT_EQ(r.get("link_index"), "0");
-    EXPECT_EQ(r.get("link_last"), "2");
-    EXPECT_EQ(r.get("request_code"), "2");
+    EXPECT_TRUE(fields_are(r, {{"doc_name", "C.DOC"}, {"doc_lines[2]", "C1"}, {"link_index", "0"}, {"link_last", "2"},
+                               {"request_code", "2"}}));
 }
 
 TEST(LinkedRun, MergeLinkGoesOnOnTheSamePage) {

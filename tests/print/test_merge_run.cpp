@@ -51,12 +51,9 @@ TEST(MergeRun, FormLetterWithEveryKindOfVariable) {
     EXPECT_EQ(count(r.printer, "Hello from Paris, sad today."), 1);
     EXPECT_EQ(count(r.printer, "\r\n"), 2 * 66);
     // The user's document comes back, and is what --save writes.
-    EXPECT_EQ(r.get("doc_lines[2]"), "Dear [Name] [LAST], [name]s<20>");
-    EXPECT_EQ(r.get("doc_lines[3]"), "[greeting] from [city], [*mood] today.<20>");
-    EXPECT_EQ(r.get("last_line"), "3");
-    EXPECT_EQ(r.get("reload_flag"), "0");
-    EXPECT_EQ(r.get("request_code"), "2");
-    EXPECT_EQ(r.get("merge_names[16]"), "");
+    EXPECT_TRUE(fields_are(r, {{"doc_lines[2]", "Dear [Name] [LAST], [name]s<20>"},
+                               {"doc_lines[3]", "[greeting] from [city], [*mood] today.<20>"}, {"last_line", "3"},
+                               {"reload_flag", "0"}, {"request_code", "2"}, {"merge_names[16]", ""}}));
     EXPECT_NE(dir.read("OUT.DOC").find("[greeting] from [city], [*mood] today."), std::string::npos);
 }
 
@@ -197,10 +194,8 @@ TEST(MergeRun, APrinterFaultAtAnyByteGivesTheDocumentBack) {
         EXPECT_TRUE(r.status == 0 || r.status == 5) << r.err;
         EXPECT_EQ(r.trace, (std::vector<std::string>{"TORVALEX.EXE", "TORVALE.EXE"}));
         EXPECT_EQ(r.printer, whole.printer.substr(0, static_cast<std::size_t>(at)));
-        EXPECT_EQ(r.get("doc_lines[2]"), "Hi [name] [state]s");
-        EXPECT_EQ(r.get("doc_lines[3]"), "[last] and [k] here");
-        EXPECT_EQ(r.get("last_line"), "3");
-        EXPECT_EQ(r.get("reload_flag"), "0");
+        EXPECT_TRUE(fields_are(r, {{"doc_lines[2]", "Hi [name] [state]s"}, {"doc_lines[3]", "[last] and [k] here"},
+                                   {"last_line", "3"}, {"reload_flag", "0"}}));
         EXPECT_NE(dir.read("OUT.DOC").find("[last] and [k] here"), std::string::npos);
     }
 }

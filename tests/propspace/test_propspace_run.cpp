@@ -74,13 +74,9 @@ TEST(PropspaceRun, WholeDocumentSplitMarkersGoneAndMarked) {
                                        "/<223><223>page 2"}),
                              6);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.get("last_line"), "5");
-    EXPECT_EQ(r.get("doc_lines[1]"), "aaaa aaaa");
-    EXPECT_EQ(r.get("doc_lines[2]"), "aaaa bb bb");
-    EXPECT_EQ(r.get("doc_lines[3]"), "bb<20>");
-    EXPECT_EQ(r.get("doc_lines[4]"), "cc<20>");
-    EXPECT_EQ(r.get("doc_lines[5]"), "/PS<20>");
-    EXPECT_EQ(r.get("doc_lines[6]"), "");
+    EXPECT_TRUE(fields_are(r, {{"last_line", "5"}, {"doc_lines[1]", "aaaa aaaa"}, {"doc_lines[2]", "aaaa bb bb"},
+                               {"doc_lines[3]", "bb<20>"}, {"doc_lines[4]", "cc<20>"}, {"doc_lines[5]", "/PS<20>"},
+                               {"doc_lines[6]", ""}}));
 }
 
 TEST(PropspaceRun, NoSecondMark) {
@@ -94,11 +90,9 @@ TEST(PropspaceRun, SmallJobRewrapsOnlyTheScreen) {
     ScratchDir dir;
     // 30 paragraphs each too wide by its last word; the screen is lines 1..23.
     const auto r = propspace(dir, "O", document(repeated("aaaa aaaa aaaa<020>", 30)), 48);
-    EXPECT_EQ(r.get("last_line"), std::to_string(30 + 23 + 1));
-    EXPECT_EQ(r.get("doc_lines[45]"), "aaaa aaaa");
-    EXPECT_EQ(r.get("doc_lines[46]"), "aaaa<20>");
-    EXPECT_EQ(r.get("doc_lines[47]"), "aaaa aaaa aaaa<20>");
-    EXPECT_EQ(r.get("doc_lines[48]"), "aaaa aaaa aaaa<20>");
+    EXPECT_TRUE(fields_are(r, {{"last_line", std::to_string(30 + 23 + 1)}, {"doc_lines[45]", "aaaa aaaa"},
+                               {"doc_lines[46]", "aaaa<20>"}, {"doc_lines[47]", "aaaa aaaa aaaa<20>"},
+                               {"doc_lines[48]", "aaaa aaaa aaaa<20>"}}));
 }
 
 }  // namespace
