@@ -5,14 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
-
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
 
 // A plain document file whose pages are the given texts, one line each,
 // separated by page-break lines.
@@ -32,25 +28,13 @@ std::string lines_file(const std::vector<std::string>& lines) {
 }
 
 // The scanner on the listed files with extra arguments; gets the entries.
-TorvaleRun scan(const ScratchDir& dir, const std::vector<std::string>& files, std::vector<std::string> extra = {},
-                int entries = 8) {
-    std::vector<std::string> args = {"run", "TORVALEI", "--set", "operation_label=INDEX", "--set",
-                                     "link_last=" + std::to_string(files.size() - 1)};
-    for (std::size_t k = 0; k < files.size(); ++k) {
-        args.push_back("--set");
-        args.push_back("link_files[" + std::to_string(k) + "]=" + files[k]);
-    }
-    args.insert(args.end(), extra.begin(), extra.end());
-    for (const char* f : {"request_code", "source_name", "doc_name", "last_line", "entry_count", "job_kind",
-                          "link_mode", "link_index", "page_counter", "error_number", "lines_per_page"}) {
-        args.push_back("--get");
-        args.push_back(f);
-    }
-    for (int k = 0; k <= entries; ++k) {
-        args.push_back("--get");
-        args.push_back("doc_lines[" + std::to_string(k) + "]");
-    }
-    return run_torvale(dir, args);
+TorvaleRun scan(const ScratchDir& dir, const std::vector<std::string>& files, const Args& extra = {}, int entries = 8) {
+    Args args = {"run", "TORVALEI", "--set", "operation_label=INDEX", "--set", "link_last=" + std::to_string(files.size() - 1)};
+    for (std::size_t k = 0; k < files.size(); ++k) args.insert(args.end(), {"--set", "link_files[" + std::to_string(k) + "]=" + files[k]});
+    std::vector<std::string> names = {"request_code", "source_name", "doc_name", "last_line", "entry_count", "job_kind",
+                                      "link_mode", "link_index", "page_counter", "error_number", "lines_per_page"};
+    for (int k = 0; k <= entries; ++k) names.push_back("doc_lines[" + std::to_string(k) + "]");
+    return run_torvale(dir, with(with(args, extra), get_args(names)));
 }
 
 std::string entry(const TorvaleRun& r, int k) { return r.get("doc_lines[" + std::to_string(k) + "]"); }

@@ -9,15 +9,10 @@
 #include <vector>
 
 #include "print_bytes.hpp"
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
-
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
-using Args = std::vector<std::string>;
 
 long line_ends(const std::string& bytes) { return print_test::count(bytes, "\r\n"); }
 
@@ -29,10 +24,10 @@ void three_files(const ScratchDir& dir) {
 }
 
 TorvaleRun linked(const ScratchDir& dir, const std::string& job, const std::string& keys, Args more = {}) {
-    Args a{"run", "propprint", "--request", "0", "--file-name", job, "--keys", keys, "--get", "doc_name", "--get", "page_counter",
-           "--get", "link_last", "--get", "link_index", "--get", "link_mode", "--get", "request_code", "--get", "doc_lines[2]"};
-    a.insert(a.end(), more.begin(), more.end());
-    return run_torvale(dir, a);
+    const Args a = with({"run", "propprint", "--request", "0", "--file-name", job, "--keys", keys},
+                        get_args({"doc_name", "page_counter", "link_last", "link_index", "link_mode", "request_code",
+                                  "doc_lines[2]"}));
+    return run_torvale(dir, with(a, more));
 }
 
 const std::string list_abc = "21A.DOC<Enter>1B.DOC<Enter>1C.DOC<Enter>3";

@@ -11,25 +11,19 @@
 #include "shared/document_file.hpp"
 #include "print_bytes.hpp"
 #include "run_args.hpp"
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
 
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
-using Args = std::vector<std::string>;
 using print_test::count;
 using print_test::document;
-using print_test::with;
 
 TorvaleRun merge(const ScratchDir& dir, const std::string& data, const std::string& keys, Args more) {
     dir.write("DATA.TXT", data);
-    Args a{"run", "propprint", "--request", "3", "--open", "1=DATA.TXT", "--keys", keys, "--get", "reload_flag", "--get",
-           "request_code", "--get", "last_line", "--get", "doc_lines[2]", "--get", "doc_lines[3]", "--get", "merge_names[16]"};
-    a.insert(a.end(), more.begin(), more.end());
-    return run_torvale(dir, a);
+    const Args a = with({"run", "propprint", "--request", "3", "--open", "1=DATA.TXT", "--keys", keys},
+                        get_args({"reload_flag", "request_code", "last_line", "doc_lines[2]", "doc_lines[3]", "merge_names[16]"}));
+    return run_torvale(dir, with(a, more));
 }
 
 const Args names{"--set", "merge_names[0]=[name]", "--set", "merge_names[1]=[last]", "--set", "merge_names[2]=[state]"};

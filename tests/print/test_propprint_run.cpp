@@ -14,7 +14,7 @@
 #include "print_bytes.hpp"
 #include "shared/escapes.hpp"
 #include "run_args.hpp"
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
@@ -23,17 +23,10 @@ using print_test::crlf;
 using print_test::prop_end;
 using print_test::times;
 using print_test::W;
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
-using Args = std::vector<std::string>;
 using print_test::document;
-using print_test::with;
 
 TorvaleRun propprint(const ScratchDir& dir, int request, const std::string& keys, Args more) {
-    Args a{"run", "propprint", "--request", std::to_string(request), "--keys", keys};
-    a.insert(a.end(), more.begin(), more.end());
-    return run_torvale(dir, a);
+    return run_torvale(dir, with({"run", "propprint", "--request", std::to_string(request), "--keys", keys}, more));
 }
 
 // The set-up line sent before the copies of a print.

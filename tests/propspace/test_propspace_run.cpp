@@ -6,25 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
-
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
-using Args = std::vector<std::string>;
 
 // Lines at column 10 with line length 10 (60 units, twelve "a"); texts take byte escapes.
 Args document(const std::vector<std::string>& lines) { return testing::document_args(lines, 10, 10); }
 
 TorvaleRun propspace(const ScratchDir& dir, const std::string& job, Args more, int lines_to_get = 0) {
-    Args a{"run", "propspace", "--file-name", job, "--get", "last_line", "--get", "current_line", "--get", "cursor_row",
-           "--get", "request_code"};
+    Args a = with({"run", "propspace", "--file-name", job}, get_args({"last_line", "current_line", "cursor_row", "request_code"}));
     for (int k = 1; k <= lines_to_get; ++k) a.insert(a.end(), {"--get", "doc_lines[" + std::to_string(k) + "]"});
-    a.insert(a.end(), more.begin(), more.end());
-    return run_torvale(dir, a);
+    return run_torvale(dir, with(a, more));
 }
 
 std::vector<std::string> repeated(const std::string& line, int n) { return std::vector<std::string>(static_cast<std::size_t>(n), line); }

@@ -12,6 +12,22 @@
 
 namespace tv::testing {
 
+// The arguments of a command.
+using Args = std::vector<std::string>;
+
+// `a` followed by `b`.
+inline Args with(Args a, const Args& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// "--get NAME" for each of the names.
+inline Args get_args(const std::vector<std::string>& names) {
+    Args a;
+    for (const auto& n : names) a.insert(a.end(), {"--get", n});
+    return a;
+}
+
 struct TorvaleRun {
     int status = -1;
     std::string out, err;

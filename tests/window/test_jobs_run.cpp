@@ -8,15 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
-
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
-using Args = std::vector<std::string>;
 
 TorvaleRun job(const ScratchDir& dir, Args a) {
     a.insert(a.begin(), {"run", "filewindow"});
@@ -231,10 +226,8 @@ TorvaleRun envelope(const ScratchDir& d, const std::vector<std::string>& doc, Ar
     Args a{"--request", "14", "--set", "last_line=" + std::to_string(doc.size())};
     for (std::size_t i = 0; i < doc.size(); ++i) a.insert(a.end(), {"--set", "doc_lines[" + std::to_string(i + 1) + "]=" + doc[i]});
     for (int i = 1; i <= 13; ++i) a.insert(a.end(), {"--get", "doc_lines[" + std::to_string(i) + "]"});
-    a.insert(a.end(), {"--get", "last_line", "--get", "request_code", "--get", "doc_name", "--get", "line_attr[6][0]", "--get",
-                       "line_attr[6][1]", "--get", "merge_values[0]"});
-    a.insert(a.end(), more.begin(), more.end());
-    return job(d, a);
+    a = with(a, get_args({"last_line", "request_code", "doc_name", "line_attr[6][0]", "line_attr[6][1]", "merge_values[0]"}));
+    return job(d, with(a, more));
 }
 
 struct EnvFixture : ::testing::Test {

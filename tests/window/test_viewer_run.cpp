@@ -5,15 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
-
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
-using Args = std::vector<std::string>;
 
 // Window row k (0..8) as the 78 cells between the frames.
 std::string slot_row(const TorvaleRun& r, int k) {
@@ -49,9 +44,9 @@ std::string numbered(int n) {
 }
 
 TorvaleRun window(const ScratchDir& dir, const std::string& keys, Args more = {}) {
-    Args a{"run", "filewindow", "--file-name", "W", "--keys", keys, "--get", "last_line", "--get", "request_code"};
-    a.insert(a.end(), more.begin(), more.end());
-    return run_torvale(dir, a);
+    return run_torvale(dir, with({"run", "filewindow", "--file-name", "W", "--keys", keys, "--get", "last_line", "--get",
+                                  "request_code"},
+                                 more));
 }
 
 // The window shows exactly these nine lines.
