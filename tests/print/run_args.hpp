@@ -9,6 +9,9 @@
 
 namespace tv::print_test {
 
+using testing::Args;
+using testing::with;
+
 inline Args document(const std::vector<std::string>& lines) { return testing::document_args(lines, 10, 60); }
 
 }  // namespace tv::print_test

@@ -77,9 +77,7 @@ TEST(LinkedRun, ResidentFileOnlyAsksForItsFirstPage) {
                           {"--set", "doc_lines[1]=/FJ", "--set", "doc_lines[2]=Here", "--set", "last_line=2", "--set", "doc_name=HERE.DOC",
                            "--set", "first_page_number=3", "--get", "first_page_number"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.get("first_page_number"), "4");
-    EXPECT_EQ(r.get("page_counter"), "4");
-    EXPECT_EQ(r.get("doc_name"), "HERE.DOC");
+    EXPECT_TRUE(fields_are(r, {{"first_page_number", "4"}, {"page_counter", "4"}, {"doc_name", "HERE.DOC"}}));
     EXPECT_EQ(line_ends(r.printer), 66);
     EXPECT_NE(r.printer.find("Here"), std::string::npos);
 }
@@ -132,9 +130,7 @@ TEST(LinkedRun, EditRemovesAnEmptiedEntry) {
     const std::string keys = "21A.DOC<Enter>1B.DOC<Enter>" "21<Enter><Del><Del><Del><Del><Del><Enter>" "3";
     const auto r = linked(dir, "COUNT", keys + "x", {"--get", "link_files[0]", "--get", "link_files[1]"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.get("link_files[0]"), "B.DOC");
-    EXPECT_EQ(r.get("link_files[1]"), "");
-    EXPECT_EQ(r.get("link_last"), "0");
+    EXPECT_TRUE(fields_are(r, {{"link_files[0]", "B.DOC"}, {"link_files[1]", ""}, {"link_last", "0"}}));
 }
 
 TEST(LinkedRun, IndexHandsOffWithoutPrinting) {
@@ -177,9 +173,7 @@ TEST(LinkedRun, DirectoryOfDriveAAddsTheNameUnderTheBar) {
     // first name with a bell and browsing goes on; Home returns to the menu.
     const auto r = linked(dir, "COUNT", "24<Enter><Home>3x", {"--get", "link_files[0]", "--get", "link_files[1]"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.get("link_files[0]"), "A:A.DOC");
-    EXPECT_EQ(r.get("link_files[1]"), "");
-    EXPECT_EQ(r.get("link_last"), "0");
+    EXPECT_TRUE(fields_are(r, {{"link_files[0]", "A:A.DOC"}, {"link_files[1]", ""}, {"link_last", "0"}}));
 }
 
 TEST(LinkedRun, FileListMenuComesBackAfterAFailure) {
