@@ -13,6 +13,7 @@
 
 #include "host/doc_command.hpp"
 #include "host/editor_defaults.hpp"
+#include "host/messages.hpp"
 #include "host/registry.hpp"
 #include "host/run_command.hpp"
 #include "host/preview_dispatch.hpp"
@@ -329,23 +330,12 @@ int preview_main(int argc, char** argv) {
     } release;
     try {
         return sub == "preview" ? run_preview(input, o) : run_print(input, program, o);
-    } catch (const PreviewFailure& e) {
-        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
-    } catch (const RenderError& e) {
-        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
-    } catch (const BlockFileError& e) {
-        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
-    } catch (const DocumentFileError& e) {
-        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
-    } catch (const FieldAccessError& e) {
-        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
-    } catch (const EscapeError& e) {
-        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
     } catch (const std::exception& e) {
-        std::cerr << "torvale " << sub << ": internal fault: " << e.what() << "\n";
-        return exit_internal;
+        const bool refused =
+            is_one_of<PreviewFailure, RenderError, BlockFileError, DocumentFileError, FieldAccessError, EscapeError>(e);
+        std::cerr << "torvale " << sub << ": " << (refused ? "" : "internal fault: ") << e.what() << "\n";
+        return refused ? exit_bad : exit_internal;
     }
-    return exit_bad;
 }
 
 }  // namespace tv

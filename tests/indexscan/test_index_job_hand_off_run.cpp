@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
-
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
 
 void two_files(const ScratchDir& dir) {
     dir.write("A.DOC", "/FJ\r\nkey one\r\n\xF7\r\nkey two\r\n");
@@ -53,12 +49,8 @@ TEST(IndexJobHandOff, DoPromptThenTheScannerWithNothingPrinted) {
             ASSERT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(r.trace, (std::vector<std::string>{"TORVALEI.EXE", "TORVALE.EXE"}));
             EXPECT_FALSE(std::filesystem::exists(dir / "PRINTER.OUT"));
-            EXPECT_EQ(r.get("doc_lines[1]"), j.entry);
-            EXPECT_EQ(r.get("doc_name"), j.doc_name);
-            EXPECT_EQ(r.get("page_counter"), "7");
-            EXPECT_EQ(r.get("request_code"), "2");
-            EXPECT_EQ(r.get("job_kind"), "0");
-            EXPECT_EQ(r.get("link_index"), "0");
+            EXPECT_TRUE(fields_are(r, {{"doc_lines[1]", j.entry}, {"doc_name", j.doc_name}, {"page_counter", "7"},
+                                       {"request_code", "2"}, {"job_kind", "0"}, {"link_index", "0"}}));
         }
     }
 }

@@ -11,14 +11,11 @@
 
 #include "print_bytes.hpp"
 #include "run_args.hpp"
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
 
-using testing::run_torvale;
-using testing::ScratchDir;
-using print_test::Args;
 using print_test::count;
 
 // The first line of a footnote file announcing `count` footnotes.
@@ -56,7 +53,7 @@ TEST(BadFootnoteFiles, EndInAClearStateAndKeepTheDocument) {
         ScratchDir dir;
         dir.write("FN.DOC", c.file);
         const auto r = run_torvale(
-            dir, print_test::with({"run", "propprint", "--request", "2", "--keys", "<idle:50>x", "--get", "error_number", "--get",
+            dir, with({"run", "propprint", "--request", "2", "--keys", "<idle:50>x", "--get", "error_number", "--get",
                                    "doc_lines[2]", "--get", "doc_lines[3]", "--get", "last_line", "--save", "OUT.DOC"},
                                   print_test::document({"/FOOTNOTE [FN.DOC] /FJ", "T1 <21>1 and <21>2<20>", "T2 <21>7"})));
         // The user's document, references as character 21, in the block and on disk.

@@ -11,14 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
 
-using testing::run_torvale;
-using testing::ScratchDir;
-using Args = std::vector<std::string>;
 using Paper = std::map<int, std::vector<std::string>>;  // half-line position: the words printed there
 
 // Where the words of a printer byte stream stand on paper. Commands start

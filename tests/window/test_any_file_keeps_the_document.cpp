@@ -46,12 +46,9 @@ TEST(AnyFileKeepsTheDocument, ViewedSearchedOrConverted) {
             // Back at the editor, or at the error screen for a file that cannot be converted.
             EXPECT_TRUE(r.status == 0 || r.status == 3 || r.status == 5) << r.status << " " << r.err;
             EXPECT_FALSE(r.trace.empty());
-            EXPECT_EQ(r.get("doc_lines[1]"), "Dear Sir<20>");
-            EXPECT_EQ(r.get("doc_lines[2]"), "second line");
-            EXPECT_EQ(r.get("doc_lines[3]"), "");
-            EXPECT_EQ(r.get("line_attr[2][0]"), "12");
-            EXPECT_EQ(r.get("line_attr[2][1]"), "50");
-            EXPECT_EQ(r.get("last_line"), "2");
+            EXPECT_TRUE(fields_are(r, {{"doc_lines[1]", "Dear Sir<20>"}, {"doc_lines[2]", "second line"},
+                                       {"doc_lines[3]", ""}, {"line_attr[2][0]", "12"}, {"line_attr[2][1]", "50"},
+                                       {"last_line", "2"}}));
             if (job == "W" && r.status == 0) {
                 EXPECT_EQ(r.get("source_name"), "LETTER.DOC");
             }
