@@ -6,14 +6,7 @@
 #   bench/compare.sh [BUILD_DIR]      (default: build; needs hyperfine, groff)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-for tool in hyperfine groff python3; do
-  command -v "$tool" >/dev/null || { echo "compare: $tool is needed (apt-get install $tool)" >&2; exit 2; }
-done
-torvale=$(realpath "$build/src/torvale")
-[ -x "$torvale" ] || { echo "compare: build first (scripts/build.sh $build)" >&2; exit 2; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source bench/bench_common.bash compare "${1:-build}" hyperfine groff python3
 "$build/bench/make_bench_files" 1083 "$work"
 cd "$work"
 

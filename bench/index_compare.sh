@@ -7,12 +7,7 @@
 #   bench/index_compare.sh [BUILD_DIR]      (default: build; needs hyperfine)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-command -v hyperfine >/dev/null || { echo "index_compare: hyperfine is needed (apt-get install hyperfine)" >&2; exit 2; }
-torvale=$(realpath "$build/src/torvale")
-[ -x "$torvale" ] || { echo "index_compare: build first (scripts/build.sh $build)" >&2; exit 2; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source bench/bench_common.bash index_compare "${1:-build}" hyperfine
 "$build/bench/make_index_files" "$work"
 cd "$work"
 files=$(for i in $(seq 0 18); do printf 'D%d.DOC ' "$i"; done)

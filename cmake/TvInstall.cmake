@@ -5,7 +5,7 @@
 # completion for torvale.
 include(GNUInstallDirs)
 
-install(TARGETS torvale ${TV_DELIVERABLES} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS torvale torvale-preview ${TV_DELIVERABLES} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(DIRECTORY ${CMAKE_BINARY_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/torvale
         FILES_MATCHING PATTERN "*.QV" PATTERN "*.DOC" PATTERN "*.md"

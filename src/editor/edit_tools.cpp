@@ -158,6 +158,18 @@ std::string failure_words(int number) {
     return "ERROR " + std::to_string(number) + (words.empty() ? std::string() : " " + words);
 }
 
+// The row-25 line of a tool that failed. Row 25 holds 80 characters: a
+// reason too long to leave room for the word that the document is kept
+// shrinks to the error number, and is cut if even that does not fit.
+std::string failure_line(const std::string& label, const std::string& reason, int number) {
+    static constexpr std::string_view kept = " - THE DOCUMENT IS AS BEFORE";
+    const std::size_t room = static_cast<std::size_t>(screen_cols) - kept.size();
+    std::string line = label + " FAILED: " + reason;
+    if (line.size() > room && number != 0) line = label + " FAILED: ERROR " + std::to_string(number);
+    if (line.size() > room) line.resize(room);
+    return line + std::string(kept);
+}
+
 }  // namespace
 
 const ToolJob* direct_job(const std::string& key) {
@@ -240,9 +252,10 @@ void start_job(Machine& m, EditorHost& host, Session& s, const ToolJob& job) {
         b = before;
         b.error_number = error;
         b.entry_cursor = cursor;
-        say(s, label + " FAILED: " + (run.outcome == ToolOutcome::Failed ? upper(run.message) : failure_words(number)) +
-                   " - THE DOCUMENT IS AS BEFORE",
-            true);
+        if (run.outcome == ToolOutcome::Failed)
+            say(s, failure_line(label, upper(run.message), 0), true);
+        else
+            say(s, failure_line(label, failure_words(number), number), true);
     } else {
         if (job.around == Around::KeepDocument) keep_document(b, before);
         if (!same_document(b, before)) s.modified = true;

@@ -59,7 +59,10 @@ void copy_or_move_block(Machine& m) {
     const LineRange source = marked_block(b);
     const int t = b.current_line + 1;
     const int height = std::abs(b.block_last - b.block_first);
-    if (t + height > last_usable_line || t < 1) {
+    // Pieces laid past column 255 would make lines longer than a line may be.
+    const int column = b.first_column + b.cursor_column - 1;
+    const int right_edge = column + std::max<int>(b.block_width, 1) - 1;
+    if (t + height > last_usable_line || t < 1 || right_edge > max_line_chars) {
         buffer_full(m);
         return;
     }
@@ -73,8 +76,7 @@ void copy_or_move_block(Machine& m) {
     con.write((mode < b.mode_names.size() ? b.mode_names[mode] : Text()) + ":");
     set_normal_colors(con);
 
-    copy_column_block(b, ColumnBlock{source, b.block_column, b.block_width}, t, b.first_column + b.cursor_column - 1,
-                      erase);
+    copy_column_block(b, ColumnBlock{source, b.block_column, b.block_width}, t, column, erase);
 
     // The block is used up; the lines after the document are left empty.
     b.block_column = 0;

@@ -18,6 +18,7 @@ inline constexpr char soft_hyphen = 22;
 inline constexpr char fixed_blank = '\xAF';      // 175
 inline constexpr char cell_separator = '\xB3';   // 179
 inline constexpr char end_marker = '\xFE';       // 254, shown after a line's text
+inline constexpr int max_line_chars = 255;       // the longest text a document line holds
 inline constexpr int last_usable_line = 1080;    // the block functions keep lines past it free
 
 // What the program keeps between its screens (no globals: one per run).

@@ -8,7 +8,7 @@
 
 #include "editor/editor.hpp"
 #include "host/doc_command.hpp"
-#include "host/preview_command.hpp"
+#include "host/preview_dispatch.hpp"
 #include "shared/files.hpp"
 
 namespace tv {
@@ -51,14 +51,11 @@ public:
         struct stat st {};
         if (target.empty() || target[0] == '|' || (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
             return "PREVIEW: THE PRINTER IS NOT A FILE, SO THERE IS NOTHING TO DRAW";
-        std::ifstream in(target, std::ios::binary);
-        std::ostringstream stream;
-        if (in) stream << in.rdbuf();
-        if (!in || stream.str().empty()) return "PREVIEW: NOTHING HAS BEEN PRINTED YET";
+        if (::stat(target.c_str(), &st) != 0 || st.st_size == 0) return "PREVIEW: NOTHING HAS BEEN PRINTED YET";
         const fs::path folder = fs::path(target).has_parent_path() ? fs::path(target).parent_path() : fs::path(".");
         const fs::path pdf = folder / "PRINTOUT.PDF";
         try {
-            const int sheets = write_stream_pdf(stream.str(), m.block, pdf.string());
+            const int sheets = draw_stream_pdf(target, m.block, pdf.string());
             return "PREVIEW OF THE LAST PRINT JOB: " + pdf.lexically_normal().string() + " (" + std::to_string(sheets) +
                    (sheets == 1 ? " PAGE)" : " PAGES)");
         } catch (const std::exception& e) {

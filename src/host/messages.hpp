@@ -3,6 +3,7 @@
 // the host itself could not use.
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "shared/runtime.hpp"
@@ -17,6 +18,13 @@ std::string failure_line(const JobFailure& f);
 // "FILE NOT FOUND (error 53): No such file or directory": a failure in words,
 // for messages that already name the file.
 std::string describe_failure(const RunError& e);
+
+// Whether `e` is of one of the given kinds (or of a kind derived from one):
+// how a command tells the failures it reports as the user's (a refused input
+// or output, bad usage) from internal faults.
+template <class... Kinds> bool is_one_of(const std::exception& e) {
+    return ((dynamic_cast<const Kinds*>(&e) != nullptr) || ...);
+}
 
 // The version line of `torvale --version` and of every deliverable.
 std::string version_text();

@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -23,6 +22,7 @@
 #include "shared/cp437.hpp"
 #include "shared/escapes.hpp"
 #include "shared/field_access.hpp"
+#include "shared/files.hpp"
 #include "shared/scripted_backend.hpp"
 #include "shared/terminal_backend.hpp"
 
@@ -133,15 +133,9 @@ constexpr std::size_t max_key_script = 16 * 1024 * 1024;
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw UsageError(path + ": cannot be read: " + std::strerror(errno));
-    std::string bytes;
-    std::array<char, 65536> piece;
-    while (in) {
-        in.read(piece.data(), piece.size());
-        bytes.append(piece.data(), static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > max_key_script)
-            throw UsageError(path + ": longer than " + std::to_string(max_key_script) + " bytes, the most a key script may be");
-    }
-    return bytes;
+    auto bytes = read_at_most(in, max_key_script);
+    if (!bytes) throw UsageError(path + ": longer than " + std::to_string(max_key_script) + " bytes, the most a key script may be");
+    return std::move(*bytes);
 }
 
 // "-" names standard output for the outputs of a run.
@@ -368,23 +362,12 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
 template <class Body> int guarded(Body&& body) {
     try {
         return body();
-    } catch (const BlockFileError& e) {
-        std::cerr << "torvale: " << e.what() << "\n";
-    } catch (const UsageError& e) {
-        std::cerr << "torvale: " << e.what() << "\n";
-    } catch (const FieldAccessError& e) {
-        std::cerr << "torvale: " << e.what() << "\n";
-    } catch (const EscapeError& e) {
-        std::cerr << "torvale: " << e.what() << "\n";
-    } catch (const DocumentFileError& e) {
-        std::cerr << "torvale: " << e.what() << "\n";
-    } catch (const TerminalUnusable& e) {
-        std::cerr << "torvale: " << e.what() << "\n";
     } catch (const std::exception& e) {
         std::cerr << "torvale: " << e.what() << "\n";
-        return exit_fault;
+        return is_one_of<BlockFileError, UsageError, FieldAccessError, EscapeError, DocumentFileError, TerminalUnusable>(e)
+                   ? exit_usage
+                   : exit_fault;
     }
-    return exit_usage;
 }
 
 }  // namespace

@@ -45,12 +45,7 @@ private:
 void IndexScanner::run() {
     // The standard error trap: a failure ends at the error-recovery screen,
     // which starts this program again to hand back what was collected.
-    try {
-        start();
-    } catch (const std::exception& e) {
-        note_job_failure(m_, e);
-        error_trap(error_number_of(e));
-    }
+    if (const auto number = trapped_job(m_, [&] { start(); })) error_trap(*number);
 }
 
 void IndexScanner::start() {

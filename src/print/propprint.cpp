@@ -160,12 +160,7 @@ void PropPrint::run() {
     saved_cursor_row_ = b_.cursor_row;
     // The standard error trap: every run-time failure from here on ends at
     // the error-recovery screen. Hand-offs pass through it.
-    try {
-        start();
-    } catch (const std::exception& e) {
-        note_job_failure(m_, e);
-        error_trap(error_number_of(e));
-    }
+    if (const auto number = trapped_job(m_, [&] { start(); })) error_trap(*number);
 }
 
 void PropPrint::start() {

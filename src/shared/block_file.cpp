@@ -1,7 +1,6 @@
 #include "shared/block_file.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <zlib.h>
 
 #include "shared/errors.hpp"
+#include "shared/files.hpp"
 #include "shared/safe_write.hpp"
 
 namespace tv {
@@ -171,16 +171,10 @@ SharedBlock read_block_file(const std::filesystem::path& path) {
     // Read as a stream with a bound, so that a device that never ends or a
     // huge file is refused instead of filling the memory.
     const std::size_t limit = max_block_file_size();
-    std::string bytes;
-    std::array<char, 65536> piece;
-    while (in) {
-        in.read(piece.data(), piece.size());
-        bytes.append(piece.data(), static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > limit)
-            throw fail("larger than any block file can be (" + std::to_string(limit) + " bytes); not read further");
-    }
+    const auto bytes = read_at_most(in, limit);
+    if (!bytes) throw fail("larger than any block file can be (" + std::to_string(limit) + " bytes); not read further");
     if (in.bad()) throw fail("cannot be read");
-    return decode_block(bytes, path.string());
+    return decode_block(*bytes, path.string());
 }
 
 void write_block_file(const std::filesystem::path& path, const SharedBlock& b) {

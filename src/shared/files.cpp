@@ -38,6 +38,17 @@ fs::path find_nocase(const fs::path& dir, const std::string& part) {
 
 }  // namespace
 
+std::optional<std::string> read_at_most(std::istream& in, std::size_t limit) {
+    std::string bytes;
+    std::array<char, 65536> piece;
+    while (in) {
+        in.read(piece.data(), piece.size());
+        bytes.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > limit) return std::nullopt;
+    }
+    return bytes;
+}
+
 fs::path DriveMap::folder_for(char drive) const {
     const int i = std::toupper(static_cast<unsigned char>(drive)) - 'A';
     if (i < 0 || i >= static_cast<int>(drives.size())) throw RunError(err::device_unavailable, std::string("drive ") + drive + ":");

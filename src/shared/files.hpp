@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,11 @@ enum class FileMode { Input, Output, Append, Records };
 // The longest line or item sequential input takes: room for the first line
 // of a document file, whose setting groups and format record hold many texts.
 inline constexpr std::size_t max_input_line = 2 * 1024 * 1024;
+
+// All that is left of `in` when it is no more than `limit` bytes; nullopt as
+// soon as it is found to be longer. Read in pieces, so that a huge file or a
+// device that never ends is refused without filling the memory.
+std::optional<std::string> read_at_most(std::istream& in, std::size_t limit);
 
 class Files {
 public:

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace tv {
 
@@ -21,7 +23,13 @@ struct Screen {
     // 1-based row and column.
     Cell& at(int row, int col) { return cells[static_cast<std::size_t>((row - 1) * screen_cols + (col - 1))]; }
     const Cell& at(int row, int col) const { return cells[static_cast<std::size_t>((row - 1) * screen_cols + (col - 1))]; }
-    bool operator==(const Screen&) const = default;
+    // Compared as bytes: a waiting program compares the screen after every
+    // idle step it runs ahead, and a cell-by-cell loop made that wait cost
+    // CPU time in builds without optimisation.
+    bool operator==(const Screen& o) const {
+        static_assert(std::has_unique_object_representations_v<Cell> && sizeof(cells) == screen_rows * screen_cols * 2);
+        return std::memcmp(cells.data(), o.cells.data(), sizeof cells) == 0;
+    }
 };
 
 // What the terminal shows of the cursor: hidden (the normal state), or the

@@ -370,12 +370,14 @@ std::string env_text(const char* name) {
 }
 
 // Whether the user's locale (LC_ALL, else LC_CTYPE, else LANG) encodes text
-// as UTF-8. A locale the system does not have is judged by its name.
+// as UTF-8: by the codeset of the locale the system has, else by its name (a
+// locale the system does not have, or one a static program cannot load and
+// takes as plain C).
 bool locale_is_utf8() {
     if (locale_t loc = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
         const std::string codeset = ::nl_langinfo_l(CODESET, loc);
         ::freelocale(loc);
-        return codeset == "UTF-8";
+        if (codeset == "UTF-8") return true;
     }
     std::string name = env_text("LC_ALL");
     if (name.empty()) name = env_text("LC_CTYPE");

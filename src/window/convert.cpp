@@ -230,6 +230,13 @@ int convert_stream(std::istream& in, const PartSink& sink) {
     std::vector<char> buffer(1 << 20);
     std::string line;
     bool open_line = false;  // bytes of a line not yet ended by LF
+    bool continued = false;  // the line goes on from one ended at the part's character limit
+    auto end_line = [&] {
+        // What is left of a split line is written only when it holds text.
+        if (!(continued && line.empty())) put_line(line);
+        line.clear();
+        open_line = continued = false;
+    };
     for (;;) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const std::streamsize got = in.gcount();
@@ -237,17 +244,23 @@ int convert_stream(std::istream& in, const PartSink& sink) {
         for (std::streamsize i = 0; i < got; ++i) {
             const auto c = static_cast<unsigned char>(buffer[static_cast<std::size_t>(i)]);
             if (c == '\n') {
-                put_line(line);
-                line.clear();
-                open_line = false;
-            } else {
-                open_line = true;
-                if (c >= 32 && c <= 126) line += static_cast<char>(c);
+                end_line();
+                continue;
+            }
+            open_line = true;
+            if (c < 32 || c > 126) continue;
+            line += static_cast<char>(c);
+            // A line as long as a whole part is ended there: no part grows
+            // past its character limit and no more than one part of the
+            // source is ever held in memory, whatever its line ends.
+            if (static_cast<long>(line.size()) == part_char_limit) {
+                end_line();
+                continued = true;
             }
         }
         if (got == 0 || in.eof()) break;
     }
-    if (open_line) put_line(line);
+    if (open_line) end_line();
     if (!any_line) throw RunError(err::input_past_end, "the source file has no lines");
     return part + 1;
 }

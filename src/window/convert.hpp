@@ -28,6 +28,9 @@ struct PartSink {
 
 // Streams `in` line by line (a line ends at LF; a last line without one still
 // counts; CR and every other byte outside 32..126 is removed) into `sink`.
+// A line that reaches the part's character limit is ended there and goes on
+// as the next line, so that no part passes its limits and memory stays
+// bounded whatever the source's line ends.
 // Every line of the source is written, its last one included. A source with
 // no lines at all is run-time error 62; a read failure is 72. Returns the
 // number of parts begun.

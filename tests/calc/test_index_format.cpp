@@ -199,11 +199,9 @@ TEST(IndexFormatRun, DialogueThenFormattedIndex) {
     ScratchDir dir;
     const auto r = run_torvale(dir, index_args("yNN" "x" "N" "1N"));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.get("request_code"), "2");
-    EXPECT_EQ(r.get("doc_lines[1]"), "Plotter" + std::string(53, ' ') + "<20>");
-    EXPECT_EQ(r.get("doc_lines[2]"), "Printer " + std::string(42, '.') + "3, 7-9, 12<20>");
-    EXPECT_EQ(r.get("source_name"), "FINDEX.QV");
-    EXPECT_EQ(r.get("doc_name"), "FINDEX.QV");
+    EXPECT_TRUE(fields_are(r, {{"request_code", "2"}, {"doc_lines[1]", "Plotter" + std::string(53, ' ') + "<20>"},
+                               {"doc_lines[2]", "Printer " + std::string(42, '.') + "3, 7-9, 12<20>"},
+                               {"source_name", "FINDEX.QV"}, {"doc_name", "FINDEX.QV"}}));
     EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
 }
 
@@ -258,10 +256,9 @@ TEST(IndexFormatRun, TableOfContentsIsNotSortedNorAskedForSortOrHeadings) {
                                      "--get", "doc_lines[1]", "--get", "doc_lines[2]", "--get", "source_name", "--get",
                                      "request_code"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.get("doc_lines[1]"), "Printing " + std::string(19, '.') + "14<20>");
-    EXPECT_EQ(r.get("doc_lines[2]"), "Appendix " + std::string(20, '.') + "2<20>");
-    EXPECT_EQ(r.get("source_name"), "FTABLE.QV");
-    EXPECT_EQ(r.get("request_code"), "2");
+    EXPECT_TRUE(fields_are(r, {{"doc_lines[1]", "Printing " + std::string(19, '.') + "14<20>"},
+                               {"doc_lines[2]", "Appendix " + std::string(20, '.') + "2<20>"}, {"source_name", "FTABLE.QV"},
+                               {"request_code", "2"}}));
 }
 
 TEST(IndexFormatRun, TrueProportionalEndsWithAPsLine) {

@@ -29,10 +29,9 @@ TEST(EditRun, TypingWrapsAtTheLineLengthAndASaveReloadsByteForByte) {
     auto r = run_torvale(dir, {"edit", "NEW.DOC", "--keys", paragraph + "<Enter>Bye<F10><Ctrl-Q>", "--get", "doc_lines[1]",
                                "--get", "doc_lines[2]", "--get", "doc_lines[3]", "--get", "last_line"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.get("doc_lines[1]"), "Dear reader, this paragraph is long enough to wrap over two");
-    EXPECT_EQ(r.get("doc_lines[2]"), "lines of sixty columns.<20>");
-    EXPECT_EQ(r.get("doc_lines[3]"), "Bye");
-    EXPECT_EQ(r.get("last_line"), "3");
+    EXPECT_TRUE(fields_are(r, {{"doc_lines[1]", "Dear reader, this paragraph is long enough to wrap over two"},
+                               {"doc_lines[2]", "lines of sixty columns.<20>"}, {"doc_lines[3]", "Bye"},
+                               {"last_line", "3"}}));
     // Each line from its left margin (10): nine blanks first.
     EXPECT_EQ(r.row(1).substr(0, 21), "         Dear reader,");
     EXPECT_TRUE(has(r.row(25), "SAVED NEW.DOC")) << r.row(25);

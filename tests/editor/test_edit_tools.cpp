@@ -226,22 +226,21 @@ TEST(EditTools, PrintingLinkedFilesGivesTheDocumentBack) {
 }
 
 TEST(EditTools, TheMailMergeOpensTheDataFileAndSetsTheFieldNames) {
-    // An unsaved document is refused first: the merge reads it from disk.
-    {
-        Machine m = machine("x<F9>m");
+    const struct {
+        const char* keys;
+        const char* message;
+    } cases[] = {
+        {"x<F9>m", "SAVE THE DOCUMENT FIRST"},  // an unsaved document is refused first: the merge reads it from disk
+        {"<F9>mNO-SUCH.DAT<Enter>name<Enter>", "CANNOT BE READ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Machine m = machine(c.keys);
         FakeHost host;
         Session s;
         type(m, host, s);
         EXPECT_TRUE(host.started.empty());
-        EXPECT_NE(row25(m).find("SAVE THE DOCUMENT FIRST"), std::string::npos) << row25(m);
-    }
-    {
-        Machine m = machine("<F9>mNO-SUCH.DAT<Enter>name<Enter>");
-        FakeHost host;
-        Session s;
-        type(m, host, s);
-        EXPECT_TRUE(host.started.empty());
-        EXPECT_NE(row25(m).find("CANNOT BE READ"), std::string::npos) << row25(m);
+        EXPECT_NE(row25(m).find(c.message), std::string::npos) << row25(m);
     }
 }
 

@@ -20,8 +20,7 @@ inline std::string typed(const std::string& value) { return "<Del><Del><Del><Del
 inline TorvaleRun run_docformat(const ScratchDir& dir, std::vector<std::string> args,
                                 const std::vector<std::string>& gets = {}) {
     args.insert(args.begin(), {"run", "docformat", "--date", "05-14-1988"});
-    for (const auto& g : gets) args.insert(args.end(), {"--get", g});
-    return run_torvale(dir, args);
+    return run_torvale(dir, with(args, get_args(gets)));
 }
 
 // A fresh editor block on a scripted console.

@@ -45,13 +45,9 @@ TEST(ColumnBlanks, Keys) {
                                      {"doc_lines[1]", "doc_lines[2]", "doc_lines[4]", "doc_lines[5]", "line_attr[2][1]",
                                       "function_code", "request_code"});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.get("doc_lines[2]"), c.line2);
-        EXPECT_EQ(r.get("doc_lines[4]"), c.line4);
-        EXPECT_EQ(r.get("line_attr[2][1]"), c.length2);
-        EXPECT_EQ(r.get("doc_lines[1]"), "before");
-        EXPECT_EQ(r.get("doc_lines[5]"), "after");
-        EXPECT_EQ(r.get("function_code"), "0");
-        EXPECT_EQ(r.get("request_code"), "20");
+        EXPECT_TRUE(fields_are(r, {{"doc_lines[2]", c.line2}, {"doc_lines[4]", c.line4}, {"line_attr[2][1]", c.length2},
+                                   {"doc_lines[1]", "before"}, {"doc_lines[5]", "after"}, {"function_code", "0"},
+                                   {"request_code", "20"}}));
     }
 }
 
@@ -65,10 +61,8 @@ TEST(ColumnBlanks, AWindowBeforeColumnOneStartsAtColumnOne) {
         args.insert(args.end(), {"--set", std::string("first_column=") + first_column});
         const auto r = run_docformat(dir, args, {"doc_lines[2]", "doc_lines[4]", "first_column", "request_code"});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.get("doc_lines[2]"), " " + table[1]);
-        EXPECT_EQ(r.get("doc_lines[4]"), " " + table[3]);
-        EXPECT_EQ(r.get("first_column"), "1");
-        EXPECT_EQ(r.get("request_code"), "20");
+        EXPECT_TRUE(fields_are(r, {{"doc_lines[2]", " " + table[1]}, {"doc_lines[4]", " " + table[3]}, {"first_column", "1"},
+                                   {"request_code", "20"}}));
     }
 }
 

@@ -136,10 +136,8 @@ TEST(DrawMode, HowTheFunctionEnds) {
                                  "link_index=0", "--set", "source_name=SOURCE.DOC", "--set", "doc_name=SHOWN.DOC"});
         const auto r = run_docformat(dir, args, {"request_code", "return_line", "link_index", "doc_name", "doc_lines[2]"});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.get("request_code"), "20");
-        EXPECT_EQ(r.get("return_line"), c.return_line);
-        EXPECT_EQ(r.get("link_index"), c.link_index);
-        EXPECT_EQ(r.get("doc_name"), c.doc_name);
+        EXPECT_TRUE(fields_are(r, {{"request_code", "20"}, {"return_line", c.return_line}, {"link_index", c.link_index},
+                                   {"doc_name", c.doc_name}}));
     }
 }
 

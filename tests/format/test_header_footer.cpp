@@ -52,12 +52,9 @@ TEST(HeaderFooter, EditedTextsAreStoredForBothPageKinds) {
                                      {"header_texts[1]", "header_texts[2]", "footer_texts[1]", "footer_texts[8]",
                                       "request_code", "function_code"});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.get("header_texts[1]"), c.header1);
-        EXPECT_EQ(r.get("header_texts[2]"), c.header2);
-        EXPECT_EQ(r.get("footer_texts[1]"), c.footer1);
-        EXPECT_EQ(r.get("footer_texts[8]"), p);
-        EXPECT_EQ(r.get("request_code"), "22");
-        EXPECT_EQ(r.get("function_code"), "0");
+        EXPECT_TRUE(fields_are(r, {{"header_texts[1]", c.header1}, {"header_texts[2]", c.header2},
+                                   {"footer_texts[1]", c.footer1}, {"footer_texts[8]", p}, {"request_code", "22"},
+                                   {"function_code", "0"}}));
     }
 }
 

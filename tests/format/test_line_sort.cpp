@@ -64,12 +64,10 @@ TEST(LineSort, RecordFields) {
     for (const auto& c : cases) EXPECT_EQ(record_field(c.line, c.field), c.expected) << c.line << " " << c.field;
 }
 
-std::vector<std::string> sort_args(const std::string& keys, std::vector<std::string> extra = {}) {
-    std::vector<std::string> a{"--function", "19", "--set", "block_first=1", "--set", "block_last=3", "--set",
-                               "last_line=3", "--set", "doc_lines[1]=,Smith,42", "--set", "doc_lines[2]=,Adams,7",
-                               "--set", "doc_lines[3]=,Jones,100", "--keys", keys};
-    a.insert(a.end(), extra.begin(), extra.end());
-    return a;
+Args sort_args(const std::string& keys, const Args& extra = {}) {
+    return with({"--function", "19", "--set", "block_first=1", "--set", "block_last=3", "--set", "last_line=3", "--set",
+                 "doc_lines[1]=,Smith,42", "--set", "doc_lines[2]=,Adams,7", "--set", "doc_lines[3]=,Jones,100", "--keys", keys},
+                extra);
 }
 
 TEST(LineSort, Runs) {

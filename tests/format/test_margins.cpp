@@ -312,12 +312,10 @@ TEST(MarginPass, TheExampleLetterFromTheReadme) {
               "<Enter><Enter>NNNN1"},
         {"line_length", "last_line", "doc_lines[1]", "doc_lines[8]", "line_attr[8][1]", "request_code"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.get("line_length"), "40");
-    EXPECT_EQ(r.get("last_line"), "10");
-    EXPECT_EQ(r.get("doc_lines[1]"), "Margins are kept line by line. Every");
-    EXPECT_EQ(r.get("doc_lines[8]"), "A quotation keeps its own margins and is not re-wrapped.<20>");
-    EXPECT_EQ(r.get("line_attr[8][1]"), "55");
-    EXPECT_EQ(r.get("request_code"), "22");
+    EXPECT_TRUE(fields_are(r, {{"line_length", "40"}, {"last_line", "10"},
+                               {"doc_lines[1]", "Margins are kept line by line. Every"},
+                               {"doc_lines[8]", "A quotation keeps its own margins and is not re-wrapped.<20>"},
+                               {"line_attr[8][1]", "55"}, {"request_code", "22"}}));
     EXPECT_TRUE(std::filesystem::exists(dir / "MARGINS40.DOC"));
 }
 

@@ -130,11 +130,8 @@ TEST(SettingsScreen, TypographyFileTakesTheWidestLine) {
                                       "request_code"});
         if (c.typography) {
             ASSERT_EQ(r.status, 0) << r.err;
-            EXPECT_EQ(r.get("line_length"), "255");
-            EXPECT_EQ(r.get("left_margin"), "1");
-            EXPECT_EQ(r.get("active_line_length"), "255");
-            EXPECT_EQ(r.get("active_left_margin"), "1");
-            EXPECT_EQ(r.get("request_code"), "22");
+            EXPECT_TRUE(fields_are(r, {{"line_length", "255"}, {"left_margin", "1"}, {"active_line_length", "255"},
+                                       {"active_left_margin", "1"}, {"request_code", "22"}}));
         } else {
             EXPECT_EQ(r.status, 3);  // the values are asked
             EXPECT_EQ(r.get("line_length"), "60");

@@ -2,14 +2,10 @@
 // whose every record names itself, so a screen shows which records it holds.
 #include <gtest/gtest.h>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
-
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
 
 std::string record(int n) {
     std::string r = "RECORD " + std::to_string(n);

@@ -2,13 +2,10 @@
 // `torvale doc show`.
 #include <gtest/gtest.h>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
-
-using testing::run_torvale;
-using testing::ScratchDir;
 
 const std::string sep = "\xFE";
 
@@ -32,14 +29,7 @@ std::vector<std::string> document_gets(int lines) {
         names.push_back("doc_lines[" + std::to_string(i) + "]");
         for (int j = 0; j < 3; ++j) names.push_back("line_attr[" + std::to_string(i) + "][" + std::to_string(j) + "]");
     }
-    std::vector<std::string> args;
-    for (const auto& n : names) args.insert(args.end(), {"--get", n});
-    return args;
-}
-
-std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+    return get_args(names);
 }
 
 TEST(DocOption, SavedAndLoadedAgainGivesTheSameFields) {

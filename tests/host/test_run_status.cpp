@@ -32,6 +32,10 @@ TEST(RunStatus, AFailureThatEndsAJobIsStatusFiveWithOneLine) {
          "torvale: propprint: error 27 OUT OF PAPER: printer\n"},
         // A quiet trap that hands back to the editor.
         {{"run", "helpmenu", "--keys", ""}, "torvale: helpmenu: error 53 FILE NOT FOUND: HELP.QV: No such file or directory\n"},
+        // The document format program's quiet trap: column arithmetic dividing by zero.
+        {{"run", "docformat", "--function", "14", "--set", "block_first=1", "--set", "block_last=3", "--set", "last_line=3", "--set",
+          "doc_lines[1]= 6  0  ###", "--set", "doc_lines[3]= /  / ###", "--set", "line_attr[1][1]=20", "--set", "line_attr[3][1]=20"},
+         "torvale: docformat: error 11: division by zero in column arithmetic\n"},
     };
     for (const auto& c : cases) {
         const auto r = run_torvale(dir, c.args);

@@ -5,22 +5,15 @@
 
 #include <sys/stat.h>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::run_torvale;
-using testing::ScratchDir;
 
 const std::vector<std::string> one_line = {"run", "TORVALEX", "--keys", "x", "--set", "doc_lines[1]=Saved text", "--set",
                                            "last_line=1"};
-
-std::vector<std::string> with(std::vector<std::string> args, std::initializer_list<std::string> more) {
-    args.insert(args.end(), more);
-    return args;
-}
 
 TEST(SafeSave, SaveKeepsModeAndLinksAndLeavesNoTemporary) {
     ScratchDir dir;

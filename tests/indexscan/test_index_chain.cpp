@@ -9,14 +9,10 @@
 #include <vector>
 
 #include "print/layout_rig.hpp"
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
-
-using testing::run_torvale;
-using testing::ScratchDir;
-using Args = std::vector<std::string>;
 
 // Two plain documents in fixed pitch (54 lines on a 66-line sheet) with
 // paragraphs, a page break, a keep-together block and widow control off.

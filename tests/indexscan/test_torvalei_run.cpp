@@ -5,14 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
-
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
 
 // A plain document file whose pages are the given texts, one line each,
 // separated by page-break lines.
@@ -32,25 +28,13 @@ std::string lines_file(const std::vector<std::string>& lines) {
 }
 
 // The scanner on the listed files with extra arguments; gets the entries.
-TorvaleRun scan(const ScratchDir& dir, const std::vector<std::string>& files, std::vector<std::string> extra = {},
-                int entries = 8) {
-    std::vector<std::string> args = {"run", "TORVALEI", "--set", "operation_label=INDEX", "--set",
-                                     "link_last=" + std::to_string(files.size() - 1)};
-    for (std::size_t k = 0; k < files.size(); ++k) {
-        args.push_back("--set");
-        args.push_back("link_files[" + std::to_string(k) + "]=" + files[k]);
-    }
-    args.insert(args.end(), extra.begin(), extra.end());
-    for (const char* f : {"request_code", "source_name", "doc_name", "last_line", "entry_count", "job_kind",
-                          "link_mode", "link_index", "page_counter", "error_number", "lines_per_page"}) {
-        args.push_back("--get");
-        args.push_back(f);
-    }
-    for (int k = 0; k <= entries; ++k) {
-        args.push_back("--get");
-        args.push_back("doc_lines[" + std::to_string(k) + "]");
-    }
-    return run_torvale(dir, args);
+TorvaleRun scan(const ScratchDir& dir, const std::vector<std::string>& files, const Args& extra = {}, int entries = 8) {
+    Args args = {"run", "TORVALEI", "--set", "operation_label=INDEX", "--set", "link_last=" + std::to_string(files.size() - 1)};
+    for (std::size_t k = 0; k < files.size(); ++k) args.insert(args.end(), {"--set", "link_files[" + std::to_string(k) + "]=" + files[k]});
+    std::vector<std::string> names = {"request_code", "source_name", "doc_name", "last_line", "entry_count", "job_kind",
+                                      "link_mode", "link_index", "page_counter", "error_number", "lines_per_page"};
+    for (int k = 0; k <= entries; ++k) names.push_back("doc_lines[" + std::to_string(k) + "]");
+    return run_torvale(dir, with(with(args, extra), get_args(names)));
 }
 
 std::string entry(const TorvaleRun& r, int k) { return r.get("doc_lines[" + std::to_string(k) + "]"); }
@@ -70,13 +54,9 @@ TEST(TorvaleiRun, IndexEntriesWithPageRanges) {
     EXPECT_EQ(entry(r, 6), "never]]");
     EXPECT_EQ(entry(r, 7), "]]1-10,|");
     EXPECT_EQ(entry(r, 8), "trail ]]5,|");
-    EXPECT_EQ(r.get("last_line"), "8");
-    EXPECT_EQ(r.get("entry_count"), "8");
-    EXPECT_EQ(r.get("source_name"), "NINDEX.QV");
-    EXPECT_EQ(r.get("doc_name"), "NINDEX.QV");
-    EXPECT_EQ(r.get("request_code"), "2");
-    EXPECT_EQ(r.get("job_kind"), "0");
-    EXPECT_EQ(r.get("lines_per_page"), "54");
+    EXPECT_TRUE(fields_are(r, {{"last_line", "8"}, {"entry_count", "8"}, {"source_name", "NINDEX.QV"},
+                               {"doc_name", "NINDEX.QV"}, {"request_code", "2"}, {"job_kind", "0"},
+                               {"lines_per_page", "54"}}));
     EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
     // The status line of the last page.
     EXPECT_EQ(r.row(25).rfind("INDEX:BOOK.DOC                  █ Page:  10 █ Pause: OFF ", 0), 0u) << r.row(25);
@@ -131,10 +111,8 @@ TEST(TorvaleiRun, TableOfContentsEntriesAndTableFile) {
     EXPECT_EQ(entry(r, 1), "/.1. Start]]1,");
     EXPECT_EQ(entry(r, 2), "/.2. Printing<2>bold<1>]]3,");
     EXPECT_EQ(entry(r, 3), "");
-    EXPECT_EQ(r.get("line_attr[2][2]"), "2");
-    EXPECT_EQ(r.get("line_attr[2][1]"), "255");
-    EXPECT_EQ(r.get("last_line"), "2");
-    EXPECT_EQ(r.get("source_name"), "TABLE.QV");
+    EXPECT_TRUE(fields_are(r, {{"line_attr[2][2]", "2"}, {"line_attr[2][1]", "255"}, {"last_line", "2"},
+                               {"source_name", "TABLE.QV"}}));
     EXPECT_EQ(dir.read("TABLE.QV"), "/.1. Start]]1,\r\n/.2. Printing\x02" "bold\x01]]3,\r\n");
 }
 

@@ -12,6 +12,7 @@ namespace tv {
 namespace {
 
 using namespace preview_test;
+using testing::run_command;
 using testing::run_torvale;
 using testing::ScratchDir;
 using testing::TorvaleRun;
@@ -249,6 +250,26 @@ TEST(PreviewRun, RefusalsSayWhyAndLeaveNoTornFile) {
     }
     EXPECT_EQ(run_torvale(dir, {"preview", "--help"}).status, 0);
     EXPECT_EQ(run_torvale(dir, {"print", "--help"}).status, 0);
+}
+
+// torvale hands the preview commands to torvale-preview beside it: when
+// that program is missing the user is told so; started alone it says how it
+// is meant to be run.
+TEST(PreviewRun, TheDrawingProgramMissingOrStartedAlone) {
+    ScratchDir dir;
+    dir.write("P.OUT", "hello\r\n");
+    const auto missing = run_command(dir, {"/usr/bin/env", "TORVALE_PREVIEW_PROGRAM=" + (fs::path(dir.path()) / "nothing").string(),
+                                           testing::torvale_binary(), "preview", "P.OUT", "--text", "x.txt"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("cannot be started: No such file or directory"), std::string::npos) << missing.err;
+    EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "x.txt"));
+
+    const std::string drawer = (fs::path(testing::torvale_binary()).parent_path() / "torvale-preview").string();
+    const auto alone = run_command(dir, {drawer});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_NE(alone.err.find("run it as torvale preview"), std::string::npos) << alone.err;
+    EXPECT_EQ(run_command(dir, {drawer, "preview", "P.OUT", "--text", "x.txt"}).status, 0);
+    EXPECT_EQ(dir.read("x.txt").substr(0, 5), "hello");
 }
 
 TEST(PreviewRun, InstalledDaisyWheelDriverStringsAreKnown) {

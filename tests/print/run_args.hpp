@@ -5,17 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv::print_test {
 
-using Args = std::vector<std::string>;
+using testing::Args;
+using testing::with;
 
 inline Args document(const std::vector<std::string>& lines) { return testing::document_args(lines, 10, 60); }
-
-inline Args with(Args a, const Args& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 }  // namespace tv::print_test

@@ -7,16 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
 
 using testing::run_command;
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
-using Args = std::vector<std::string>;
 
 Args with(Args a, const Args& b) {
     a.insert(a.end(), b.begin(), b.end());

@@ -9,14 +9,11 @@
 #include "print/page_markers.hpp"
 #include "shared/escapes.hpp"
 #include "print_bytes.hpp"
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
 
-using testing::run_torvale;
-using testing::ScratchDir;
-using Args = std::vector<std::string>;
 using print_test::count;
 
 void copy_example(const ScratchDir& dir, const std::string& name) {

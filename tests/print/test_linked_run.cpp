@@ -9,15 +9,10 @@
 #include <vector>
 
 #include "print_bytes.hpp"
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
-
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
-using Args = std::vector<std::string>;
 
 long line_ends(const std::string& bytes) { return print_test::count(bytes, "\r\n"); }
 
@@ -29,10 +24,10 @@ void three_files(const ScratchDir& dir) {
 }
 
 TorvaleRun linked(const ScratchDir& dir, const std::string& job, const std::string& keys, Args more = {}) {
-    Args a{"run", "propprint", "--request", "0", "--file-name", job, "--keys", keys, "--get", "doc_name", "--get", "page_counter",
-           "--get", "link_last", "--get", "link_index", "--get", "link_mode", "--get", "request_code", "--get", "doc_lines[2]"};
-    a.insert(a.end(), more.begin(), more.end());
-    return run_torvale(dir, a);
+    const Args a = with({"run", "propprint", "--request", "0", "--file-name", job, "--keys", keys},
+                        get_args({"doc_name", "page_counter", "link_last", "link_index", "link_mode", "request_code",
+                                  "doc_lines[2]"}));
+    return run_torvale(dir, with(a, more));
 }
 
 const std::string list_abc = "21A.DOC<Enter>1B.DOC<Enter>1C.DOC<Enter>3";
@@ -46,11 +41,8 @@ TEST(LinkedRun, RegularLinkStartsEveryFileOnANewPage) {
     EXPECT_EQ(line_ends(r.printer), 3 * 66);
     EXPECT_EQ(r.get("page_counter"), "9");  // pages 7, 8 and 9
     // The editor gets the last file of the list back.
-    EXPECT_EQ(r.get("doc_name"), "C.DOC");
-    EXPECT_EQ(r.get("doc_lines[2]"), "C1");
-    EXPECT_EQ(r.get("link_index"), "0");
-    EXPECT_EQ(r.get("link_last"), "2");
-    EXPECT_EQ(r.get("request_code"), "2");
+    EXPECT_TRUE(fields_are(r, {{"doc_name", "C.DOC"}, {"doc_lines[2]", "C1"}, {"link_index", "0"}, {"link_last", "2"},
+                               {"request_code", "2"}}));
 }
 
 TEST(LinkedRun, MergeLinkGoesOnOnTheSamePage) {
@@ -85,9 +77,7 @@ TEST(LinkedRun, ResidentFileOnlyAsksForItsFirstPage) {
                           {"--set", "doc_lines[1]=/FJ", "--set", "doc_lines[2]=Here", "--set", "last_line=2", "--set", "doc_name=HERE.DOC",
                            "--set", "first_page_number=3", "--get", "first_page_number"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.get("first_page_number"), "4");
-    EXPECT_EQ(r.get("page_counter"), "4");
-    EXPECT_EQ(r.get("doc_name"), "HERE.DOC");
+    EXPECT_TRUE(fields_are(r, {{"first_page_number", "4"}, {"page_counter", "4"}, {"doc_name", "HERE.DOC"}}));
     EXPECT_EQ(line_ends(r.printer), 66);
     EXPECT_NE(r.printer.find("Here"), std::string::npos);
 }
@@ -140,9 +130,7 @@ TEST(LinkedRun, EditRemovesAnEmptiedEntry) {
     const std::string keys = "21A.DOC<Enter>1B.DOC<Enter>" "21<Enter><Del><Del><Del><Del><Del><Enter>" "3";
     const auto r = linked(dir, "COUNT", keys + "x", {"--get", "link_files[0]", "--get", "link_files[1]"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.get("link_files[0]"), "B.DOC");
-    EXPECT_EQ(r.get("link_files[1]"), "");
-    EXPECT_EQ(r.get("link_last"), "0");
+    EXPECT_TRUE(fields_are(r, {{"link_files[0]", "B.DOC"}, {"link_files[1]", ""}, {"link_last", "0"}}));
 }
 
 TEST(LinkedRun, IndexHandsOffWithoutPrinting) {
@@ -185,9 +173,7 @@ TEST(LinkedRun, DirectoryOfDriveAAddsTheNameUnderTheBar) {
     // first name with a bell and browsing goes on; Home returns to the menu.
     const auto r = linked(dir, "COUNT", "24<Enter><Home>3x", {"--get", "link_files[0]", "--get", "link_files[1]"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.get("link_files[0]"), "A:A.DOC");
-    EXPECT_EQ(r.get("link_files[1]"), "");
-    EXPECT_EQ(r.get("link_last"), "0");
+    EXPECT_TRUE(fields_are(r, {{"link_files[0]", "A:A.DOC"}, {"link_files[1]", ""}, {"link_last", "0"}}));
 }
 
 TEST(LinkedRun, FileListMenuComesBackAfterAFailure) {

@@ -11,25 +11,19 @@
 #include "shared/document_file.hpp"
 #include "print_bytes.hpp"
 #include "run_args.hpp"
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
 
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
-using Args = std::vector<std::string>;
 using print_test::count;
 using print_test::document;
-using print_test::with;
 
 TorvaleRun merge(const ScratchDir& dir, const std::string& data, const std::string& keys, Args more) {
     dir.write("DATA.TXT", data);
-    Args a{"run", "propprint", "--request", "3", "--open", "1=DATA.TXT", "--keys", keys, "--get", "reload_flag", "--get",
-           "request_code", "--get", "last_line", "--get", "doc_lines[2]", "--get", "doc_lines[3]", "--get", "merge_names[16]"};
-    a.insert(a.end(), more.begin(), more.end());
-    return run_torvale(dir, a);
+    const Args a = with({"run", "propprint", "--request", "3", "--open", "1=DATA.TXT", "--keys", keys},
+                        get_args({"reload_flag", "request_code", "last_line", "doc_lines[2]", "doc_lines[3]", "merge_names[16]"}));
+    return run_torvale(dir, with(a, more));
 }
 
 const Args names{"--set", "merge_names[0]=[name]", "--set", "merge_names[1]=[last]", "--set", "merge_names[2]=[state]"};
@@ -51,12 +45,9 @@ TEST(MergeRun, FormLetterWithEveryKindOfVariable) {
     EXPECT_EQ(count(r.printer, "Hello from Paris, sad today."), 1);
     EXPECT_EQ(count(r.printer, "\r\n"), 2 * 66);
     // The user's document comes back, and is what --save writes.
-    EXPECT_EQ(r.get("doc_lines[2]"), "Dear [Name] [LAST], [name]s<20>");
-    EXPECT_EQ(r.get("doc_lines[3]"), "[greeting] from [city], [*mood] today.<20>");
-    EXPECT_EQ(r.get("last_line"), "3");
-    EXPECT_EQ(r.get("reload_flag"), "0");
-    EXPECT_EQ(r.get("request_code"), "2");
-    EXPECT_EQ(r.get("merge_names[16]"), "");
+    EXPECT_TRUE(fields_are(r, {{"doc_lines[2]", "Dear [Name] [LAST], [name]s<20>"},
+                               {"doc_lines[3]", "[greeting] from [city], [*mood] today.<20>"}, {"last_line", "3"},
+                               {"reload_flag", "0"}, {"request_code", "2"}, {"merge_names[16]", ""}}));
     EXPECT_NE(dir.read("OUT.DOC").find("[greeting] from [city], [*mood] today."), std::string::npos);
 }
 
@@ -197,10 +188,8 @@ TEST(MergeRun, APrinterFaultAtAnyByteGivesTheDocumentBack) {
         EXPECT_TRUE(r.status == 0 || r.status == 5) << r.err;
         EXPECT_EQ(r.trace, (std::vector<std::string>{"TORVALEX.EXE", "TORVALE.EXE"}));
         EXPECT_EQ(r.printer, whole.printer.substr(0, static_cast<std::size_t>(at)));
-        EXPECT_EQ(r.get("doc_lines[2]"), "Hi [name] [state]s");
-        EXPECT_EQ(r.get("doc_lines[3]"), "[last] and [k] here");
-        EXPECT_EQ(r.get("last_line"), "3");
-        EXPECT_EQ(r.get("reload_flag"), "0");
+        EXPECT_TRUE(fields_are(r, {{"doc_lines[2]", "Hi [name] [state]s"}, {"doc_lines[3]", "[last] and [k] here"},
+                                   {"last_line", "3"}, {"reload_flag", "0"}}));
         EXPECT_NE(dir.read("OUT.DOC").find("[last] and [k] here"), std::string::npos);
     }
 }

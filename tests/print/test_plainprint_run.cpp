@@ -6,15 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
-
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
-using Args = std::vector<std::string>;
 
 Args document(const std::vector<std::string>& lines) { return testing::document_args(lines, 5, 30); }
 
@@ -24,12 +19,8 @@ const Args small_sheet = {"--set", "page_length=10", "--set", "lines_per_page=6"
                           "--set", "printer_bytes[2]=67", "--set", "printer_bytes[3]=68"};
 
 TorvaleRun print(const ScratchDir& dir, const std::string& program, const std::vector<std::string>& lines, Args more = {}) {
-    Args a{"run", program, "--request", "2", "--keys", "<idle:40>x"};
-    const Args doc = document(lines);
-    a.insert(a.end(), doc.begin(), doc.end());
-    a.insert(a.end(), small_sheet.begin(), small_sheet.end());
-    a.insert(a.end(), more.begin(), more.end());
-    return run_torvale(dir, a);
+    const Args a = with({"run", program, "--request", "2", "--keys", "<idle:40>x"}, document(lines));
+    return run_torvale(dir, with(with(a, small_sheet), more));
 }
 
 // The printed lines without the printer commands that differ by design

@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
-
-using testing::run_torvale;
-using testing::ScratchDir;
-using Args = std::vector<std::string>;
 
 struct FaultKind {
     const char* name;

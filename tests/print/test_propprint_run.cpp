@@ -14,7 +14,7 @@
 #include "print_bytes.hpp"
 #include "shared/escapes.hpp"
 #include "run_args.hpp"
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
@@ -23,17 +23,10 @@ using print_test::crlf;
 using print_test::prop_end;
 using print_test::times;
 using print_test::W;
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
-using Args = std::vector<std::string>;
 using print_test::document;
-using print_test::with;
 
 TorvaleRun propprint(const ScratchDir& dir, int request, const std::string& keys, Args more) {
-    Args a{"run", "propprint", "--request", std::to_string(request), "--keys", keys};
-    a.insert(a.end(), more.begin(), more.end());
-    return run_torvale(dir, a);
+    return run_torvale(dir, with({"run", "propprint", "--request", std::to_string(request), "--keys", keys}, more));
 }
 
 // The set-up line sent before the copies of a print.
@@ -74,10 +67,7 @@ TEST(PropprintRun, Request9RemovesMarkersWithoutThePrinter) {
     const auto r = propprint(dir, 9, "", with(document({marker, "A", marker, "B"}), {"--get", "last_line", "--get", "doc_lines[1]",
                                                                                         "--get", "doc_lines[2]", "--get", "request_code"}));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.get("last_line"), "2");
-    EXPECT_EQ(r.get("doc_lines[1]"), "A");
-    EXPECT_EQ(r.get("doc_lines[2]"), "B");
-    EXPECT_EQ(r.get("request_code"), "2");
+    EXPECT_TRUE(fields_are(r, {{"last_line", "2"}, {"doc_lines[1]", "A"}, {"doc_lines[2]", "B"}, {"request_code", "2"}}));
     EXPECT_FALSE(std::filesystem::exists(dir / "PRINTER.OUT"));
     EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
 }
@@ -93,12 +83,10 @@ TEST(PropprintRun, PaginationPassWritesMarkersAndMovesTheEditorsLine) {
                                                     "--get", "last_line", "--get", "doc_lines[1]", "--get", "doc_lines[56]",
                                                     "--get", "job_kind", "--get", "current_line", "--get", "cursor_row"}));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.get("last_line"), "61");
-    EXPECT_EQ(r.get("doc_lines[1]"), format_byte_escapes(page_marker_text(1)));
-    EXPECT_EQ(r.get("doc_lines[56]"), format_byte_escapes(page_marker_text(2)));
-    EXPECT_EQ(r.get("job_kind"), "0");
-    EXPECT_EQ(r.get("current_line"), "31");  // 61 + 30 - 60
-    EXPECT_EQ(r.get("cursor_row"), "5");
+    EXPECT_TRUE(fields_are(r, {{"last_line", "61"}, {"doc_lines[1]", format_byte_escapes(page_marker_text(1))},
+                               {"doc_lines[56]", format_byte_escapes(page_marker_text(2))}, {"job_kind", "0"},
+                               {"current_line", "31"},  // 61 + 30 - 60
+                               {"cursor_row", "5"}}));
     EXPECT_FALSE(std::filesystem::exists(dir / "PRINTER.OUT"));
 }
 
@@ -351,10 +339,8 @@ TEST(PropprintRun, LinkedFilesFollowTheDocument) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.printer.find("In memory"), std::string::npos);
     EXPECT_NE(r.printer.find("From the file"), std::string::npos);
-    EXPECT_EQ(r.get("doc_name"), "B.QV");
-    EXPECT_EQ(r.get("doc_lines[2]"), "From the file");
-    EXPECT_EQ(r.get("link_index"), "0");
-    EXPECT_EQ(r.get("page_counter"), "2");  // page numbers run on from file to file
+    EXPECT_TRUE(fields_are(r, {{"doc_name", "B.QV"}, {"doc_lines[2]", "From the file"}, {"link_index", "0"},
+                               {"page_counter", "2"}}));  // page numbers run on from file to file
 
     // A file of the list that is missing ends at the recovery screen.
     ScratchDir missing;

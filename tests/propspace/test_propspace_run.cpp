@@ -6,25 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
-
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
-using Args = std::vector<std::string>;
 
 // Lines at column 10 with line length 10 (60 units, twelve "a"); texts take byte escapes.
 Args document(const std::vector<std::string>& lines) { return testing::document_args(lines, 10, 10); }
 
 TorvaleRun propspace(const ScratchDir& dir, const std::string& job, Args more, int lines_to_get = 0) {
-    Args a{"run", "propspace", "--file-name", job, "--get", "last_line", "--get", "current_line", "--get", "cursor_row",
-           "--get", "request_code"};
+    Args a = with({"run", "propspace", "--file-name", job}, get_args({"last_line", "current_line", "cursor_row", "request_code"}));
     for (int k = 1; k <= lines_to_get; ++k) a.insert(a.end(), {"--get", "doc_lines[" + std::to_string(k) + "]"});
-    a.insert(a.end(), more.begin(), more.end());
-    return run_torvale(dir, a);
+    return run_torvale(dir, with(a, more));
 }
 
 std::vector<std::string> repeated(const std::string& line, int n) { return std::vector<std::string>(static_cast<std::size_t>(n), line); }
@@ -74,13 +67,9 @@ TEST(PropspaceRun, WholeDocumentSplitMarkersGoneAndMarked) {
                                        "/<223><223>page 2"}),
                              6);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.get("last_line"), "5");
-    EXPECT_EQ(r.get("doc_lines[1]"), "aaaa aaaa");
-    EXPECT_EQ(r.get("doc_lines[2]"), "aaaa bb bb");
-    EXPECT_EQ(r.get("doc_lines[3]"), "bb<20>");
-    EXPECT_EQ(r.get("doc_lines[4]"), "cc<20>");
-    EXPECT_EQ(r.get("doc_lines[5]"), "/PS<20>");
-    EXPECT_EQ(r.get("doc_lines[6]"), "");
+    EXPECT_TRUE(fields_are(r, {{"last_line", "5"}, {"doc_lines[1]", "aaaa aaaa"}, {"doc_lines[2]", "aaaa bb bb"},
+                               {"doc_lines[3]", "bb<20>"}, {"doc_lines[4]", "cc<20>"}, {"doc_lines[5]", "/PS<20>"},
+                               {"doc_lines[6]", ""}}));
 }
 
 TEST(PropspaceRun, NoSecondMark) {
@@ -94,11 +83,9 @@ TEST(PropspaceRun, SmallJobRewrapsOnlyTheScreen) {
     ScratchDir dir;
     // 30 paragraphs each too wide by its last word; the screen is lines 1..23.
     const auto r = propspace(dir, "O", document(repeated("aaaa aaaa aaaa<020>", 30)), 48);
-    EXPECT_EQ(r.get("last_line"), std::to_string(30 + 23 + 1));
-    EXPECT_EQ(r.get("doc_lines[45]"), "aaaa aaaa");
-    EXPECT_EQ(r.get("doc_lines[46]"), "aaaa<20>");
-    EXPECT_EQ(r.get("doc_lines[47]"), "aaaa aaaa aaaa<20>");
-    EXPECT_EQ(r.get("doc_lines[48]"), "aaaa aaaa aaaa<20>");
+    EXPECT_TRUE(fields_are(r, {{"last_line", std::to_string(30 + 23 + 1)}, {"doc_lines[45]", "aaaa aaaa"},
+                               {"doc_lines[46]", "aaaa<20>"}, {"doc_lines[47]", "aaaa aaaa aaaa<20>"},
+                               {"doc_lines[48]", "aaaa aaaa aaaa<20>"}}));
 }
 
 }  // namespace

@@ -40,6 +40,19 @@ std::string TorvaleRun::get(const std::string& name) const {
     return "<missing>";
 }
 
+::testing::AssertionResult fields_are(const TorvaleRun& r, const Fields& expected) {
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    bool differs = false;
+    for (const auto& [name, value] : expected) {
+        const std::string got = r.get(name);
+        if (got == value) continue;
+        if (!differs) result = ::testing::AssertionFailure();
+        differs = true;
+        result << "\n  " << name << " is " << ::testing::PrintToString(got) << ", expected " << ::testing::PrintToString(value);
+    }
+    return result;
+}
+
 ScratchDir::ScratchDir() {
     std::random_device rd;
     path_ = fs::temp_directory_path() / ("tvtest-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));

@@ -3,11 +3,30 @@
 // and printer bytes. Used by the end-to-end tests of every program.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tv::testing {
+
+// The arguments of a command.
+using Args = std::vector<std::string>;
+
+// `a` followed by `b`.
+inline Args with(Args a, const Args& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// "--get NAME" for each of the names.
+inline Args get_args(const std::vector<std::string>& names) {
+    Args a;
+    for (const auto& n : names) a.insert(a.end(), {"--get", n});
+    return a;
+}
 
 struct TorvaleRun {
     int status = -1;
@@ -24,6 +43,14 @@ struct TorvaleRun {
     // The value printed by --get NAME, or "<missing>".
     std::string get(const std::string& name) const;
 };
+
+// Block fields and the values a run should have printed for them (--get).
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// Checks a run's block fields against a table, for
+// EXPECT_TRUE(fields_are(r, {{"last_line", "3"}, {"doc_lines[1]", "one"}}));
+// a failure names every field that differs and what it holds.
+::testing::AssertionResult fields_are(const TorvaleRun& r, const Fields& expected);
 
 // A scratch folder, removed at the end of the test.
 class ScratchDir {

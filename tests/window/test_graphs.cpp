@@ -131,17 +131,11 @@ TEST(GraphsRun, AppendsTheChartBelowTheCommand) {
                                    "merge_values[0]", "--get", "merge_values[1]", "--get", "header_fields[1]"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
-    EXPECT_EQ(r.get("last_line"), "33");
-    EXPECT_EQ(r.get("doc_lines[2]"), "/.ABG 0*100,50,100");
-    EXPECT_EQ(r.get("line_attr[3][0]"), "10");
-    EXPECT_EQ(r.get("line_attr[33][1]"), "68");
-    EXPECT_EQ(r.get("cursor_row"), "1");
-    EXPECT_EQ(r.get("current_line"), "1");
-    EXPECT_EQ(r.get("request_code"), "2");
-    EXPECT_EQ(r.get("doc_lines[10]"), "       100   -|" + std::string(5, ' ') + "xxx" + std::string(45, ' '));
-    EXPECT_EQ(r.get("merge_values[0]"), " 0");  // label 0 stays; the others are emptied
-    EXPECT_EQ(r.get("merge_values[1]"), "");
-    EXPECT_EQ(r.get("header_fields[1]"), "");
+    EXPECT_TRUE(fields_are(r, {{"last_line", "33"}, {"doc_lines[2]", "/.ABG 0*100,50,100"}, {"line_attr[3][0]", "10"},
+                               {"line_attr[33][1]", "68"}, {"cursor_row", "1"}, {"current_line", "1"}, {"request_code", "2"},
+                               {"doc_lines[10]", "       100   -|" + std::string(5, ' ') + "xxx" + std::string(45, ' ')},
+                               {"merge_values[0]", " 0"},  // label 0 stays; the others are emptied
+                               {"merge_values[1]", ""}, {"header_fields[1]", ""}}));
 }
 
 TEST(GraphsRun, RefusalsLeaveTheDocument) {

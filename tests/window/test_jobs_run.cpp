@@ -8,15 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
-
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
-using Args = std::vector<std::string>;
 
 TorvaleRun job(const ScratchDir& dir, Args a) {
     a.insert(a.begin(), {"run", "filewindow"});
@@ -149,22 +144,16 @@ TEST(Driver, InstallsTheExampleDrivers) {
                      "--get", "printer_type", "--get", "reverse_feed_code", "--get", "driver_name", "--get", "request_code"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE"});
-    EXPECT_EQ(r.get("request_code"), "10");
-    EXPECT_EQ(r.get("code_strings[0]"), "<27>O");
-    EXPECT_EQ(r.get("code_chars[0]"), "225");
-    EXPECT_EQ(r.get("code_chars[12]"), "0");
-    EXPECT_EQ(r.get("printer_type"), "2");
-    EXPECT_EQ(r.get("reverse_feed_code"), "68");
-    EXPECT_EQ(r.get("driver_name"), "1.QV");
+    EXPECT_TRUE(fields_are(r, {{"request_code", "10"}, {"code_strings[0]", "<27>O"}, {"code_chars[0]", "225"},
+                               {"code_chars[12]", "0"}, {"printer_type", "2"}, {"reverse_feed_code", "68"},
+                               {"driver_name", "1.QV"}}));
     EXPECT_EQ(r.row(25).substr(12, 20), "DRIVER1.QV INSTALLED");
     EXPECT_EQ(r.attr(25, 13), 0x70);
 
     r = job(d, {"--file-name", "DRIVER2", "--get", "printer_bytes[0]", "--get", "print_words[1]", "--get", "printer_type",
                 "--get", "code_strings[8]"});
-    EXPECT_EQ(r.get("printer_bytes[0]"), "77");
-    EXPECT_EQ(r.get("print_words[1]"), "233");
-    EXPECT_EQ(r.get("printer_type"), "0");
-    EXPECT_EQ(r.get("code_strings[8]"), "<15>");
+    EXPECT_TRUE(fields_are(r, {{"printer_bytes[0]", "77"}, {"print_words[1]", "233"}, {"printer_type", "0"},
+                               {"code_strings[8]", "<15>"}}));
 }
 
 TEST(Driver, BadNamesAndFilesSayNotFoundAndChangeNothing) {
@@ -197,10 +186,8 @@ TEST(Driver, BadNamesAndFilesSayNotFoundAndChangeNothing) {
         EXPECT_EQ(r.get("request_code"), "10");
         EXPECT_EQ(r.row(25).substr(12, 9), "NOT FOUND");
         EXPECT_EQ(r.attr(25, 13), 0x04);
-        EXPECT_EQ(r.get("code_strings[0]"), "");
-        EXPECT_EQ(r.get("printer_bytes[0]"), "0");
-        EXPECT_EQ(r.get("printer_type"), "7");
-        EXPECT_EQ(r.get("code_chars[0]"), "0");
+        EXPECT_TRUE(fields_are(r, {{"code_strings[0]", ""}, {"printer_bytes[0]", "0"}, {"printer_type", "7"},
+                                   {"code_chars[0]", "0"}}));
     }
 }
 
@@ -239,10 +226,8 @@ TorvaleRun envelope(const ScratchDir& d, const std::vector<std::string>& doc, Ar
     Args a{"--request", "14", "--set", "last_line=" + std::to_string(doc.size())};
     for (std::size_t i = 0; i < doc.size(); ++i) a.insert(a.end(), {"--set", "doc_lines[" + std::to_string(i + 1) + "]=" + doc[i]});
     for (int i = 1; i <= 13; ++i) a.insert(a.end(), {"--get", "doc_lines[" + std::to_string(i) + "]"});
-    a.insert(a.end(), {"--get", "last_line", "--get", "request_code", "--get", "doc_name", "--get", "line_attr[6][0]", "--get",
-                       "line_attr[6][1]", "--get", "merge_values[0]"});
-    a.insert(a.end(), more.begin(), more.end());
-    return job(d, a);
+    a = with(a, get_args({"last_line", "request_code", "doc_name", "line_attr[6][0]", "line_attr[6][1]", "merge_values[0]"}));
+    return job(d, with(a, more));
 }
 
 struct EnvFixture : ::testing::Test {
@@ -254,17 +239,11 @@ TEST_F(EnvFixture, TwoAddressLinesThenACommand) {
     const auto r = envelope(d, {"Dear Sir", "/ENV", "Jane Doe", "1 Main St", "/PA", "Body"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
-    EXPECT_EQ(r.get("request_code"), "2");
-    EXPECT_EQ(r.get("doc_name"), "ENV.QV");
-    EXPECT_EQ(r.get("doc_lines[1]"), "YOUR NAME");
-    EXPECT_EQ(r.get("doc_lines[6]"), "Jane Doe");
-    EXPECT_EQ(r.get("doc_lines[7]"), "1 Main St");
+    EXPECT_TRUE(fields_are(r, {{"request_code", "2"}, {"doc_name", "ENV.QV"}, {"doc_lines[1]", "YOUR NAME"},
+                               {"doc_lines[6]", "Jane Doe"}, {"doc_lines[7]", "1 Main St"}}));
     for (int i = 8; i <= 11; ++i) EXPECT_EQ(r.get("doc_lines[" + std::to_string(i) + "]"), "") << i;
-    EXPECT_EQ(r.get("line_attr[6][0]"), "35");
-    EXPECT_EQ(r.get("line_attr[6][1]"), "45");
-    EXPECT_EQ(r.get("doc_lines[12]"), "<20>");
-    EXPECT_EQ(r.get("last_line"), "12");
-    EXPECT_EQ(r.get("merge_values[0]"), "");
+    EXPECT_TRUE(fields_are(r, {{"line_attr[6][0]", "35"}, {"line_attr[6][1]", "45"}, {"doc_lines[12]", "<20>"},
+                               {"last_line", "12"}, {"merge_values[0]", ""}}));
 }
 
 TEST_F(EnvFixture, LongLinesCutAndThePrintMark) {
@@ -291,19 +270,15 @@ TEST_F(EnvFixture, NoEnvOrNoTemplateLeavesTheDocument) {
     r = envelope(d, {"/ENV", "Jane"});
     EXPECT_EQ(r.status, 5);  // the job ended on the missing template
     EXPECT_NE(r.err.find("53"), std::string::npos);
-    EXPECT_EQ(r.get("request_code"), "2");
-    EXPECT_EQ(r.get("doc_lines[1]"), "/ENV");
-    EXPECT_EQ(r.get("doc_lines[2]"), "Jane");
-    EXPECT_EQ(r.get("last_line"), "2");
+    EXPECT_TRUE(fields_are(r, {{"request_code", "2"}, {"doc_lines[1]", "/ENV"}, {"doc_lines[2]", "Jane"},
+                               {"last_line", "2"}}));
 }
 
 TEST_F(EnvFixture, ShortTemplateStillGetsTheAddress) {
     d.write("ENV.QV", "top\r\n");
     const auto r = envelope(d, {"/ENV", "Jane"});
-    EXPECT_EQ(r.get("doc_lines[1]"), "top");
-    EXPECT_EQ(r.get("doc_lines[6]"), "Jane");
-    EXPECT_EQ(r.get("last_line"), "12");
-    EXPECT_EQ(r.get("doc_lines[12]"), "<20>");
+    EXPECT_TRUE(fields_are(r, {{"doc_lines[1]", "top"}, {"doc_lines[6]", "Jane"}, {"last_line", "12"},
+                               {"doc_lines[12]", "<20>"}}));
 }
 
 }  // namespace

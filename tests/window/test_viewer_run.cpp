@@ -5,15 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
-
-using testing::run_torvale;
-using testing::ScratchDir;
-using testing::TorvaleRun;
-using Args = std::vector<std::string>;
 
 // Window row k (0..8) as the 78 cells between the frames.
 std::string slot_row(const TorvaleRun& r, int k) {
@@ -49,9 +44,9 @@ std::string numbered(int n) {
 }
 
 TorvaleRun window(const ScratchDir& dir, const std::string& keys, Args more = {}) {
-    Args a{"run", "filewindow", "--file-name", "W", "--keys", keys, "--get", "last_line", "--get", "request_code"};
-    a.insert(a.end(), more.begin(), more.end());
-    return run_torvale(dir, a);
+    return run_torvale(dir, with({"run", "filewindow", "--file-name", "W", "--keys", keys, "--get", "last_line", "--get",
+                                  "request_code"},
+                                 more));
 }
 
 // The window shows exactly these nine lines.
@@ -88,12 +83,8 @@ TEST(FileWindow, DownTwiceBringsTheEndMarkerUpAndTheThirdLeaves) {
                 "--get", "header_fields[8]", "--get", "pair_marks[0]"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.trace, std::vector<std::string>{"TORVALE.EXE"});
-    EXPECT_EQ(r.get("request_code"), "2");
-    EXPECT_EQ(r.get("source_name"), "LETTER.DOC");
-    EXPECT_EQ(r.get("doc_name"), "LETTER.DOC");
-    EXPECT_EQ(r.get("header_fields[0]"), "");
-    EXPECT_EQ(r.get("header_fields[8]"), "");
-    EXPECT_EQ(r.get("last_line"), "1");
+    EXPECT_TRUE(fields_are(r, {{"request_code", "2"}, {"source_name", "LETTER.DOC"}, {"doc_name", "LETTER.DOC"},
+                               {"header_fields[0]", ""}, {"header_fields[8]", ""}, {"last_line", "1"}}));
     for (int row = 14; row <= 25; ++row) EXPECT_EQ(r.row(row), std::string(80, ' ')) << "row " << row;
 }
 
@@ -131,13 +122,9 @@ TEST(FileWindow, InsAppendsTheTopLineWithItsAttributes) {
     const auto r = window(d, "doc.qv<Enter><Ins><Ins>",
                           {"--get", "doc_lines[2]", "--get", "line_attr[2][0]", "--get", "line_attr[2][1]", "--get",
                            "line_attr[2][2]", "--get", "doc_lines[3]", "--get", "line_attr[3][0]"});
-    EXPECT_EQ(r.get("last_line"), "3");
-    EXPECT_EQ(r.get("doc_lines[2]"), "one");
-    EXPECT_EQ(r.get("line_attr[2][0]"), "5");
-    EXPECT_EQ(r.get("line_attr[2][1]"), "50");
-    EXPECT_EQ(r.get("line_attr[2][2]"), "2");
-    EXPECT_EQ(r.get("doc_lines[3]"), "two");
-    EXPECT_EQ(r.get("line_attr[3][0]"), "7");
+    EXPECT_TRUE(fields_are(r, {{"last_line", "3"}, {"doc_lines[2]", "one"}, {"line_attr[2][0]", "5"},
+                               {"line_attr[2][1]", "50"}, {"line_attr[2][2]", "2"}, {"doc_lines[3]", "two"},
+                               {"line_attr[3][0]", "7"}}));
 }
 
 TEST(FileWindow, InsOnTheEndMarkerAppendsItWithTheLastLinesAttributes) {
@@ -146,10 +133,8 @@ TEST(FileWindow, InsOnTheEndMarkerAppendsItWithTheLastLinesAttributes) {
     const auto r = window(d, "doc.qv<Enter><PgDn><Ins>",
                           {"--get", "doc_lines[2]", "--get", "line_attr[2][0]", "--get", "line_attr[2][1]", "--get",
                            "line_attr[2][2]"});
-    EXPECT_EQ(r.get("doc_lines[2]"), "*end*");
-    EXPECT_EQ(r.get("line_attr[2][0]"), "7");
-    EXPECT_EQ(r.get("line_attr[2][1]"), "40");
-    EXPECT_EQ(r.get("line_attr[2][2]"), "1");
+    EXPECT_TRUE(fields_are(r, {{"doc_lines[2]", "*end*"}, {"line_attr[2][0]", "7"}, {"line_attr[2][1]", "40"},
+                               {"line_attr[2][2]", "1"}}));
 }
 
 TEST(FileWindow, BufferFullAt1080Lines) {
@@ -303,11 +288,8 @@ TEST(FileWindowSearch, AppendTakesEveryHitOnceAndShowsTheFirstPage) {
     const auto r = window(d, "s.txt<Enter><F2>ab<Enter>",
                           {"--get", "doc_lines[2]", "--get", "doc_lines[3]", "--get", "doc_lines[4]", "--get", "doc_lines[5]"});
     EXPECT_EQ(r.status, 3);  // back at the key strip
-    EXPECT_EQ(r.get("last_line"), "4");
-    EXPECT_EQ(r.get("doc_lines[2]"), "ab ab");
-    EXPECT_EQ(r.get("doc_lines[3]"), "ab");
-    EXPECT_EQ(r.get("doc_lines[4]"), "last ab");
-    EXPECT_EQ(r.get("doc_lines[5]"), "");
+    EXPECT_TRUE(fields_are(r, {{"last_line", "4"}, {"doc_lines[2]", "ab ab"}, {"doc_lines[3]", "ab"},
+                               {"doc_lines[4]", "last ab"}, {"doc_lines[5]", ""}}));
     EXPECT_EQ(slot_row(r, 0), padded("ab ab"));  // the first page again
     EXPECT_EQ(cells(r, 25, 1, 9), "F1=SEARCH");
 }

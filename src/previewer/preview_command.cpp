@@ -1,4 +1,4 @@
-#include "host/preview_command.hpp"
+#include "previewer/preview_command.hpp"
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -13,8 +13,11 @@
 
 #include "host/doc_command.hpp"
 #include "host/editor_defaults.hpp"
+#include "host/messages.hpp"
 #include "host/registry.hpp"
 #include "host/run_command.hpp"
+#include "host/preview_dispatch.hpp"
+#include "preview/installed_printer.hpp"
 #include "preview/output_file.hpp"
 #include "preview/printer_model.hpp"
 #include "preview/render.hpp"
@@ -32,7 +35,6 @@ using namespace preview;
 namespace {
 
 constexpr int exit_ok = 0, exit_bad = 2, exit_internal = 1;
-constexpr int max_sheets = 9999;  // the most a preview draws (file names have four digits)
 
 // A failure the user can mend; the message says what and where.
 struct PreviewFailure : std::runtime_error {
@@ -110,21 +112,6 @@ std::string read_stream(const std::string& path) {
     return bytes.str();
 }
 
-// The printer set-up that a block carries, for the model.
-struct Installed {
-    std::optional<int> printer_type;
-    ModelOptions model;
-};
-
-Installed installed_from(const SharedBlock& b) {
-    Installed i;
-    i.printer_type = b.printer_type;
-    if (b.reverse_feed_code > 0 && b.reverse_feed_code < 256) i.model.reverse_feed_code = b.reverse_feed_code;
-    if (!b.command_prefix.empty()) i.model.command_prefix = static_cast<uint8_t>(b.command_prefix[0]);
-    if (b.page_length > 0) i.model.form_length = b.page_length * line_feed;
-    return i;
-}
-
 const Profile& choose_profile(const Outputs& o, std::string_view stream, std::optional<int> printer_type) {
     if (o.profile.empty()) return detect_profile(stream, printer_type);
     const Profile* p = find_profile(o.profile);
@@ -179,7 +166,7 @@ int render_outputs(const Printout& p, const Profile& profile, const Outputs& o, 
 
 int run_preview(const std::string& stream_file, const Outputs& o) {
     check_outputs(o);
-    Installed installed;
+    InstalledPrinter installed;
     if (!o.block.empty()) installed = installed_from(read_block_file(o.block));
     if (o.form_lines) installed.model.form_length = *o.form_lines * line_feed;
     const std::string stream = read_stream(stream_file);
@@ -282,7 +269,7 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     // Without an installed driver the block has no reverse-feed code (column
     // blocks would send escape and 0); the profile's own is used instead.
     if (block.reverse_feed_code == 0 && profile.kind == ProfileKind::DaisyWheel) block.reverse_feed_code = 'D';
-    Installed installed = installed_from(block);
+    InstalledPrinter installed = installed_from(block);
     if (o.form_lines) installed.model.form_length = *o.form_lines * line_feed;
 
     PrinterCapture capture;
@@ -305,17 +292,11 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
 
 }  // namespace
 
-bool is_preview_command(std::string_view word) { return word == "preview" || word == "print"; }
-
-bool is_help_word(std::string_view word) { return word == "--help" || word == "-h"; }
-
-void list_preview_commands() {
-    std::cout << "\nAlso:\n"
-                 "  preview                     draw a printer byte stream as PDF, PNG pages or text (torvale preview --help)\n"
-                 "  print                       print a document file without dialogue and draw it (torvale print --help)\n";
-}
-
 int preview_main(int argc, char** argv) {
+    if (argc < 2 || !is_preview_command(argv[1])) {
+        std::cerr << "torvale-preview: draws printouts for torvale; run it as torvale preview STREAM ... or torvale print DOC ... (--help)\n";
+        return exit_bad;
+    }
     const std::string sub = argv[1];
     CLI::App app;
     Outputs o;
@@ -349,34 +330,12 @@ int preview_main(int argc, char** argv) {
     } release;
     try {
         return sub == "preview" ? run_preview(input, o) : run_print(input, program, o);
-    } catch (const PreviewFailure& e) {
-        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
-    } catch (const RenderError& e) {
-        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
-    } catch (const BlockFileError& e) {
-        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
-    } catch (const DocumentFileError& e) {
-        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
-    } catch (const FieldAccessError& e) {
-        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
-    } catch (const EscapeError& e) {
-        std::cerr << "torvale " << sub << ": " << e.what() << "\n";
     } catch (const std::exception& e) {
-        std::cerr << "torvale " << sub << ": internal fault: " << e.what() << "\n";
-        return exit_internal;
+        const bool refused =
+            is_one_of<PreviewFailure, RenderError, BlockFileError, DocumentFileError, FieldAccessError, EscapeError>(e);
+        std::cerr << "torvale " << sub << ": " << (refused ? "" : "internal fault: ") << e.what() << "\n";
+        return refused ? exit_bad : exit_internal;
     }
-    return exit_bad;
-}
-
-int write_stream_pdf(std::string_view stream, const SharedBlock& b, const std::string& pdf) {
-    const Installed installed = installed_from(b);
-    const Profile& profile = detect_profile(stream, installed.printer_type);
-    const Printout p = interpret(stream, profile, installed.model);
-    const int sheets = std::min(std::max(p.sheets, 1), max_sheets);
-    RenderOptions ro;
-    ro.home_offset = home_offset_for(profile);
-    write_pdf(p, 0, sheets - 1, pdf, ro);
-    return sheets;
 }
 
 }  // namespace tv

@@ -1,0 +1,148 @@
+#include "host/preview_dispatch.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "preview/installed_printer.hpp"
+#include "preview/printer_model.hpp"
+#include "preview/profile.hpp"
+#include "shared/block_file.hpp"
+
+extern char** environ;
+
+namespace tv {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file descriptor closed at the end of its scope.
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// A temporary block file for the child, removed afterwards.
+class TemporaryBlock {
+public:
+    explicit TemporaryBlock(const SharedBlock& b) {
+        std::string pattern = (fs::temp_directory_path() / "torvale-block-XXXXXX").string();
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) throw std::runtime_error("no temporary file can be made in " + fs::temp_directory_path().string());
+        ::close(fd);
+        path_ = pattern;
+        write_block_file(path_, b);
+    }
+    ~TemporaryBlock() {
+        std::error_code ignore;
+        fs::remove(path_, ignore);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// The sheets the preview draws of the stream: those the printer model counts.
+int sheets_of(const std::string& stream_file, const SharedBlock& b) {
+    std::ifstream in(stream_file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string stream = bytes.str();
+    const preview::InstalledPrinter installed = preview::installed_from(b);
+    const preview::Profile& profile = preview::detect_profile(stream, installed.printer_type);
+    const int sheets = preview::interpret(stream, profile, installed.model).sheets;
+    return std::min(std::max(sheets, 1), preview::max_sheets);
+}
+
+}  // namespace
+
+bool is_preview_command(std::string_view word) { return word == "preview" || word == "print"; }
+
+bool is_help_word(std::string_view word) { return word == "--help" || word == "-h"; }
+
+void list_preview_commands() {
+    std::cout << "\nAlso:\n"
+                 "  preview                     draw a printer byte stream as PDF, PNG pages or text (torvale preview --help)\n"
+                 "  print                       print a document file without dialogue and draw it (torvale print --help)\n";
+}
+
+fs::path preview_program() {
+    if (const char* named = std::getenv("TORVALE_PREVIEW_PROGRAM"); named && *named) return named;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path("torvale-preview") : self.parent_path() / "torvale-preview";
+}
+
+int exec_preview_program(int argc, char** argv) {
+    const fs::path program = preview_program();
+    std::vector<char*> args(argv, argv + argc);
+    args.push_back(nullptr);
+    std::cout.flush();
+    ::execv(program.c_str(), args.data());
+    std::cerr << "torvale " << argv[1] << ": " << program.string() << " cannot be started: " << std::strerror(errno)
+              << " (it is built and installed beside torvale)\n";
+    return 2;
+}
+
+int draw_stream_pdf(const std::string& stream, const SharedBlock& b, const std::string& pdf) {
+    const TemporaryBlock block(b);
+    const std::string program = preview_program().string();
+    std::vector<std::string> words = {program, "preview", stream, "--pdf", pdf, "--block", block.path().string()};
+    std::vector<char*> args;
+    for (std::string& w : words) args.push_back(w.data());
+    args.push_back(nullptr);
+
+    // The child's words go to a pipe (the editor's screen is not theirs).
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("no pipe: ") + std::strerror(errno));
+    Fd read_end{pipe_fds[0]};
+    Fd write_end{pipe_fds[1]};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, write_end.fd, 2);
+    pid_t pid = 0;
+    const int started = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) throw std::runtime_error(program + " cannot be started: " + std::strerror(started));
+    ::close(write_end.fd);
+    write_end.fd = -1;
+
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(read_end.fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (said.size() < 64 * 1024) said.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        // The last line the child wrote says why, without its own name.
+        while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+        std::string why = said.substr(said.rfind('\n') == std::string::npos ? 0 : said.rfind('\n') + 1);
+        if (const auto colon = why.find(": "); why.rfind("torvale preview", 0) == 0 && colon != std::string::npos) why.erase(0, colon + 2);
+        if (why.empty()) why = WIFEXITED(status) ? "the preview ended with status " + std::to_string(WEXITSTATUS(status)) : "the preview was stopped";
+        throw std::runtime_error(why);
+    }
+    return sheets_of(stream, b);
+}
+
+}  // namespace tv

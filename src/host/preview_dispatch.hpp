@@ -1,0 +1,34 @@
+// The preview subcommands of torvale ("preview", "print") are carried out by
+// the program torvale-preview beside torvale, which alone links the drawing
+// libraries (cairo, fontconfig, freetype and theirs): every other start of
+// torvale and of the tools is spared loading them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "shared/shared_block.hpp"
+
+namespace tv {
+
+// True for the subcommands torvale-preview carries out.
+bool is_preview_command(std::string_view word);
+// "--help" or "-h"; after the main help, list_preview_commands() names ours.
+bool is_help_word(std::string_view word);
+void list_preview_commands();
+
+// torvale-preview beside this program (TORVALE_PREVIEW_PROGRAM names another).
+std::filesystem::path preview_program();
+
+// Replaces this process with torvale-preview and the same arguments; returns
+// only when it cannot be started (status 2, with the reason on standard error).
+int exec_preview_program(int argc, char** argv);
+
+// Draws the printer byte stream in the file `stream` as a PDF at `pdf` for
+// the printer set-up the block carries (the editor's preview of its last
+// print job). Returns the number of sheets drawn; a failure throws
+// std::runtime_error with torvale-preview's own words.
+int draw_stream_pdf(const std::string& stream, const SharedBlock& b, const std::string& pdf);
+
+}  // namespace tv
