@@ -4,6 +4,7 @@
 
 #include "print/command_number.hpp"
 #include "print/translate.hpp"
+#include "shared/text_limit.hpp"
 #include "shared/width_table.hpp"
 
 namespace tv {
@@ -250,6 +251,9 @@ void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
 
 bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text replacement, int code_difference) {
     Text& line = line_of(b_, i);
+    // A value that holds its own variable grows the line on every pass; it
+    // ends at the longest text, as error 14 with the line unchanged.
+    check_text_length(line.size() - find.size() + replacement.size(), "line " + std::to_string(i) + " with a merged value");
     b_.attr(i, 2) = static_cast<int16_t>(b_.attr(i, 2) + code_difference);
     const int find_width = width_of(find, rules_);
     const int replacement_width = width_of(replacement, rules_);

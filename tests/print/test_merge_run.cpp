@@ -206,6 +206,35 @@ TEST(MergeRun, WithoutADataFileEndsAtTheErrorScreen) {
     EXPECT_EQ(r.get("reload_flag"), "0");
 }
 
+// A value that holds its own variable would grow the line on every pass:
+// it stops at the longest text, error 14, with the user's document back.
+TEST(MergeRun, AValueHoldingItsOwnVariableEndsAtTheLongestText) {
+    const std::string dashes(50, '-');
+    const struct {
+        const char* name;
+        std::string data, keys;
+    } cases[] = {
+        {"a field of the record", "," + dashes + "[name],smith,NY,\r\n", "<Enter>v<Enter>NA<idle:50>x"},
+        {"a constant typed for the document", two_records, "<Enter>" + dashes + "[k]<Enter>NA<idle:50>x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const auto r = merge(dir, c.data, c.keys,
+                             with(with(names, document({"/FJ", "Dear [name] and [k], hello"})),
+                                  {"--get", "error_number", "--save", "OUT.DOC"}));
+        EXPECT_EQ(r.status, 5) << r.err;
+        EXPECT_EQ(r.trace, (std::vector<std::string>{"TORVALEX.EXE", "TORVALE.EXE"}));
+        EXPECT_EQ(r.get("error_number"), "14");
+        const std::string shown = "ERROR CODE: 14  -  OUT OF STRING SPACE ";
+        EXPECT_EQ(r.row(25).substr(0, shown.size()), shown);
+        EXPECT_EQ(r.get("doc_lines[2]"), "Dear [name] and [k], hello");
+        EXPECT_EQ(r.get("last_line"), "2");
+        EXPECT_EQ(r.get("reload_flag"), "0");
+        EXPECT_NE(dir.read("OUT.DOC").find("Dear [name] and [k], hello"), std::string::npos);
+    }
+}
+
 TEST(MergeRun, ExampleFormLetter) {
     ScratchDir dir;
     for (const std::string f : {"FORM.DOC", "MERGE.TXT", "PS.TXT"}) std::filesystem::copy_file(testing::examples_dir() / f, dir / f);
