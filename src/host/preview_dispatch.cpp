@@ -57,10 +57,7 @@ private:
 
 // The sheets the preview draws of the stream: those the printer model counts.
 int sheets_of(const std::string& stream_file, const SharedBlock& b) {
-    std::ifstream in(stream_file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string stream = bytes.str();
+    const std::string stream = preview::read_stream_file(stream_file);
     const preview::InstalledPrinter installed = preview::installed_from(b);
     const preview::Profile& profile = preview::detect_profile(stream, installed.printer_type);
     const int sheets = preview::interpret(stream, profile, installed.model).sheets;

@@ -1,5 +1,10 @@
 #include "preview/installed_printer.hpp"
 
+#include <filesystem>
+#include <fstream>
+
+#include "shared/files.hpp"
+
 namespace tv::preview {
 
 InstalledPrinter installed_from(const SharedBlock& b) {
@@ -9,6 +14,18 @@ InstalledPrinter installed_from(const SharedBlock& b) {
     if (!b.command_prefix.empty()) i.model.command_prefix = static_cast<uint8_t>(b.command_prefix[0]);
     if (b.page_length > 0) i.model.form_length = b.page_length * line_feed;
     return i;
+}
+
+std::string read_stream_file(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::ifstream in(path, std::ios::binary);
+    if (!in || fs::is_directory(path, ec))
+        throw StreamReadError(path + ": cannot be read" + (fs::exists(path, ec) ? "" : ": no such file"));
+    std::optional<std::string> bytes = read_at_most(in, max_stream_bytes);
+    if (!bytes) throw StreamReadError(path + ": larger than " + std::to_string(max_stream_bytes / (1024 * 1024)) + " MB, more than a printer stream holds");
+    if (in.bad()) throw StreamReadError(path + ": cannot be read");
+    return std::move(*bytes);
 }
 
 }  // namespace tv::preview

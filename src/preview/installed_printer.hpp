@@ -3,7 +3,10 @@
 // model takes it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "preview/printer_model.hpp"
 #include "shared/shared_block.hpp"
@@ -19,5 +22,18 @@ InstalledPrinter installed_from(const SharedBlock& b);
 
 // The most sheets a preview draws (file names have four digits).
 inline constexpr int max_sheets = 9999;
+
+// The largest printer stream a preview reads: four times what one print job
+// sends at the default printer limit, so that no device or huge file fills
+// the memory.
+inline constexpr std::size_t max_stream_bytes = 256u * 1024 * 1024;
+
+// A printer stream file that cannot be read, or one past max_stream_bytes.
+struct StreamReadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The bytes of a printer stream file (a print job's --printer file).
+std::string read_stream_file(const std::string& path);
 
 }  // namespace tv::preview

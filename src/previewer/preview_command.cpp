@@ -102,14 +102,11 @@ private:
 };
 
 std::string read_stream(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    if (!in || fs::is_directory(path, ec))
-        throw PreviewFailure(path + ": cannot be read" + (fs::exists(path, ec) ? "" : ": no such file"));
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw PreviewFailure(path + ": cannot be read");
-    return bytes.str();
+    try {
+        return read_stream_file(path);
+    } catch (const StreamReadError& e) {
+        throw PreviewFailure(e.what());
+    }
 }
 
 const Profile& choose_profile(const Outputs& o, std::string_view stream, std::optional<int> printer_type) {

@@ -234,6 +234,7 @@ TEST(PreviewRun, RefusalsSayWhyAndLeaveNoTornFile) {
     };
     const std::vector<Case> cases = {
         {{"MISSING.OUT", "--pdf", "x.pdf"}, "MISSING.OUT: cannot be read: no such file"},
+        {{"/dev/zero", "--text", "x.txt"}, "/dev/zero: larger than 256 MB, more than a printer stream holds"},
         {{"P.OUT", "--pdf", "x.pdf", "--profile", "laser"}, "--profile laser: unknown profile; known: daisy (DRIVER1), dotmatrix (DRIVER2)"},
         {{"P.OUT"}, "nothing to write: give --pdf, --png or --text"},
         {{"P.OUT", "--text", "x.txt", "--pages", "3-1"}, "--pages 3-1: expected A-B, A- or A"},

@@ -97,8 +97,7 @@ finished suspend 0
 
 # Waiting for a key uses no CPU: the copies field of the print formatter
 # blinks its cursor while it waits; over 2 seconds the process may use less
-# than 100 ms of CPU time (a busy wait uses all 2000; the sanitizer build on
-# a loaded machine needs some tens of ms for the blinks).
+# than 20 ms of CPU time.
 start idle "" propprint --request 1
 wait_for "the copies prompt" shows_text "NUMBER of COPIES:"
 sleep 0.5
@@ -108,7 +107,7 @@ sleep 2
 after=$(ticks)
 hz=$(getconf CLK_TCK)
 used_ms=$(( (after - before) * 1000 / hz ))
-[ "$used_ms" -lt 100 ] || fail "used $used_ms ms of CPU time in 2 s of waiting"
+[ "$used_ms" -lt 20 ] || fail "used $used_ms ms of CPU time in 2 s of waiting"
 tmx send-keys -t idle C-c
 finished idle 130
 
