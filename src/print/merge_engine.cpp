@@ -212,6 +212,7 @@ void Substitution::replace_pairs(int first_line) {
 // words may have moved.
 void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
     long budget = 200000;  // a value that holds its own token cannot make this endless
+    grown_ = 0;
     int i = std::max(first_line, 1);
     while (i <= b_.last_line && i < doc_line_count && budget > 0) {
         bool reshaped = false;
@@ -254,6 +255,11 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text
     // A value that holds its own variable grows the line on every pass; it
     // ends at the longest text, as error 14 with the line unchanged.
     check_text_length(line.size() - find.size() + replacement.size(), "line " + std::to_string(i) + " with a merged value");
+    // Spread over lines by the reflow, it ends at the room a merge keeps.
+    grown_ += static_cast<long>(replacement.size()) - static_cast<long>(find.size());
+    if (grown_ > max_merge_growth)
+        throw RunError(err::out_of_string_space, "the merged values would add more than " + std::to_string(max_merge_growth) +
+                                                     " bytes to the document");
     b_.attr(i, 2) = static_cast<int16_t>(b_.attr(i, 2) + code_difference);
     const int find_width = width_of(find, rules_);
     const int replacement_width = width_of(replacement, rules_);

@@ -20,6 +20,11 @@ inline constexpr char pair_separator = '\xFA';  // between the find text and the
 inline constexpr int max_pairs = 25;
 inline constexpr int record_fields = 16;
 inline constexpr int own_variables = 9;
+// The most text one substitution run may add to the document: the string
+// space a merge keeps free for its work (below it the document is read from
+// disk for every record). A value that holds its own variable ends there,
+// as error 14, instead of filling the document again on every pass.
+inline constexpr long max_merge_growth = 20000;
 
 // Asked for the value of a prompted ("[*") variable at its place: the line
 // and the position of the token in it.
@@ -72,6 +77,7 @@ private:
     PromptedValue prompted_;
     MergeRules rules_;
     std::vector<Pair> pairs_;
+    long grown_ = 0;  // bytes the replacements of this run have added
 };
 
 // Line i is wider than its line length: broken at the last blank where the

@@ -696,7 +696,7 @@ void PropPrint::mail_merge() {
     b_.page_counter = b_.first_page_number;
     print_options();
     user_document_ = std::make_unique<SharedBlock>(b_);
-    disk_mode_ = b_.last_line > 500 || free_string_space(m_) < 20000 || !make_master_copy(b_);
+    disk_mode_ = b_.last_line > 500 || free_string_space(m_) < max_merge_growth || !make_master_copy(b_);
 
     for (;;) {
         restore_for_record();

@@ -206,9 +206,11 @@ TEST(MergeRun, WithoutADataFileEndsAtTheErrorScreen) {
     EXPECT_EQ(r.get("reload_flag"), "0");
 }
 
-// A value that holds its own variable would grow the line on every pass:
-// it stops at the longest text, error 14, with the user's document back.
-TEST(MergeRun, AValueHoldingItsOwnVariableEndsAtTheLongestText) {
+// A value that holds its own variable would grow the document on every
+// pass: it stops at the longest text, or with blanks in the value (the
+// growth spread over new lines) when the values have added the 20000 bytes a
+// merge keeps free; error 14 either way, with the user's document back.
+TEST(MergeRun, AValueHoldingItsOwnVariableEndsAtErrorFourteen) {
     const std::string dashes(50, '-');
     const struct {
         const char* name;
@@ -216,6 +218,7 @@ TEST(MergeRun, AValueHoldingItsOwnVariableEndsAtTheLongestText) {
     } cases[] = {
         {"a field of the record", "," + dashes + "[name],smith,NY,\r\n", "<Enter>v<Enter>NA<idle:50>x"},
         {"a constant typed for the document", two_records, "<Enter>" + dashes + "[k]<Enter>NA<idle:50>x"},
+        {"a value with blanks", two_records, "<Enter>more and [k] and more<Enter>NA<idle:50>x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
