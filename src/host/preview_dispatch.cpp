@@ -18,6 +18,7 @@
 #include "preview/printer_model.hpp"
 #include "preview/profile.hpp"
 #include "shared/block_file.hpp"
+#include "shared/safe_write.hpp"
 
 extern char** environ;
 
@@ -34,25 +35,14 @@ struct Fd {
     }
 };
 
-// A temporary block file for the child, removed afterwards.
+// A block file for the child, removed afterwards.
 class TemporaryBlock {
 public:
-    explicit TemporaryBlock(const SharedBlock& b) {
-        std::string pattern = (fs::temp_directory_path() / "torvale-block-XXXXXX").string();
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) throw std::runtime_error("no temporary file can be made in " + fs::temp_directory_path().string());
-        ::close(fd);
-        path_ = pattern;
-        write_block_file(path_, b);
-    }
-    ~TemporaryBlock() {
-        std::error_code ignore;
-        fs::remove(path_, ignore);
-    }
-    const fs::path& path() const { return path_; }
+    explicit TemporaryBlock(const SharedBlock& b) : file_("torvale-block") { write_block_file(file_.path(), b); }
+    const fs::path& path() const { return file_.path(); }
 
 private:
-    fs::path path_;
+    TemporaryFile file_;
 };
 
 // The sheets the preview draws of the stream: those the printer model counts.

@@ -27,6 +27,7 @@
 #include "shared/console.hpp"
 #include "shared/escapes.hpp"
 #include "shared/field_access.hpp"
+#include "shared/safe_write.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;
@@ -191,26 +192,6 @@ private:
     long answers_ = 0;
 };
 
-// A temporary file that stands in for the printer and is removed afterwards.
-class PrinterCapture {
-public:
-    PrinterCapture() {
-        std::string pattern = (fs::temp_directory_path() / "torvale-print-XXXXXX").string();
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) throw PreviewFailure("no temporary file for the printer can be made in " + fs::temp_directory_path().string());
-        ::close(fd);
-        path_ = pattern;
-    }
-    ~PrinterCapture() {
-        std::error_code ignore;
-        fs::remove(path_, ignore);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // Works in another folder until the end of the scope.
 class CurrentFolder {
 public:
@@ -269,8 +250,8 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     InstalledPrinter installed = installed_from(block);
     if (o.form_lines) installed.model.form_length = *o.form_lines * line_feed;
 
-    PrinterCapture capture;
-    Machine m(std::move(block), std::make_unique<AnsweringBackend>(), std::make_unique<Printer>(capture.path(), std::nullopt), settings,
+    const TemporaryFile capture("torvale-print");  // stands in for the printer
+    Machine m(std::move(block), std::make_unique<AnsweringBackend>(), std::make_unique<Printer>(capture.path().string(), std::nullopt), settings,
               &registry);
     std::ostringstream trace;
     const RunResult result = follow_hand_offs(m, registry, program, &trace);
@@ -283,7 +264,7 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     if (result.outcome != RunOutcome::Editor)
         throw PreviewFailure(doc + ": " + program + " did not finish the print" + (result.message.empty() ? "" : ": " + result.message));
 
-    const std::string stream = read_stream(capture.path());
+    const std::string stream = read_stream(capture.path().string());
     return render_outputs(interpret(stream, profile, installed.model), profile, o, "print " + doc);
 }
 
@@ -329,7 +310,7 @@ int preview_main(int argc, char** argv) {
         return sub == "preview" ? run_preview(input, o) : run_print(input, program, o);
     } catch (const std::exception& e) {
         const bool refused =
-            is_one_of<PreviewFailure, RenderError, BlockFileError, DocumentFileError, FieldAccessError, EscapeError>(e);
+            is_one_of<PreviewFailure, RenderError, TemporaryFileError, BlockFileError, DocumentFileError, FieldAccessError, EscapeError>(e);
         std::cerr << "torvale " << sub << ": " << (refused ? "" : "internal fault: ") << e.what() << "\n";
         return refused ? exit_bad : exit_internal;
     }

@@ -141,4 +141,20 @@ void write_file_safely(const fs::path& target, std::string_view bytes) {
     out.commit();
 }
 
+TemporaryFile::TemporaryFile(const std::string& prefix) {
+    std::error_code ec;
+    const fs::path folder = fs::temp_directory_path(ec);
+    std::string pattern = ((ec ? fs::path("/tmp") : folder) / (prefix + "-XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        throw TemporaryFileError("no temporary file can be made in " + fs::path(pattern).parent_path().string() + ": " + std::strerror(errno));
+    ::close(fd);
+    path_ = pattern;
+}
+
+TemporaryFile::~TemporaryFile() {
+    std::error_code ignore;
+    fs::remove(path_, ignore);
+}
+
 }  // namespace tv

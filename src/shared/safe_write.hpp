@@ -20,6 +20,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,28 @@ private:
     long written_ = 0;
     bool committed_ = false;
     Durability durability_ = Durability::AtCommit;
+};
+
+// A scratch file of our own in the system's temporary folder (mkstemp, so
+// no other file is ever taken over), removed at the end of the scope: a
+// printer capture, a block file handed to a child program.
+class TemporaryFile {
+public:
+    // `prefix` starts the file's name. Throws TemporaryFileError when none
+    // can be made.
+    explicit TemporaryFile(const std::string& prefix);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct TemporaryFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 }  // namespace tv
