@@ -1,8 +1,6 @@
 #include "host/edit_command.hpp"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <sys/stat.h>
 
@@ -49,9 +47,10 @@ public:
         namespace fs = std::filesystem;
         const std::string target = m.printer->target();
         struct stat st {};
-        if (target.empty() || target[0] == '|' || (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+        const bool exists = !target.empty() && target[0] != '|' && ::stat(target.c_str(), &st) == 0;
+        if (target.empty() || target[0] == '|' || (exists && !S_ISREG(st.st_mode)))
             return "PREVIEW: THE PRINTER IS NOT A FILE, SO THERE IS NOTHING TO DRAW";
-        if (::stat(target.c_str(), &st) != 0 || st.st_size == 0) return "PREVIEW: NOTHING HAS BEEN PRINTED YET";
+        if (!exists || st.st_size == 0) return "PREVIEW: NOTHING HAS BEEN PRINTED YET";
         const fs::path folder = fs::path(target).has_parent_path() ? fs::path(target).parent_path() : fs::path(".");
         const fs::path pdf = folder / "PRINTOUT.PDF";
         try {

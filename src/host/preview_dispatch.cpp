@@ -1,14 +1,11 @@
 #include "host/preview_dispatch.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <iostream>
 #include <spawn.h>
-#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,7 +48,7 @@ int sheets_of(const std::string& stream_file, const SharedBlock& b) {
     const preview::InstalledPrinter installed = preview::installed_from(b);
     const preview::Profile& profile = preview::detect_profile(stream, installed.printer_type);
     const int sheets = preview::interpret(stream, profile, installed.model).sheets;
-    return std::min(std::max(sheets, 1), preview::max_sheets);
+    return preview::sheets_drawn(sheets);
 }
 
 }  // namespace

@@ -23,6 +23,10 @@ InstalledPrinter installed_from(const SharedBlock& b);
 // The most sheets a preview draws (file names have four digits).
 inline constexpr int max_sheets = 9999;
 
+// The sheets drawn of a printout of `sheets` sheets: at least one (an empty
+// stream is one blank sheet), at most max_sheets.
+inline int sheets_drawn(int sheets) { return sheets < 1 ? 1 : sheets > max_sheets ? max_sheets : sheets; }
+
 // The largest printer stream a preview reads: four times what one print job
 // sends at the default printer limit, so that no device or huge file fills
 // the memory.

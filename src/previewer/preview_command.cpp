@@ -130,11 +130,9 @@ int render_outputs(const Printout& p, const Profile& profile, const Outputs& o, 
             std::cerr << (k ? ", " : "") << "byte " << int(p.first_skips[k].byte) << " at " << p.first_skips[k].offset;
         std::cerr << (p.skipped > static_cast<long>(p.first_skips.size()) ? ", ..." : "") << ")\n";
     }
-    int sheets = std::max(p.sheets, 1);
-    if (sheets > max_sheets) {
-        std::cerr << "torvale: " << what << ": the printout has " << sheets << " sheets; only the first " << max_sheets << " are drawn\n";
-        sheets = max_sheets;
-    }
+    const int sheets = sheets_drawn(p.sheets);
+    if (p.sheets > sheets)
+        std::cerr << "torvale: " << what << ": the printout has " << p.sheets << " sheets; only the first " << max_sheets << " are drawn\n";
     const auto [first, last] = sheet_range(o.pages, sheets);
     RenderOptions ro;
     ro.paper = o.paper == "a4" || o.paper == "A4" ? Paper::A4 : Paper::Letter;
