@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench_documents.hpp"
-#include "shared/block_file.hpp"
+#include "shared/block/block_file.hpp"
 
 namespace {
 

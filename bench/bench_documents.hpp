@@ -5,8 +5,8 @@
 #include <string>
 
 #include "host/editor_defaults.hpp"
-#include "shared/shared_block.hpp"
-#include "shared/width_table.hpp"
+#include "shared/block/shared_block.hpp"
+#include "shared/base/width_table.hpp"
 
 namespace tv {
 

@@ -9,9 +9,9 @@
 
 #include "editor/editor.hpp"
 #include "host/editor_defaults.hpp"
-#include "shared/ansi_render.hpp"
-#include "shared/keys.hpp"
-#include "shared/scripted_backend.hpp"
+#include "terminal/ansi_render.hpp"
+#include "shared/base/keys.hpp"
+#include "shared/console/scripted_backend.hpp"
 
 namespace tv::editor {
 namespace {

@@ -15,7 +15,7 @@
 #include "print/merge_engine.hpp"
 #include "print/page_parts.hpp"
 #include "print/page_texts.hpp"
-#include "shared/width_table.hpp"
+#include "shared/base/width_table.hpp"
 
 namespace {
 

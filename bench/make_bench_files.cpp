@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench_documents.hpp"
-#include "shared/block_file.hpp"
+#include "shared/block/block_file.hpp"
 #include "shared/document_file.hpp"
 
 int main(int argc, char** argv) {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "shared/document_file.hpp"
-#include "shared/errors.hpp"
+#include "shared/base/errors.hpp"
 
 namespace tv::fuzzing {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "shared/errors.hpp"
-#include "shared/escapes.hpp"
-#include "shared/safe_write.hpp"
+#include "shared/base/errors.hpp"
+#include "shared/base/escapes.hpp"
+#include "shared/base/safe_write.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "shared/cp437.hpp"
-#include "shared/keys.hpp"
+#include "shared/base/cp437.hpp"
+#include "shared/base/keys.hpp"
 
 namespace tv {
 namespace {

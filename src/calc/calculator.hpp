@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared/decimal.hpp"
+#include "shared/base/decimal.hpp"
 #include "shared/runtime.hpp"
 
 namespace tv {

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "shared/decimal.hpp"
+#include "shared/base/decimal.hpp"
 #include "shared/field_entry.hpp"
-#include "shared/width_free.hpp"
-#include "shared/width_table.hpp"
+#include "shared/block/width_free.hpp"
+#include "shared/base/width_table.hpp"
 
 namespace tv {
 namespace {

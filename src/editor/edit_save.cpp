@@ -8,7 +8,7 @@
 #include "editor/edit_tools.hpp"
 #include "editor/editor.hpp"
 #include "shared/document_file.hpp"
-#include "shared/safe_write.hpp"
+#include "shared/base/safe_write.hpp"
 
 namespace tv::editor {
 namespace fs = std::filesystem;

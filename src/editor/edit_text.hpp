@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "shared/shared_block.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv::editor {
 

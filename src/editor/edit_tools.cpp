@@ -5,7 +5,7 @@
 #include "editor/edit_text.hpp"
 #include "recovery/torvalex.hpp"
 #include "shared/field_entry.hpp"
-#include "shared/keys.hpp"
+#include "shared/base/keys.hpp"
 
 namespace tv::editor {
 namespace {

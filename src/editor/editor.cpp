@@ -10,7 +10,7 @@
 #include "editor/edit_tools.hpp"
 #include "format/format_common.hpp"
 #include "shared/field_entry.hpp"
-#include "shared/keys.hpp"
+#include "shared/base/keys.hpp"
 
 namespace tv::editor {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "format/editor_view.hpp"
-#include "shared/keys.hpp"
+#include "shared/base/keys.hpp"
 
 namespace tv::format {
 namespace {

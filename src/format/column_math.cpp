@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "shared/decimal.hpp"
+#include "shared/base/decimal.hpp"
 
 namespace tv::format {
 namespace {

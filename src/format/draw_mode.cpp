@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shared/decimal.hpp"
+#include "shared/base/decimal.hpp"
 
 namespace tv::format {
 namespace {

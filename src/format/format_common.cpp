@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shared/keys.hpp"
+#include "shared/base/keys.hpp"
 
 namespace tv::format {
 

@@ -9,7 +9,7 @@
 
 #include "shared/field_entry.hpp"
 #include "shared/runtime.hpp"
-#include "shared/width_table.hpp"
+#include "shared/base/width_table.hpp"
 
 namespace tv::format {
 

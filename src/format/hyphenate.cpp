@@ -4,7 +4,7 @@
 
 #include "format/editor_view.hpp"
 #include "format/margins.hpp"
-#include "shared/keys.hpp"
+#include "shared/base/keys.hpp"
 
 namespace tv::format {
 namespace {

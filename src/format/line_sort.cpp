@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "shared/decimal.hpp"
+#include "shared/base/decimal.hpp"
 
 namespace tv::format {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "format/header_footer.hpp"
 #include "format/margins.hpp"
-#include "shared/decimal.hpp"
+#include "shared/base/decimal.hpp"
 
 namespace tv::format {
 namespace {

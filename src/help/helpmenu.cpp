@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "shared/cp437.hpp"
-#include "shared/keys.hpp"
+#include "shared/base/cp437.hpp"
+#include "shared/base/keys.hpp"
 
 namespace tv {
 namespace {

@@ -7,12 +7,12 @@
 
 #include "host/editor_defaults.hpp"
 #include "host/messages.hpp"
-#include "shared/cp437.hpp"
+#include "shared/base/cp437.hpp"
 #include "shared/document_file.hpp"
-#include "shared/errors.hpp"
-#include "shared/escapes.hpp"
-#include "shared/field_access.hpp"
-#include "shared/safe_write.hpp"
+#include "shared/base/errors.hpp"
+#include "shared/base/escapes.hpp"
+#include "shared/block/field_access.hpp"
+#include "shared/base/safe_write.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "shared/files.hpp"
-#include "shared/shared_block.hpp"
+#include "shared/io/files.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv {
 

@@ -7,7 +7,7 @@
 #include "editor/editor.hpp"
 #include "host/doc_command.hpp"
 #include "host/preview_dispatch.hpp"
-#include "shared/files.hpp"
+#include "shared/io/files.hpp"
 
 namespace tv {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "shared/document.hpp"
+#include "shared/block/document.hpp"
 
 namespace tv {
 

@@ -2,7 +2,7 @@
 // editor itself would have put into the block before starting a tool.
 #pragma once
 
-#include "shared/shared_block.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv {
 

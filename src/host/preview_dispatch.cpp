@@ -14,8 +14,8 @@
 #include "preview/installed_printer.hpp"
 #include "preview/printer_model.hpp"
 #include "preview/profile.hpp"
-#include "shared/block_file.hpp"
-#include "shared/safe_write.hpp"
+#include "shared/block/block_file.hpp"
+#include "shared/base/safe_write.hpp"
 
 extern char** environ;
 

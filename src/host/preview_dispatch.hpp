@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared/shared_block.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv {
 

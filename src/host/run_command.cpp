@@ -18,21 +18,18 @@
 #include "host/edit_command.hpp"
 #include "host/messages.hpp"
 #include "host/editor_defaults.hpp"
-#include "shared/block_file.hpp"
-#include "shared/cp437.hpp"
-#include "shared/escapes.hpp"
-#include "shared/field_access.hpp"
-#include "shared/files.hpp"
-#include "shared/scripted_backend.hpp"
-#include "shared/terminal_backend.hpp"
+#include "shared/block/block_file.hpp"
+#include "shared/base/cp437.hpp"
+#include "shared/base/escapes.hpp"
+#include "shared/block/field_access.hpp"
+#include "shared/io/files.hpp"
+#include "shared/console/scripted_backend.hpp"
+#include "terminal/terminal_backend.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;
 
 namespace {
-
-// A run that hands off more often than this is taken to be stuck in a loop.
-constexpr int max_hand_offs = 100000;
 
 std::string env_or(const char* name, std::string fallback) {
     const char* v = std::getenv(name);
@@ -371,68 +368,6 @@ template <class Body> int guarded(Body&& body) {
 }
 
 }  // namespace
-
-int exit_status(RunOutcome o) {
-    switch (o) {
-    case RunOutcome::Editor: return exit_editor;
-    case RunOutcome::KeysExhausted: return exit_keys_ran_out;
-    case RunOutcome::Ended: return exit_no_hand_off;
-    case RunOutcome::Fault: return exit_fault;
-    }
-    return exit_fault;
-}
-
-RunResult follow_hand_offs(Machine& m, const Registry& registry, std::string_view program, std::ostream* trace) {
-    RunResult r;
-    std::string current(program);
-    for (int hops = 0;; ++hops) {
-        r.last_program = current;
-        const ProgramEntry* entry = registry.entry(current);
-        const ProgramFn run = entry ? entry->run : nullptr;
-        if (!run || hops > max_hand_offs) {
-            r.outcome = RunOutcome::Fault;
-            r.message = run ? "more than " + std::to_string(max_hand_offs) + " hand-offs: the programs hand control round in a loop"
-                            : "no program named " + current;
-            return r;
-        }
-        m.running = std::string(entry->name);
-        const std::size_t failures_before = m.failures.size();
-        try {
-            run(m);
-            r.outcome = RunOutcome::Ended;
-            r.message = current + " ended without handing control on";
-            return r;
-        } catch (const HandOff& h) {
-            if (trace) *trace << h.target << "\n" << std::flush;
-            // A program hands control to the error-recovery screen only from
-            // its error trap; a trap that did not say what failed still counts.
-            if (program_key(h.target) == "TORVALEX" && program_key(entry->name) != "TORVALEX" &&
-                m.failures.size() == failures_before)
-                m.failures.push_back(JobFailure{m.running, m.block.error_number, {}, {}});
-            if (is_editor_name(h.target)) {
-                r.outcome = RunOutcome::Editor;
-                return r;
-            }
-            current = h.target;
-        } catch (const KeysExhausted&) {
-            r.outcome = RunOutcome::KeysExhausted;
-            return r;
-        } catch (const ProgramEnd&) {
-            r.outcome = RunOutcome::Ended;
-            r.message.clear();
-            return r;
-        } catch (const RunError& e) {
-            // A failure no trap caught ends the program, as it would end a real one.
-            r.outcome = RunOutcome::Ended;
-            r.message = current + " stopped on " + e.what();
-            return r;
-        } catch (const std::exception& e) {
-            r.outcome = RunOutcome::Fault;
-            r.message = e.what();
-            return r;
-        }
-    }
-}
 
 int torvale_main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);  // a printer command that exits is a printer fault, not our death

@@ -1,5 +1,6 @@
-// The host: runs a program on a block and follows its hand-offs until control
-// reaches the editor. Used by the `torvale` command and by every deliverable.
+// The command lines of the host: `torvale` with its subcommands, and the
+// executable of every deliverable. Each runs a program on a block through
+// the hand-off loop; on a terminal they draw the screen on it.
 #pragma once
 
 #include <optional>
@@ -7,26 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/registry.hpp"
+#include "host/hand_off_loop.hpp"
 
 namespace tv {
-
-enum class RunOutcome { Editor, KeysExhausted, Ended, Fault };
-
-// Exit statuses of a run.
-inline constexpr int exit_editor = 0, exit_fault = 1, exit_usage = 2, exit_keys_ran_out = 3, exit_no_hand_off = 4,
-                     exit_after_failure = 5;
-
-struct RunResult {
-    RunOutcome outcome = RunOutcome::Fault;
-    std::string last_program;
-    std::string message;  // for Ended and Fault
-};
-
-// Starts `program` and follows every hand-off; each target is written to
-// `trace` (one per line) as it is handed to.
-RunResult follow_hand_offs(Machine& m, const Registry& registry, std::string_view program, std::ostream* trace);
-int exit_status(RunOutcome o);
 
 // `torvale ...` (all subcommands).
 int torvale_main(int argc, char** argv);

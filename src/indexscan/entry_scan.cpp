@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "shared/width_free.hpp"
+#include "shared/block/width_free.hpp"
 
 namespace tv {
 namespace {

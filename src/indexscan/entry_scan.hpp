@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "indexscan/key_matcher.hpp"
-#include "shared/files.hpp"
-#include "shared/shared_block.hpp"
+#include "shared/io/files.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv {
 

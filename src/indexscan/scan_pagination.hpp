@@ -9,8 +9,8 @@
 
 #include "print/line_output.hpp"
 #include "print/page_layout.hpp"
-#include "shared/files.hpp"
-#include "shared/shared_block.hpp"
+#include "shared/io/files.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv {
 

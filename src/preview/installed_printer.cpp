@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shared/files.hpp"
+#include "shared/io/files.hpp"
 
 namespace tv::preview {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "preview/printer_model.hpp"
-#include "shared/shared_block.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv::preview {
 

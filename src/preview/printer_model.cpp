@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shared/width_table.hpp"
+#include "shared/base/width_table.hpp"
 
 namespace tv::preview {
 namespace {

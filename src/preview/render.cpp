@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "preview/output_file.hpp"
-#include "shared/cp437.hpp"
-#include "shared/width_table.hpp"
+#include "shared/base/cp437.hpp"
+#include "shared/base/width_table.hpp"
 
 namespace tv::preview {
 namespace {

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "shared/cp437.hpp"
+#include "shared/base/cp437.hpp"
 
 namespace tv::preview {
 namespace {

@@ -15,7 +15,7 @@
 #include "host/editor_defaults.hpp"
 #include "host/messages.hpp"
 #include "host/registry.hpp"
-#include "host/run_command.hpp"
+#include "host/hand_off_loop.hpp"
 #include "host/preview_dispatch.hpp"
 #include "preview/installed_printer.hpp"
 #include "preview/output_file.hpp"
@@ -23,11 +23,11 @@
 #include "preview/render.hpp"
 #include "preview/text_preview.hpp"
 #include "recovery/torvalex.hpp"
-#include "shared/block_file.hpp"
-#include "shared/console.hpp"
-#include "shared/escapes.hpp"
-#include "shared/field_access.hpp"
-#include "shared/safe_write.hpp"
+#include "shared/block/block_file.hpp"
+#include "shared/console/console.hpp"
+#include "shared/base/escapes.hpp"
+#include "shared/block/field_access.hpp"
+#include "shared/base/safe_write.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;

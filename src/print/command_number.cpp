@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shared/decimal.hpp"
+#include "shared/base/decimal.hpp"
 
 namespace tv {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "shared/text_limit.hpp"
-#include "shared/width_table.hpp"
+#include "shared/block/text_limit.hpp"
+#include "shared/base/width_table.hpp"
 
 namespace tv {
 namespace {

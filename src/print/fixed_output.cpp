@@ -3,7 +3,7 @@
 #include <string>
 
 #include "print/translate.hpp"
-#include "shared/text_limit.hpp"
+#include "shared/block/text_limit.hpp"
 
 namespace tv {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "print/printer_port.hpp"
-#include "shared/shared_block.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv {
 

@@ -3,7 +3,7 @@
 #include <cassert>
 #include <numeric>
 
-#include "shared/text_limit.hpp"
+#include "shared/block/text_limit.hpp"
 
 namespace tv {
 

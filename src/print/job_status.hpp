@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "shared/console.hpp"
-#include "shared/shared_block.hpp"
+#include "shared/console/console.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv {
 

@@ -9,8 +9,8 @@
 #include "print/fixed_output.hpp"
 #include "print/printer_port.hpp"
 #include "print/proportional_output.hpp"
-#include "shared/shared_block.hpp"
-#include "shared/width_table.hpp"
+#include "shared/block/shared_block.hpp"
+#include "shared/base/width_table.hpp"
 
 namespace tv {
 

@@ -4,8 +4,8 @@
 
 #include "print/command_number.hpp"
 #include "print/translate.hpp"
-#include "shared/text_limit.hpp"
-#include "shared/width_table.hpp"
+#include "shared/block/text_limit.hpp"
+#include "shared/base/width_table.hpp"
 
 namespace tv {
 namespace {

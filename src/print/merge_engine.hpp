@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/shared_block.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv {
 

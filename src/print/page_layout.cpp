@@ -7,9 +7,9 @@
 #include "print/command_number.hpp"
 #include "print/fill_rule.hpp"
 #include "print/page_texts.hpp"
-#include "shared/decimal.hpp"
-#include "shared/text_limit.hpp"
-#include "shared/width_table.hpp"
+#include "shared/base/decimal.hpp"
+#include "shared/block/text_limit.hpp"
+#include "shared/base/width_table.hpp"
 
 namespace tv {
 namespace {

@@ -12,7 +12,8 @@
 
 #include "print/line_output.hpp"
 #include "print/page_markers.hpp"
-#include "shared/shared_block.hpp"
+#include "print/page_texts.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv {
 
@@ -53,11 +54,6 @@ struct LayoutState {
     OutputMode mode() const { return proportional == 2 ? OutputMode::Proportional : OutputMode::Fixed; }
 };
 
-// Header and footer lines 1..8 of the pages, for even (0) and odd (1) pages.
-struct PageTables {
-    std::array<std::array<Text, 2>, 9> headers;
-    std::array<std::array<Text, 2>, 9> footers;
-};
 enum class PageLineKind { Header, Footer };
 
 // The print run's services at page starts and while printing.

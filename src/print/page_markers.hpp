@@ -3,7 +3,7 @@
 // the editor shows where pages begin; printing removes them first.
 #pragma once
 
-#include "shared/shared_block.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv {
 

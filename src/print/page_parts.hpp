@@ -7,7 +7,7 @@
 #include "print/footnotes.hpp"
 #include "print/line_output.hpp"
 #include "print/page_layout.hpp"
-#include "shared/files.hpp"
+#include "shared/io/files.hpp"
 
 namespace tv {
 

@@ -5,7 +5,7 @@
 
 #include "print/command_number.hpp"
 #include "print/fill_rule.hpp"
-#include "shared/width_table.hpp"
+#include "shared/base/width_table.hpp"
 
 namespace tv {
 namespace {

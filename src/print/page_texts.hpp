@@ -5,10 +5,17 @@
 // here as well, so that every program that paginates uses the same numbers.
 #pragma once
 
-#include "print/page_layout.hpp"
-#include "shared/shared_block.hpp"
+#include <array>
+
+#include "shared/block/shared_block.hpp"
 
 namespace tv {
+
+// Header and footer lines 1..8 of the pages, for even (0) and odd (1) pages.
+struct PageTables {
+    std::array<std::array<Text, 2>, 9> headers;
+    std::array<std::array<Text, 2>, 9> footers;
+};
 
 // Header and footer lines a page can carry.
 inline constexpr int page_text_lines = 8;

@@ -6,7 +6,7 @@
 
 #include "print/gap_spread.hpp"
 #include "print/translate.hpp"
-#include "shared/text_limit.hpp"
+#include "shared/block/text_limit.hpp"
 
 namespace tv {
 namespace {

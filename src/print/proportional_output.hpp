@@ -14,8 +14,8 @@
 
 #include "print/fixed_output.hpp"
 #include "print/printer_port.hpp"
-#include "shared/shared_block.hpp"
-#include "shared/width_table.hpp"
+#include "shared/block/shared_block.hpp"
+#include "shared/base/width_table.hpp"
 
 namespace tv {
 

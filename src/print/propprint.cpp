@@ -14,11 +14,11 @@
 #include "print/page_parts.hpp"
 #include "print/printer_port.hpp"
 #include "print/word_count.hpp"
-#include "shared/decimal.hpp"
+#include "shared/base/decimal.hpp"
 #include "shared/dir_browser.hpp"
 #include "shared/document_file.hpp"
 #include "shared/field_entry.hpp"
-#include "shared/keys.hpp"
+#include "shared/base/keys.hpp"
 
 namespace tv {
 namespace {

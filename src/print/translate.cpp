@@ -1,6 +1,6 @@
 #include "print/translate.hpp"
 
-#include "shared/text_limit.hpp"
+#include "shared/block/text_limit.hpp"
 
 namespace tv {
 

@@ -2,7 +2,7 @@
 // a word broken by a soft hyphen at the end of a line counted once.
 #pragma once
 
-#include "shared/shared_block.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv {
 

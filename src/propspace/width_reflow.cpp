@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "shared/errors.hpp"
+#include "shared/base/errors.hpp"
 
 namespace tv::propspace {
 namespace {

@@ -1,7 +1,7 @@
 #include "shared/dir_browser.hpp"
 
 #include "shared/dir_listing.hpp"
-#include "shared/keys.hpp"
+#include "shared/base/keys.hpp"
 
 namespace tv {
 namespace {

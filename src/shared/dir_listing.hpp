@@ -13,17 +13,7 @@
 // their listed form. Names rows stop at row 23, so the screen never scrolls;
 // the closing line then says how many were shown.
 //
-// Names that do not fit a cell as they are (longer than 8 characters before
-// the point or 3 after it, more than one point, blanks, characters outside
-// 33..126 or one of * ? " < > | : \ /) are listed in a short form: the first
-// four letters and digits of the name in capitals, "~", three hexadecimal
-// digits computed from the whole name, then "." and the first three letters
-// and digits of its last extension in capitals. "Quarterly report.text" is
-// listed as, say, QUAR~5A1.TEX. The form depends only on the name, so a short
-// name noted from a listing still opens the same file later; only when two
-// names of one folder would get the same form, the one later in byte order
-// takes the next free value. resolve_listed_name() turns a short form back
-// into the file it stands for.
+// Names that do not fit a cell are listed in their short form (io/short_names.hpp).
 #pragma once
 
 #include <cstdint>
@@ -33,15 +23,11 @@
 #include <string_view>
 #include <vector>
 
-#include "shared/console.hpp"
-#include "shared/files.hpp"
+#include "shared/console/console.hpp"
+#include "shared/io/files.hpp"
+#include "shared/io/short_names.hpp"
 
 namespace tv {
-
-struct ListedFile {
-    std::string name;  // the real name in the folder
-    std::string cell;  // its 12-character cell
-};
 
 struct DirectoryListing {
     std::string header;
@@ -56,13 +42,5 @@ DirectoryListing list_directory(const DriveMap& drives, std::string_view filespe
 
 // Writes the listing from the cursor (row 1, column 1) in the colours in force.
 void write_directory_listing(Console& console, const DirectoryListing& listing);
-
-// The 12-character cell of each file of a folder under its listed form, by
-// real name; the same for every listing of an unchanged folder.
-std::vector<ListedFile> listed_forms(const std::filesystem::path& folder);
-
-// The real name in `folder` of a file listed as `listed` (compared ignoring
-// case, trailing blanks of a cell dropped), if there is one.
-std::optional<std::string> find_listed_name(const std::filesystem::path& folder, std::string_view listed);
 
 }  // namespace tv

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "shared/decimal.hpp"
-#include "shared/errors.hpp"
+#include "shared/base/decimal.hpp"
+#include "shared/base/errors.hpp"
 
 namespace tv {
 namespace {

@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "shared/document.hpp"
-#include "shared/files.hpp"
+#include "shared/block/document.hpp"
+#include "shared/io/files.hpp"
 #include "shared/runtime.hpp"
-#include "shared/shared_block.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv {
 

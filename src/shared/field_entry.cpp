@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "shared/decimal.hpp"
-#include "shared/keys.hpp"
+#include "shared/base/decimal.hpp"
+#include "shared/base/keys.hpp"
 
 namespace tv {
 namespace {

@@ -7,11 +7,11 @@
 #include <vector>
 #include <string_view>
 
-#include "shared/console.hpp"
-#include "shared/errors.hpp"
-#include "shared/files.hpp"
-#include "shared/printer.hpp"
-#include "shared/shared_block.hpp"
+#include "shared/console/console.hpp"
+#include "shared/base/errors.hpp"
+#include "shared/io/files.hpp"
+#include "shared/io/printer.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv {
 

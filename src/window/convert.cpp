@@ -8,7 +8,7 @@
 
 #include "shared/dir_browser.hpp"
 #include "shared/field_entry.hpp"
-#include "shared/safe_write.hpp"
+#include "shared/base/safe_write.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;

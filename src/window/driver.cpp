@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "shared/decimal.hpp"
+#include "shared/base/decimal.hpp"
 #include "shared/document_file.hpp"
 
 namespace tv {

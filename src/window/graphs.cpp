@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "shared/decimal.hpp"
+#include "shared/base/decimal.hpp"
 
 namespace tv {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "shared/document_file.hpp"
 #include "shared/field_entry.hpp"
-#include "shared/keys.hpp"
+#include "shared/base/keys.hpp"
 
 namespace tv {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "calc/calculator.hpp"
 #include "host/editor_defaults.hpp"
-#include "shared/cp437.hpp"
-#include "shared/keys.hpp"
-#include "shared/scripted_backend.hpp"
+#include "shared/base/cp437.hpp"
+#include "shared/base/keys.hpp"
+#include "shared/console/scripted_backend.hpp"
 
 namespace tv {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "calc/index_format.hpp"
 #include "host/editor_defaults.hpp"
-#include "shared/width_table.hpp"
+#include "shared/base/width_table.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {

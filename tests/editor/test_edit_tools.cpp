@@ -10,8 +10,8 @@
 #include "editor/edit_tools.hpp"
 #include "editor/editor.hpp"
 #include "host/editor_defaults.hpp"
-#include "shared/escapes.hpp"
-#include "shared/scripted_backend.hpp"
+#include "shared/base/escapes.hpp"
+#include "shared/console/scripted_backend.hpp"
 
 namespace tv::editor {
 namespace {

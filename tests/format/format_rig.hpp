@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "host/editor_defaults.hpp"
-#include "shared/escapes.hpp"
+#include "shared/base/escapes.hpp"
 #include "shared/runtime.hpp"
-#include "shared/scripted_backend.hpp"
+#include "shared/console/scripted_backend.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv::testing {

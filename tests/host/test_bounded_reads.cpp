@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "shared/block_file.hpp"
+#include "shared/block/block_file.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {

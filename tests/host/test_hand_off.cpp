@@ -4,7 +4,7 @@
 #include "host/editor_defaults.hpp"
 #include "host/registry.hpp"
 #include "host/run_command.hpp"
-#include "shared/scripted_backend.hpp"
+#include "shared/console/scripted_backend.hpp"
 
 namespace tv {
 namespace {

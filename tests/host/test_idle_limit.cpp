@@ -1,7 +1,7 @@
 // <idle:N> takes N up to max_idle_reads (1000000), through `torvale run`.
 #include <gtest/gtest.h>
 
-#include "shared/escapes.hpp"
+#include "shared/base/escapes.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {

@@ -1,7 +1,7 @@
 // The `torvale run` command: options, block files, exit statuses.
 #include <gtest/gtest.h>
 
-#include "shared/block_file.hpp"
+#include "shared/block/block_file.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {

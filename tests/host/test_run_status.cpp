@@ -9,7 +9,7 @@
 #include "host/messages.hpp"
 #include "host/registry.hpp"
 #include "host/run_command.hpp"
-#include "shared/scripted_backend.hpp"
+#include "shared/console/scripted_backend.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {

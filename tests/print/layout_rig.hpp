@@ -9,7 +9,7 @@
 #include "print/line_output.hpp"
 #include "print/page_layout.hpp"
 #include "print/page_parts.hpp"
-#include "shared/files.hpp"
+#include "shared/io/files.hpp"
 
 namespace tv::print_test {
 

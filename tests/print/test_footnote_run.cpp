@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "print/page_markers.hpp"
-#include "shared/escapes.hpp"
+#include "shared/base/escapes.hpp"
 #include "print_bytes.hpp"
 #include "support/run_names.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "host/editor_defaults.hpp"
 #include "print/merge_engine.hpp"
-#include "shared/width_table.hpp"
+#include "shared/base/width_table.hpp"
 
 namespace tv {
 namespace {

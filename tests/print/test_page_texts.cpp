@@ -10,7 +10,7 @@
 #include "layout_rig.hpp"
 #include "print/page_texts.hpp"
 #include "print_bytes.hpp"
-#include "shared/width_table.hpp"
+#include "shared/base/width_table.hpp"
 
 namespace tv {
 namespace {

@@ -12,7 +12,7 @@
 #include "print/page_markers.hpp"
 #include "shared/document_file.hpp"
 #include "print_bytes.hpp"
-#include "shared/escapes.hpp"
+#include "shared/base/escapes.hpp"
 #include "run_args.hpp"
 #include "support/run_names.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shared/width_table.hpp"
+#include "shared/base/width_table.hpp"
 
 namespace tv {
 namespace {

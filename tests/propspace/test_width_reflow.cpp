@@ -8,7 +8,7 @@
 
 #include "propspace/propspace.hpp"
 #include "propspace/width_reflow.hpp"
-#include "shared/document.hpp"
+#include "shared/block/document.hpp"
 
 namespace tv::propspace {
 namespace {

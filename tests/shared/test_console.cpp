@@ -1,11 +1,11 @@
 // The console's writing rules and the scripted keyboard.
 #include <gtest/gtest.h>
 
-#include "shared/console.hpp"
-#include "shared/errors.hpp"
-#include "shared/escapes.hpp"
-#include "shared/keys.hpp"
-#include "shared/scripted_backend.hpp"
+#include "shared/console/console.hpp"
+#include "shared/base/errors.hpp"
+#include "shared/base/escapes.hpp"
+#include "shared/base/keys.hpp"
+#include "shared/console/scripted_backend.hpp"
 
 namespace tv {
 namespace {

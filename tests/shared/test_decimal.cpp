@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shared/decimal.hpp"
-#include "shared/errors.hpp"
+#include "shared/base/decimal.hpp"
+#include "shared/base/errors.hpp"
 
 namespace tv {
 namespace {

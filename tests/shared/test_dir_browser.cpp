@@ -7,9 +7,9 @@
 #include "host/editor_defaults.hpp"
 #include "shared/dir_browser.hpp"
 #include "shared/dir_listing.hpp"
-#include "shared/errors.hpp"
-#include "shared/escapes.hpp"
-#include "shared/scripted_backend.hpp"
+#include "shared/base/errors.hpp"
+#include "shared/base/escapes.hpp"
+#include "shared/console/scripted_backend.hpp"
 #include "support/run_error.hpp"
 #include "support/run_torvale.hpp"
 

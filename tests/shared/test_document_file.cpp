@@ -7,10 +7,10 @@
 #include <random>
 
 #include "host/editor_defaults.hpp"
-#include "shared/decimal.hpp"
+#include "shared/base/decimal.hpp"
 #include "shared/document_file.hpp"
-#include "shared/errors.hpp"
-#include "shared/scripted_backend.hpp"
+#include "shared/base/errors.hpp"
+#include "shared/console/scripted_backend.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {

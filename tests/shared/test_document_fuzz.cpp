@@ -10,7 +10,7 @@
 #include <set>
 
 #include "../../fuzz/document_input.hpp"
-#include "shared/decimal.hpp"
+#include "shared/base/decimal.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {

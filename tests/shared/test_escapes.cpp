@@ -1,8 +1,8 @@
 // Key scripts and byte escapes, the text forms of keys and CP437 bytes.
 #include <gtest/gtest.h>
 
-#include "shared/escapes.hpp"
-#include "shared/keys.hpp"
+#include "shared/base/escapes.hpp"
+#include "shared/base/keys.hpp"
 
 namespace tv {
 namespace {

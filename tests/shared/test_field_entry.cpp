@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "host/editor_defaults.hpp"
-#include "shared/decimal.hpp"
-#include "shared/escapes.hpp"
+#include "shared/base/decimal.hpp"
+#include "shared/base/escapes.hpp"
 #include "shared/field_entry.hpp"
-#include "shared/keys.hpp"
-#include "shared/scripted_backend.hpp"
+#include "shared/base/keys.hpp"
+#include "shared/console/scripted_backend.hpp"
 
 namespace tv {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "shared/dir_browser.hpp"
 #include "shared/dir_listing.hpp"
-#include "shared/errors.hpp"
-#include "shared/files.hpp"
-#include "shared/printer.hpp"
+#include "shared/base/errors.hpp"
+#include "shared/io/files.hpp"
+#include "shared/io/printer.hpp"
 #include "support/run_error.hpp"
 #include "support/run_torvale.hpp"
 

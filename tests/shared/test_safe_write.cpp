@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shared/errors.hpp"
-#include "shared/files.hpp"
-#include "shared/safe_write.hpp"
+#include "shared/base/errors.hpp"
+#include "shared/io/files.hpp"
+#include "shared/base/safe_write.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "shared/block_file.hpp"
-#include "shared/shared_block.hpp"
+#include "shared/block/block_file.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv {
 namespace {

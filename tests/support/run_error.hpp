@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "shared/errors.hpp"
+#include "shared/base/errors.hpp"
 
 namespace tv::testing {
 

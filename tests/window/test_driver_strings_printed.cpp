@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/escapes.hpp"
+#include "shared/base/escapes.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {

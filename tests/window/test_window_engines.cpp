@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "host/editor_defaults.hpp"
-#include "shared/console.hpp"
-#include "shared/scripted_backend.hpp"
+#include "shared/console/console.hpp"
+#include "shared/console/scripted_backend.hpp"
 #include "window/convert.hpp"
 #include "window/driver.hpp"
 #include "window/viewer.hpp"

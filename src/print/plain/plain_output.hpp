@@ -13,7 +13,7 @@
 #include "print/fixed_output.hpp"
 #include "print/line_output.hpp"
 #include "print/printer_port.hpp"
-#include "shared/shared_block.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv::plain {
 

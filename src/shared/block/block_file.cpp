@@ -1,0 +1,189 @@
+#include "shared/block/block_file.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <zlib.h>
+
+#include "shared/base/errors.hpp"
+#include "shared/base/bounded_read.hpp"
+#include "shared/base/safe_write.hpp"
+
+namespace tv {
+namespace {
+
+constexpr std::string_view magic = "TVBLK1\r\n";
+constexpr std::size_t header_size = 12;  // magic + heap length
+
+void put16(char* out, std::size_t at, uint16_t v) {
+    out[at] = static_cast<char>(v & 0xFF);
+    out[at + 1] = static_cast<char>(v >> 8);
+}
+uint16_t get16(std::string_view in, std::size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(in[at]) | (static_cast<uint8_t>(in[at + 1]) << 8));
+}
+void append32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+uint32_t get32(std::string_view in, std::size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(in[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+}  // namespace
+
+uint32_t crc32(std::string_view bytes) {
+    // zlib's CRC-32 is the same IEEE polynomial, computed many bytes at a time.
+    uLong c = ::crc32(0L, Z_NULL, 0);
+    const auto* p = reinterpret_cast<const Bytef*>(bytes.data());
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const auto n = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
+        c = ::crc32(c, p, n);
+        p += n;
+        left -= n;
+    }
+    return static_cast<uint32_t>(c);
+}
+
+std::string encode_block(const SharedBlock& block) {
+    auto& b = const_cast<SharedBlock&>(block);  // accessors are shared; nothing is written
+    // The heap's size is known before anything is copied, so the file is
+    // built in one string of its final size.
+    std::size_t heap_size = 0;
+    for (const auto& f : block_layout())
+        if (f.kind == FieldKind::Text) {
+            const Text* t = f.texts(b);
+            for (std::size_t i = 0; i < f.count; ++i) {
+                if (t[i].size() > max_text_length)
+                    throw std::length_error("text field " + std::string(f.name) + " is longer than 32767 bytes");
+                heap_size += t[i].size();
+            }
+        }
+    std::string out;
+    out.reserve(header_size + block_size + heap_size + 4);
+    out.append(magic);
+    append32(out, static_cast<uint32_t>(heap_size));
+    out.resize(header_size + block_size, '\0');
+    char* const image = out.data() + header_size;
+    uint16_t slot = 0;
+    for (const auto& f : block_layout()) {
+        std::size_t at = f.offset;
+        switch (f.kind) {
+        case FieldKind::Integer: {
+            const int16_t* v = f.ints(b);
+            for (std::size_t i = 0; i < f.count; ++i, at += 2) put16(image, at, static_cast<uint16_t>(v[i]));
+            break;
+        }
+        case FieldKind::Text: {
+            const Text* t = f.texts(b);
+            for (std::size_t i = 0; i < f.count; ++i, at += 4) {
+                put16(image, at, static_cast<uint16_t>(t[i].size()));
+                put16(image, at + 2, slot++);
+                out += t[i];
+            }
+            break;
+        }
+        case FieldKind::EditorBytes:
+            std::memcpy(image + at, f.bytes(b), f.count);
+            break;
+        }
+    }
+    append32(out, crc32(out));
+    return out;
+}
+
+SharedBlock decode_block(std::string_view in, const std::string& source) {
+    auto fail = [&](const std::string& what) -> BlockFileError {
+        return BlockFileError("block file " + source + ": " + what);
+    };
+    if (in.size() < magic.size() || in.substr(0, magic.size()) != magic) {
+        if (in.size() < magic.size() && magic.substr(0, in.size()) == in)
+            throw fail("too short (" + std::to_string(in.size()) + " bytes)");
+        throw fail("not a block file (wrong magic)");
+    }
+    if (in.size() < header_size + block_size + 4)
+        throw fail("too short (" + std::to_string(in.size()) + " bytes, at least " +
+                   std::to_string(header_size + block_size + 4) + " needed)");
+    const uint32_t heap_length = get32(in, magic.size());
+    const std::size_t expected = header_size + block_size + heap_length + 4;
+    if (in.size() != expected)
+        throw fail((in.size() < expected ? "truncated: " : "trailing bytes: ") + std::to_string(in.size()) +
+                   " bytes where the header announces " + std::to_string(expected));
+    if (get32(in, in.size() - 4) != crc32(in.substr(0, in.size() - 4))) throw fail("checksum mismatch");
+
+    SharedBlock b;
+    const std::string_view image = in.substr(header_size, block_size);
+    const std::string_view heap = in.substr(header_size + block_size, heap_length);
+    std::size_t heap_at = 0;
+    uint16_t slot = 0;
+    for (const auto& f : block_layout()) {
+        std::size_t at = f.offset;
+        switch (f.kind) {
+        case FieldKind::Integer: {
+            int16_t* v = f.ints(b);
+            for (std::size_t i = 0; i < f.count; ++i, at += 2) v[i] = static_cast<int16_t>(get16(image, at));
+            break;
+        }
+        case FieldKind::Text: {
+            Text* t = f.texts(b);
+            for (std::size_t i = 0; i < f.count; ++i, at += 4, ++slot) {
+                const uint16_t len = get16(image, at);
+                auto where = [&] { return "text slot " + std::to_string(slot) + " (" + std::string(f.name) + ")"; };
+                if (get16(image, at + 2) != slot) throw fail(where() + " has index " + std::to_string(get16(image, at + 2)));
+                if (len > max_text_length) throw fail(where() + " is longer than 32767 bytes");
+                if (heap_at + len > heap.size()) throw fail(where() + " runs past the end of the text heap");
+                t[i].assign(heap.substr(heap_at, len));
+                heap_at += len;
+            }
+            break;
+        }
+        case FieldKind::EditorBytes:
+            std::memcpy(f.bytes(b), image.data() + at, f.count);
+            break;
+        }
+    }
+    if (heap_at != heap.size())
+        throw fail("text lengths add up to " + std::to_string(heap_at) + " bytes but the heap holds " +
+                   std::to_string(heap.size()));
+    return b;
+}
+
+std::size_t max_block_file_size() {
+    static const std::size_t size = [] {
+        SharedBlock b;
+        return header_size + block_size + text_slots(b).size() * max_text_length + 4;
+    }();
+    return size;
+}
+
+SharedBlock read_block_file(const std::filesystem::path& path) {
+    const auto fail = [&](const std::string& what) { return BlockFileError("block file " + path.string() + ": " + what); };
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw fail("is a folder");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw fail(std::string("cannot be opened: ") + std::strerror(errno));
+    // Read as a stream with a bound, so that a device that never ends or a
+    // huge file is refused instead of filling the memory.
+    const std::size_t limit = max_block_file_size();
+    const auto bytes = read_at_most(in, limit);
+    if (!bytes) throw fail("larger than any block file can be (" + std::to_string(limit) + " bytes); not read further");
+    if (in.bad()) throw fail("cannot be read");
+    return decode_block(*bytes, path.string());
+}
+
+void write_block_file(const std::filesystem::path& path, const SharedBlock& b) {
+    const std::string bytes = encode_block(b);
+    try {
+        write_file_safely(path, bytes);
+    } catch (const RunError& e) {
+        throw BlockFileError("block file " + e.detail + (e.reason.empty() ? "" : ": " + e.reason));
+    }
+}
+
+}  // namespace tv

@@ -1,0 +1,35 @@
+// The block file: how the shared block travels between separate processes.
+// Layout: "TVBLK1\r\n", a 32-bit little-endian heap length, the 12884-byte
+// block image (text slots hold length and slot index), the text heap in slot
+// order, and a CRC-32 of everything before it.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "shared/block/shared_block.hpp"
+
+namespace tv {
+
+// A block file that cannot be used; the message names the file and the fault.
+struct BlockFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string encode_block(const SharedBlock& b);
+// Throws BlockFileError naming `source` when the bytes are not a valid block file.
+SharedBlock decode_block(std::string_view bytes, const std::string& source);
+
+// Read as a stream: a file longer than max_block_file_size() (every text slot
+// at 32767 bytes) is refused before more of it is read.
+SharedBlock read_block_file(const std::filesystem::path& path);
+std::size_t max_block_file_size();
+// Written through write_file_safely (safe_write.hpp): a crash leaves either
+// the old block or the new one; a device, FIFO or folder is not replaced.
+// Failures are BlockFileError naming the file and the cause.
+void write_block_file(const std::filesystem::path& path, const SharedBlock& b);
+
+uint32_t crc32(std::string_view bytes);
+
+}  // namespace tv

@@ -1,0 +1,155 @@
+#include "shared/console/console.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "shared/base/errors.hpp"
+
+namespace tv {
+
+Console::Console(std::unique_ptr<ConsoleBackend> backend) : backend_(std::move(backend)) {}
+
+void Console::set_colors(int fg, int bg) {
+    if (fg < 0 || fg > 31 || bg < 0 || bg > 15)
+        throw RunError(err::bad_argument, "colour " + std::to_string(fg) + "," + std::to_string(bg));
+    attr_ = make_attr(fg, bg);
+}
+
+void Console::locate(int row, int col) {
+    if (row < 1 || row > screen_rows || col < 1 || col > screen_cols)
+        throw RunError(err::bad_argument, "cursor position " + std::to_string(row) + "," + std::to_string(col));
+    row_ = row;
+    col_ = col;
+    wrapped_ = false;
+}
+
+// Writes one cell and advances. The screen never scrolls: past the last cell
+// of row 25 further text is dropped until the cursor is moved.
+void Console::put(uint8_t ch) {
+    wrapped_ = false;
+    if (ch == 31) {  // cursor down, same column
+        if (row_ < screen_rows) ++row_;
+        return;
+    }
+    if (ch == 29) {  // cursor left, wrapping to column 80 of the row above
+        if (col_ > screen_cols) col_ = screen_cols;
+        if (col_ > 1)
+            --col_;
+        else if (row_ > 1) {
+            --row_;
+            col_ = screen_cols;
+        }
+        return;
+    }
+    if (col_ > screen_cols) return;
+    screen_.at(row_, col_) = Cell{ch, attr_};
+    if (col_ < screen_cols)
+        ++col_;
+    else if (row_ < screen_rows) {
+        ++row_;
+        col_ = 1;
+        wrapped_ = true;
+    } else
+        col_ = screen_cols + 1;
+}
+
+void Console::write(std::string_view text) {
+    for (char c : text) put(static_cast<uint8_t>(c));
+}
+
+void Console::write_line(std::string_view text) {
+    write(text);
+    // A line that just filled the row has already moved to the next one.
+    if (!wrapped_ && row_ < screen_rows) ++row_;
+    wrapped_ = false;
+    col_ = 1;
+}
+
+void Console::write_number(long value) {
+    write((value < 0 ? "-" + std::to_string(-value) : " " + std::to_string(value)) + " ");
+}
+
+void Console::write_picture(double value, int width) {
+    const double r = std::round(value);  // half away from zero
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", r == 0 ? 0.0 : r);  // no "-0"
+    std::string digits = buf;
+    if (static_cast<int>(digits.size()) > width)
+        digits = "%" + digits;  // does not fit: shown whole, marked
+    else
+        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
+    write(digits);
+}
+
+void Console::tab_to(int col) {
+    if (col < 1 || col > screen_cols) throw RunError(err::bad_argument, "tab column " + std::to_string(col));
+    if (col < cursor_column()) write_line();
+    while (col_ < col) put(' ');
+}
+
+void Console::blanks(int n) {
+    for (int i = 0; i < n; ++i) put(' ');
+}
+
+void Console::clear() {
+    for (auto& c : screen_.cells) c = Cell{' ', attr_};
+    row_ = col_ = 1;
+    wrapped_ = false;
+}
+
+void Console::clear_status_row() {
+    locate(screen_rows, 1);
+    blanks(screen_cols);
+    locate(screen_rows, 1);
+}
+
+uint8_t Console::cell_char(int row, int col) const {
+    if (row < 1 || row > screen_rows || col < 1 || col > screen_cols) throw RunError(err::bad_argument, "cell position");
+    return screen_.at(row, col).ch;
+}
+
+uint8_t Console::cell_attr(int row, int col) const {
+    if (row < 1 || row > screen_rows || col < 1 || col > screen_cols) throw RunError(err::bad_argument, "cell position");
+    return screen_.at(row, col).attr;
+}
+
+std::string Console::read_key() {
+    present();
+    return backend_->poll_key();
+}
+
+std::string Console::wait_key(const std::function<void()>& idle_step) {
+    // At most this many idle steps are run ahead of one sleep.
+    constexpr int max_steps_ahead = 2500;
+    for (;;) {
+        std::string k = read_key();
+        if (!k.empty()) return k;
+        if (backend_->keys_exhausted()) throw KeysExhausted{};
+        if (!backend_->sleeps_until_input()) {
+            if (idle_step) idle_step();
+            backend_->idle();
+            continue;
+        }
+        // Run the idle steps of the empty polls to come, up to the first one
+        // that changes what is shown, then sleep for as long as those polls
+        // would have taken (or until a key comes).
+        int steps = 0;
+        if (idle_step) {
+            const Screen shown = screen_;
+            const CursorView shown_cursor = cursor_;
+            while (steps < max_steps_ahead) {
+                idle_step();
+                ++steps;
+                if (screen_ != shown || cursor_ != shown_cursor) break;
+            }
+        }
+        backend_->wait_input(idle_step ? steps * ConsoleBackend::idle_period_ms : -1);
+    }
+}
+
+void Console::beep() { backend_->beep(); }
+
+void Console::show_block_cursor(int row, int col) { cursor_ = CursorView{true, row, col}; }
+void Console::hide_block_cursor() { cursor_.visible = false; }
+
+}  // namespace tv

@@ -1,0 +1,268 @@
+#include "shared/io/files.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <sstream>
+#include <vector>
+
+#include "shared/base/errors.hpp"
+#include "shared/base/text.hpp"
+#include "shared/io/short_names.hpp"
+
+namespace tv {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool bad_name_char(unsigned char c) {
+    return c < 32 || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' || c == ':';
+}
+
+// The entry of `dir` whose name equals `part` ignoring case, or `part` itself.
+fs::path find_nocase(const fs::path& dir, const std::string& part) {
+    std::error_code ec;
+    if (fs::exists(dir / part, ec)) return dir / part;
+    const std::string want = upper(part);
+    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (upper(name) == want) return dir / name;
+    }
+    return dir / part;
+}
+
+}  // namespace
+
+fs::path DriveMap::folder_for(char drive) const {
+    const int i = std::toupper(static_cast<unsigned char>(drive)) - 'A';
+    if (i < 0 || i >= static_cast<int>(drives.size())) throw RunError(err::device_unavailable, std::string("drive ") + drive + ":");
+    return drives[static_cast<std::size_t>(i)];
+}
+
+fs::path resolve_name(const DriveMap& drives, std::string_view name) {
+    std::string rest(name);
+    // Trailing blanks come from fixed-width fields; they are not part of a name.
+    while (!rest.empty() && rest.back() == ' ') rest.pop_back();
+    fs::path base;
+    if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+        base = drives.folder_for(rest[0]);
+        rest.erase(0, 2);
+    }
+    if (rest.empty()) throw RunError(err::bad_file_name, std::string(name));
+    fs::path out = base;
+    bool absolute = false;
+    if (base.empty() && (rest[0] == '/' || rest[0] == '\\')) {
+        out = "/";
+        absolute = true;
+    }
+    std::size_t start = absolute ? 1 : 0;
+    std::vector<std::string> parts;
+    while (start <= rest.size()) {
+        const std::size_t sep = rest.find_first_of("\\/", start);
+        const std::string part = rest.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
+        if (!part.empty()) parts.push_back(part);
+        if (sep == std::string::npos) break;
+        start = sep + 1;
+    }
+    if (parts.empty()) throw RunError(err::bad_file_name, std::string(name));
+    for (const auto& part : parts) {
+        if (std::any_of(part.begin(), part.end(), [](char c) { return bad_name_char(static_cast<unsigned char>(c)); }))
+            throw RunError(err::bad_file_name, std::string(name));
+        out = (part == "." || part == "..") ? out / part : find_nocase(out, part);
+    }
+    // A short form from a directory listing stands for the long name it was made from.
+    std::error_code ec;
+    if (!fs::exists(out, ec))
+        if (auto real = find_listed_name(out.parent_path(), out.filename().string())) out = out.parent_path() / *real;
+    return out;
+}
+
+fs::path resolve_for_reading(const DriveMap& drives, std::string_view name) {
+    fs::path path = resolve_name(drives, name);
+    std::error_code ec;
+    if (drives.data_folder.empty() || fs::exists(path, ec)) return path;
+    std::string bare(name);
+    while (!bare.empty() && bare.back() == ' ') bare.pop_back();
+    if (bare.find_first_of(":\\/") != std::string::npos) return path;
+    const fs::path shared = find_nocase(drives.data_folder, bare);
+    return fs::is_regular_file(shared, ec) ? shared : path;
+}
+
+Files::Open& Files::get(int number, FileMode want) {
+    auto it = files_.find(number);
+    if (it == files_.end()) throw RunError(err::bad_file_number, "file " + std::to_string(number) + " is not open");
+    Open& f = *it->second;
+    const bool ok = want == f.mode || (want == FileMode::Output && f.mode == FileMode::Append);
+    if (!ok) throw RunError(err::bad_file_number, "file " + std::to_string(number) + " is open in another mode");
+    return f;
+}
+
+void Files::open(int number, std::string_view name, FileMode mode, int record_length) {
+    if (number < 1 || number > 15) throw RunError(err::bad_file_number, "file number " + std::to_string(number));
+    if (is_open(number)) throw RunError(err::file_already_open, "file " + std::to_string(number));
+    if (record_length < 1 || record_length > 32767) throw RunError(err::bad_argument, "record length");
+    const bool reading = mode == FileMode::Input || mode == FileMode::Records;
+    const fs::path path = reading ? resolve_for_reading(drives_, name) : resolve(name);
+    auto f = std::make_unique<Open>();
+    f->mode = mode;
+    f->record_length = record_length;
+    f->name = std::string(name);
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw RunError(err::bad_file_name, path.string() + " is a folder");
+    switch (mode) {
+    case FileMode::Input:
+        f->stream.open(path, std::ios::binary | std::ios::in);
+        if (!f->stream) throw os_error(errno, path.string());
+        break;
+    case FileMode::Output:
+        f->output = std::make_unique<SafeFileWriter>(path);
+        break;
+    case FileMode::Append:
+        f->stream.open(path, std::ios::binary | std::ios::out | std::ios::app);
+        if (!f->stream) throw os_error(errno, path.string());
+        break;
+    case FileMode::Records:
+        f->stream.open(path, std::ios::binary | std::ios::in);
+        if (!f->stream) throw os_error(errno, path.string());
+        break;
+    }
+    files_[number] = std::move(f);
+}
+
+void Files::close(int number) {
+    auto it = files_.find(number);
+    if (it == files_.end()) return;
+    std::unique_ptr<Open> f = std::move(it->second);
+    files_.erase(it);
+    if (f->output) f->output->commit();
+    if (f->stream.is_open()) {
+        f->stream.flush();
+        const bool ok = static_cast<bool>(f->stream);
+        f->stream.close();
+        if (!ok) throw RunError(err::disk_full, f->name);
+    }
+}
+
+void Files::close_all() {
+    std::optional<RunError> first;
+    while (!files_.empty()) {
+        try {
+            close(files_.begin()->first);
+        } catch (const RunError& e) {
+            if (!first) first = e;
+        }
+    }
+    if (first) throw *first;
+}
+
+namespace {
+
+// The next byte of an input file without taking it, or EOF.
+int peek_byte(std::fstream& in) { return in.rdbuf()->sgetc(); }
+
+// Takes bytes up to (not including) one of `stops` or the end of the file,
+// at most max_input_line of them.
+std::string take_until(std::fstream& in, long long& consumed, std::string_view stops, const std::string& name) {
+    std::string out;
+    auto* buf = in.rdbuf();
+    for (int c = buf->sgetc(); c != std::char_traits<char>::eof(); c = buf->sgetc()) {
+        if (stops.find(static_cast<char>(c)) != std::string_view::npos) break;
+        if (out.size() >= max_input_line)
+            throw RunError(err::out_of_string_space, name + ": a line longer than " + std::to_string(max_input_line) + " bytes");
+        out.push_back(static_cast<char>(c));
+        buf->sbumpc();
+        ++consumed;
+    }
+    return out;
+}
+
+// Takes the next byte when it is `c`.
+bool take_if(std::fstream& in, long long& consumed, char c) {
+    if (peek_byte(in) != static_cast<unsigned char>(c)) return false;
+    in.rdbuf()->sbumpc();
+    ++consumed;
+    return true;
+}
+
+}  // namespace
+
+bool Files::at_end(int number) {
+    Open& f = get(number, FileMode::Input);
+    return peek_byte(f.stream) == std::char_traits<char>::eof();
+}
+
+long long Files::bytes_read(int number) { return get(number, FileMode::Input).consumed; }
+
+std::string Files::read_line(int number) {
+    Open& f = get(number, FileMode::Input);
+    if (at_end(number)) throw RunError(err::input_past_end, f.name);
+    // Taken in pieces up to the line end; the stream scans its buffer itself.
+    std::string line;
+    std::array<char, 8192> piece;
+    for (;;) {
+        f.stream.get(piece.data(), static_cast<std::streamsize>(piece.size()), '\n');
+        const auto n = f.stream.gcount();
+        line.append(piece.data(), static_cast<std::size_t>(n));
+        f.consumed += n;
+        if (line.size() > max_input_line)
+            throw RunError(err::out_of_string_space, f.name + ": a line longer than " + std::to_string(max_input_line) + " bytes");
+        if (f.stream.eof()) break;
+        f.stream.clear();  // a piece of nothing: the line end is next
+        if (peek_byte(f.stream) == '\n') break;
+    }
+    f.stream.clear();
+    if (take_if(f.stream, f.consumed, '\n') && !line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+std::string Files::read_item(int number) {
+    Open& f = get(number, FileMode::Input);
+    while (take_if(f.stream, f.consumed, ' ') || take_if(f.stream, f.consumed, '\r') || take_if(f.stream, f.consumed, '\n')) {
+    }
+    if (at_end(number)) throw RunError(err::input_past_end, f.name);
+    if (take_if(f.stream, f.consumed, '"')) {
+        std::string item = take_until(f.stream, f.consumed, "\"", f.name);
+        take_if(f.stream, f.consumed, '"');
+        while (take_if(f.stream, f.consumed, ' ')) {
+        }
+        take_if(f.stream, f.consumed, ',');
+        return item;
+    }
+    std::string item = take_until(f.stream, f.consumed, ",\r\n", f.name);
+    if (!at_end(number)) {
+        f.stream.rdbuf()->sbumpc();  // the comma or line end that ended the item
+        ++f.consumed;
+    }
+    while (!item.empty() && item.back() == ' ') item.pop_back();
+    return item;
+}
+
+void Files::write(int number, std::string_view bytes) {
+    Open& f = get(number, FileMode::Output);
+    if (f.output) return f.output->write(bytes);
+    f.stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!f.stream) throw RunError(err::disk_full, f.name);
+}
+
+void Files::write_line(int number, std::string_view bytes) {
+    write(number, bytes);
+    write(number, "\r\n");
+}
+
+std::string Files::read_record(int number, long record) {
+    Open& f = get(number, FileMode::Records);
+    if (record < 1) throw RunError(err::bad_argument, "record number " + std::to_string(record));
+    std::string out(static_cast<std::size_t>(f.record_length), ' ');
+    f.stream.clear();
+    f.stream.seekg(static_cast<std::streamoff>(record - 1) * f.record_length);
+    f.stream.read(out.data(), f.record_length);
+    const auto got = f.stream.gcount();
+    if (f.stream.bad()) throw RunError(err::media_error, f.name);
+    // Bytes beyond the end of the file read as blanks.
+    std::fill(out.begin() + got, out.end(), ' ');
+    f.stream.clear();
+    return out;
+}
+
+}  // namespace tv

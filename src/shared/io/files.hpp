@@ -1,0 +1,96 @@
+// Numbered files and the mapping of the programs' file names (drive letters,
+// "\" folders, upper-case names from old disks) onto the host's folders.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shared/base/bounded_read.hpp"
+#include "shared/base/safe_write.hpp"
+
+namespace tv {
+
+// Folders that stand for the drive letters A:, B: and C: (empty: the current folder).
+struct DriveMap {
+    std::array<std::filesystem::path, 3> drives;
+    // Where a file to be read is looked up when its bare name (no drive, no
+    // folder) is not in the current folder: the installation's data (the
+    // help file, drivers, samples). Empty: nowhere else.
+    std::filesystem::path data_folder{};
+    std::filesystem::path folder_for(char drive) const;  // 'A'..'C'; anything else is error 68
+};
+
+// Maps a program's file name to a host path. A leading drive letter picks its
+// folder, "\" and "/" separate folders, and a component that does not exist
+// as written is looked up case-insensitively in its folder. Bad names raise
+// run-time error 64.
+std::filesystem::path resolve_name(const DriveMap& drives, std::string_view name);
+// As resolve_name, for a file to be read: a bare name that is not in the
+// current folder is taken from the data folder when it is there.
+std::filesystem::path resolve_for_reading(const DriveMap& drives, std::string_view name);
+
+enum class FileMode { Input, Output, Append, Records };
+
+// The longest line or item sequential input takes: room for the first line
+// of a document file, whose setting groups and format record hold many texts.
+inline constexpr std::size_t max_input_line = 2 * 1024 * 1024;
+
+class Files {
+public:
+    explicit Files(DriveMap drives = {}) : drives_(std::move(drives)) {}
+
+    // Opens file `number` (1..15). Input of a missing file is error 53.
+    // Output goes to a temporary that replaces the file when it is closed
+    // (safe_write.hpp); a file never closed, because a trap or the end of the
+    // run came first, leaves the old file as it was.
+    void open(int number, std::string_view name, FileMode mode, int record_length = 128);
+    void close(int number);
+    void close_all();
+    bool is_open(int number) const { return files_.count(number) != 0; }
+
+    // Sequential input, read as a stream (never the whole file into memory):
+    // a line ends at CR LF or a bare LF; a last line without a line end is
+    // still a line. Reading past the end is error 62. A line or item longer
+    // than max_input_line bytes is error 14 (no text of the suite can hold
+    // it), so a file or device without line ends costs no more than that.
+    std::string read_line(int number);
+    bool at_end(int number);
+    // Bytes of an input file read so far.
+    long long bytes_read(int number);
+    // One comma-separated item: a quoted text, or the text up to the next comma
+    // or line end with surrounding blanks removed.
+    std::string read_item(int number);
+
+    void write(int number, std::string_view bytes);
+    void write_line(int number, std::string_view bytes);  // ends with CR LF
+
+    // Fixed-length records of an existing file, read only, counted from 1.
+    // A record past the end of the file reads as blanks.
+    std::string read_record(int number, long record);
+
+    const DriveMap& drives() const { return drives_; }
+    std::filesystem::path resolve(std::string_view name) const { return resolve_name(drives_, name); }
+
+private:
+    struct Open {
+        FileMode mode;
+        int record_length = 128;
+        long long consumed = 0;  // Input: bytes read so far
+        std::fstream stream;     // Input, Append, Records
+        std::unique_ptr<SafeFileWriter> output;  // Output: replaces the file when closed
+        std::string name;
+    };
+    Open& get(int number, FileMode want);
+
+    DriveMap drives_;
+    std::map<int, std::unique_ptr<Open>> files_;
+};
+
+}  // namespace tv
