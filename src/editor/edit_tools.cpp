@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "editor/edit_text.hpp"
-#include "recovery/torvalex.hpp"
 #include "shared/field_entry.hpp"
 #include "shared/base/keys.hpp"
 

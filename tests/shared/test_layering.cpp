@@ -41,11 +41,11 @@ const std::map<std::string, std::set<std::string>>& allowed() {
         {"window", with_foundation({})},
         {"propspace", with_foundation({})},
         {"format", with_foundation({})},
-        {"editor", with_foundation({"format", "recovery"})},
+        {"editor", with_foundation({"format"})},
         {"indexscan", with_foundation({"print"})},
         {"host", with_foundation({"recovery", "help", "calc", "print", "print/plain", "preview", "window", "propspace",
                                   "format", "editor", "indexscan"})},
-        {"previewer", with_foundation({"host", "preview", "recovery"})},
+        {"previewer", with_foundation({"host", "preview"})},
     };
     return table;
 }
