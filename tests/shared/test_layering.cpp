@@ -1,7 +1,8 @@
-// The include graph of src/: every quoted include names a folder the
-// including folder may use (the libraries it links), so no folder reaches
-// upward or sideways and the graph has no circle. The command lines of the
-// host alone may include the real terminal.
+// Rules of the source tree. The include graph of src/: every quoted include
+// names a folder the including folder may use (the libraries it links), so no
+// folder reaches upward or sideways and the graph has no circle; the command
+// lines of the host alone may include the real terminal. And the document's
+// special characters are named in one place only.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,83 @@ TEST(Layering, TheRulesHaveNoCircle) {
         return true;
     };
     for (const auto& [f, uses] : allowed()) EXPECT_TRUE(visit(f)) << "circle through " << f;
+}
+
+// The special characters as shared/base/chars.hpp names them: name -> code.
+std::map<std::string, int> named_chars(const fs::path& header) {
+    std::ifstream in(header);
+    const std::regex def(R"re(inline constexpr (?:char|std::uint8_t) (\w+) = (?:'\\x([0-9A-Fa-f]{2})'|(\d+));)re");
+    std::map<std::string, int> names;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_search(line, m, def)) names[m[1]] = m[2].matched ? std::stoi(m[2], nullptr, 16) : std::stoi(m[3]);
+    }
+    return names;
+}
+
+// A constant of a byte type anywhere else in src/ that takes one of those
+// names, or is set to one of the marks by number, is a second definition.
+std::vector<std::string> second_definitions(const fs::path& src) {
+    const fs::path header = src / "shared/base/chars.hpp";
+    const auto names = named_chars(header);
+    std::set<int> marks;  // codes that mean only this in the text (22 and 25 are also screen fills)
+    for (const auto& [name, code] : names)
+        if (code != 22 && code != 25) marks.insert(code);
+    const std::regex def(
+        R"re(constexpr\s+(?:char|uint8_t|std::uint8_t|unsigned char)\s+(\w+)\s*=\s*(?:'\\x([0-9A-Fa-f]{2})'|static_cast<char>\((\d+)\)|(\d+))\s*[,;])re");
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        const auto ext = entry.path().extension();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".hpp") || fs::equivalent(entry.path(), header)) continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n) {
+            std::smatch m;
+            if (!std::regex_search(line, m, def)) continue;
+            const int code = m[2].matched ? std::stoi(m[2], nullptr, 16) : std::stoi(m[3].matched ? m[3].str() : m[4].str());
+            if (names.count(m[1]) || marks.count(code))
+                found.push_back(fs::relative(entry.path(), src).generic_string() + ":" + std::to_string(n) + ": " + line);
+        }
+    }
+    return found;
+}
+
+TEST(OneDefinition, TheSpecialCharactersAreNamedOnlyInChars) {
+    const fs::path src = fs::path(TV_SOURCE_DIR) / "src";
+    const auto names = named_chars(src / "shared/base/chars.hpp");
+    EXPECT_EQ(names.at("paragraph_mark"), 20);
+    EXPECT_EQ(names.at("page_break"), 247);
+    for (const auto& w : second_definitions(src)) ADD_FAILURE() << "a second definition: " << w;
+}
+
+// The check finds what it is for: a copy of a name, a mark by number in any
+// of its spellings, and nothing in constants that only share a number.
+TEST(OneDefinition, TheCheckFindsACopyInAnySpelling) {
+    const fs::path tree = fs::temp_directory_path() / ("tv-one-definition-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(tree);
+    fs::create_directories(tree / "shared/base");
+    fs::copy_file(fs::path(TV_SOURCE_DIR) / "src/shared/base/chars.hpp", tree / "shared/base/chars.hpp");
+    struct Case {
+        std::string line;
+        bool found;
+    };
+    const Case cases[] = {
+        {"constexpr char paragraph_mark = 20;", true},
+        {"inline constexpr char mark = '\\x14';", true},
+        {"constexpr uint8_t pb = 247;", true},
+        {"constexpr char wheel = static_cast<char>(237);", true},
+        {"constexpr char soft_hyphen = '\\x16';", true},
+        {"constexpr char empty_cell = '\\x16';", false},
+        {"constexpr int last_text_row = 22;", false},
+        {"constexpr int max_list = 20;", false},
+        {"constexpr char mark = chars::paragraph_mark;", false},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(tree / "copy.cpp") << "namespace tv {\n" << c.line << "\n}\n";
+        EXPECT_EQ(second_definitions(tree).size(), c.found ? 1u : 0u) << c.line;
+    }
+    fs::remove_all(tree);
 }
 
 }  // namespace
