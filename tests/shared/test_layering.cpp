@@ -9,9 +9,11 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
-#include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -126,16 +128,61 @@ TEST(Layering, TheRulesHaveNoCircle) {
     for (const auto& [f, uses] : allowed()) EXPECT_TRUE(visit(f)) << "circle through " << f;
 }
 
+// A byte constant's value as written: '\xHH', static_cast<char>(N) or N.
+std::optional<int> literal_value(std::string_view v) {
+    auto number = [](std::string_view digits, int base) -> std::optional<int> {
+        if (digits.empty()) return std::nullopt;
+        int n = 0;
+        for (const char c : digits) {
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+            if (d >= base) return std::nullopt;
+            n = n * base + d;
+        }
+        return n;
+    };
+    if (v.starts_with("'\\x") && v.ends_with("'")) return number(v.substr(3, v.size() - 4), 16);
+    if (v.starts_with("static_cast<char>(") && v.ends_with(")")) return number(v.substr(18, v.size() - 19), 10);
+    return number(v, 10);
+}
+
+// The byte constants a line defines ("constexpr char a = 20, b = '\x16';"): name -> value.
+std::vector<std::pair<std::string, int>> byte_constants(std::string_view line) {
+    std::vector<std::pair<std::string, int>> found;
+    const auto at = line.find("constexpr ");
+    if (at == std::string_view::npos) return found;
+    std::string_view rest = line.substr(at + 10);
+    bool typed = false;
+    for (const std::string_view type : {"char ", "uint8_t ", "std::uint8_t ", "unsigned char "})
+        if (rest.starts_with(type)) {
+            rest.remove_prefix(type.size());
+            typed = true;
+            break;
+        }
+    if (!typed) return found;
+    rest = rest.substr(0, rest.find(';'));
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        std::string_view part = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        const auto eq = part.find('=');
+        if (eq == std::string_view::npos) break;
+        auto trim = [](std::string_view t) {
+            while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+            while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+            return t;
+        };
+        if (const auto v = literal_value(trim(part.substr(eq + 1)))) found.emplace_back(std::string(trim(part.substr(0, eq))), *v);
+    }
+    return found;
+}
+
 // The special characters as shared/base/chars.hpp names them: name -> code.
 std::map<std::string, int> named_chars(const fs::path& header) {
     std::ifstream in(header);
-    const std::regex def(R"re(inline constexpr (?:char|std::uint8_t) (\w+) = (?:'\\x([0-9A-Fa-f]{2})'|(\d+));)re");
     std::map<std::string, int> names;
     std::string line;
-    while (std::getline(in, line)) {
-        std::smatch m;
-        if (std::regex_search(line, m, def)) names[m[1]] = m[2].matched ? std::stoi(m[2], nullptr, 16) : std::stoi(m[3]);
-    }
+    while (std::getline(in, line))
+        for (const auto& [name, code] : byte_constants(line)) names[name] = code;
     return names;
 }
 
@@ -147,21 +194,16 @@ std::vector<std::string> second_definitions(const fs::path& src) {
     std::set<int> marks;  // codes that mean only this in the text (22 and 25 are also screen fills)
     for (const auto& [name, code] : names)
         if (code != 22 && code != 25) marks.insert(code);
-    const std::regex def(
-        R"re(constexpr\s+(?:char|uint8_t|std::uint8_t|unsigned char)\s+(\w+)\s*=\s*(?:'\\x([0-9A-Fa-f]{2})'|static_cast<char>\((\d+)\)|(\d+))\s*[,;])re");
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(src)) {
         const auto ext = entry.path().extension();
         if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".hpp") || fs::equivalent(entry.path(), header)) continue;
         std::ifstream in(entry.path());
         std::string line;
-        for (int n = 1; std::getline(in, line); ++n) {
-            std::smatch m;
-            if (!std::regex_search(line, m, def)) continue;
-            const int code = m[2].matched ? std::stoi(m[2], nullptr, 16) : std::stoi(m[3].matched ? m[3].str() : m[4].str());
-            if (names.count(m[1]) || marks.count(code))
-                found.push_back(fs::relative(entry.path(), src).generic_string() + ":" + std::to_string(n) + ": " + line);
-        }
+        for (int n = 1; std::getline(in, line); ++n)
+            for (const auto& [name, code] : byte_constants(line))
+                if (names.count(name) || marks.count(code))
+                    found.push_back(fs::relative(entry.path(), src).generic_string() + ":" + std::to_string(n) + ": " + line);
     }
     return found;
 }
@@ -189,6 +231,7 @@ TEST(OneDefinition, TheCheckFindsACopyInAnySpelling) {
         {"constexpr char paragraph_mark = 20;", true},
         {"inline constexpr char mark = '\\x14';", true},
         {"constexpr uint8_t pb = 247;", true},
+        {"constexpr uint8_t first = 1, pb = 247;", true},
         {"constexpr char wheel = static_cast<char>(237);", true},
         {"constexpr char soft_hyphen = '\\x16';", true},
         {"constexpr char empty_cell = '\\x16';", false},
