@@ -258,7 +258,8 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     if (o.keys_file) script += read_file(*o.keys_file);
 
     SharedBlock block = fresh_block();
-    if (!block_file.empty() && fs::exists(block_file)) block = read_block_file(block_file);
+    std::optional<std::string> block_as_read;  // the file's bytes, so that an unchanged block is not written again
+    if (!block_file.empty() && fs::exists(block_file)) block = read_block_file(block_file, &block_as_read.emplace());
     if (!o.doc_file.empty()) load_document_option(block, settings.drives, o.doc_file, std::cerr);
     if (o.edit && !o.edit_file.empty()) open_for_editing(block, settings.drives, o.edit_file, std::cerr);
     apply_settings(block, o);
@@ -316,7 +317,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     std::optional<BlockFileError> block_problem;
     if (!block_file.empty()) {
         try {
-            write_block_file(block_file, m.block);
+            write_block_file(block_file, m.block, block_as_read ? &*block_as_read : nullptr);
         } catch (const BlockFileError& e) {
             block_problem = e;
         }
