@@ -7,6 +7,7 @@
 #include "shared/base/cp437.hpp"
 #include "shared/base/keys.hpp"
 #include "shared/base/chars.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace {
@@ -120,7 +121,7 @@ void Calculator::start() {
 
     // Empty registers; every hand-back from here on tells the editor "done".
     entries_ = {};
-    b.request_code = 2;
+    b.request_code = to_editor::done;
     con.locate(box_row, 1);
     entries_[0] = entries_[1] = blank_entry();
     total_.clear();

@@ -10,6 +10,7 @@
 #include "shared/base/width_table.hpp"
 #include "shared/base/chars.hpp"
 #include "shared/base/text.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace {
@@ -529,7 +530,7 @@ void IndexFormatter::format() {
 void IndexFormatter::hand_back() {
     b_.cursor_row = 1;
     b_.current_line = 0;
-    b_.request_code = 2;
+    b_.request_code = to_editor::done;
     hand_off(m_, editor);
 }
 

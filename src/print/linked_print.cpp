@@ -1,6 +1,7 @@
 // Linked printing and the jobs on a list of files: the link menu, the file
 // list, the questions before the job goes, and the word count.
 #include "print/print_run.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv::print {
 
@@ -315,7 +316,7 @@ void PropPrint::go() {
     if (b_.job_kind == 3 || b_.job_kind == 4) hand_off(m_, index_scanner);
     b_.cursor_row = 1;
     b_.current_line = 0;
-    b_.request_code = b_.doc_name == b_.link_files[0] ? 6 : 5;
+    b_.request_code = b_.doc_name == b_.link_files[0] ? 6 : request::print::next_linked_file;
     dispatch();
 }
 
@@ -335,7 +336,7 @@ void PropPrint::count_words() {
     con_.beep();
     b_.link_index = 0;
     (void)con_.wait_key();
-    b_.request_code = 2;
+    b_.request_code = to_editor::done;
     hand_back();
 }
 

@@ -1,5 +1,6 @@
 // Mail merge: the document once for every record of the data file.
 #include "print/print_run.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv::print {
 
@@ -248,7 +249,7 @@ void PropPrint::end_merge() {
     b_.doc_name = b_.source_name;
     status_line();
     rebuild_ruler(b_);
-    b_.request_code = 2;
+    b_.request_code = to_editor::done;
     hand_back();
 }
 

@@ -12,6 +12,7 @@
 #include "shared/base/width_table.hpp"
 #include "shared/base/chars.hpp"
 #include "shared/base/text.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace {
@@ -442,7 +443,7 @@ PageLayout::Taken PageLayout::command_line(const Text& line) {
     if (proportional_commands && has(line, "/PS")) s_.proportional = 2;
     if (has(line, "/AD")) {
         s_.numbering = true;
-        b_.request_code = 2;
+        b_.request_code = to_editor::done;
     } else if (has(line, "/DA")) {
         s_.numbering = false;
     }

@@ -1,6 +1,7 @@
 #include "print/propprint.hpp"
 
 #include "print/print_run.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv::print {
 
@@ -15,10 +16,10 @@ void PropPrint::run() {
 void PropPrint::start() {
     // A printer that is off or not ready fails here, before anything is asked.
     const bool list_job = b_.file_name == "INDEX" || b_.file_name == "TABLE" || b_.file_name == "COUNT";
-    if (b_.request_code != 2 && b_.request_code != 9 && !list_job) port_.send(std::string_view("\0", 1));
+    if (b_.request_code != request::print::print_once && b_.request_code != request::print::remove_page_markers && !list_job) port_.send(std::string_view("\0", 1));
     copy_number_ = 1;
     m_.printer->set_width(255);  // printer lines are never broken
-    if (b_.request_code == 0) linked_entry();
+    if (b_.request_code == request::print::file_list_job) linked_entry();
     dispatch();
 }
 
@@ -26,19 +27,19 @@ void PropPrint::dispatch() {
     for (;;) {
         if (b_.job_kind == 0) load_page_texts();
         switch (b_.request_code) {
-        case 1:
+        case request::print::copies_dialogue:
             copies_dialogue_and_print();
-        case 2:
+        case request::print::print_once:
             // One run without questions; with `job_kind` 2 the pagination pass.
             remove_page_markers(b_);
             one_run();
             hand_back();
-        case 9:
+        case request::print::remove_page_markers:
             remove_page_markers(b_);
             hand_back();
-        case 3:
+        case request::print::mail_merge:
             mail_merge();
-        case 5:
+        case request::print::next_linked_file:
             next_file();
         default:
             print_linked_files();
@@ -195,7 +196,7 @@ void PropPrint::wheel_exchange() {
 // The editor's cursor line moves with the lines the job added or removed,
 // and stays inside the document.
 void PropPrint::fix_up() {
-    b_.request_code = 2;
+    b_.request_code = to_editor::done;
     b_.current_line = wrap16(b_.last_line + b_.current_line - saved_last_line_);
     b_.cursor_row = wrap16(saved_cursor_row_);
     b_.pages_only = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "shared/base/decimal.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace {
@@ -418,7 +419,7 @@ void run_graphs(Machine& m) {
             b.last_line = wrap16(L + added);
         });
     }
-    b.request_code = 2;
+    b.request_code = to_editor::done;
     for (int i = 1; i <= 24; ++i) b.merge_values[at(i)].clear();
     for (int i = 1; i <= 26; ++i) b.header_fields[at(i)].clear();
     hand_off(m, "TORVALE.EXE");
