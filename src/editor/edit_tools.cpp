@@ -67,9 +67,9 @@ FieldVariant answer_field() {
 
 }  // namespace
 
-void say(Session& s, std::string text, bool error) {
+void say(Session& s, std::string text, Tone tone) {
     s.message = std::move(text);
-    s.message_is_error = error;
+    s.message_is_error = tone == Tone::Error;
 }
 
 Text ask(Machine& m, std::string_view prompt, int width, const Text& offered) {
@@ -122,8 +122,7 @@ bool prepare_merge(Machine& m, Session& s) {
         if (m.files.is_open(1)) m.files.close(1);
         m.files.open(1, data, FileMode::Input);
     } catch (const RunError& e) {
-        say(s, "MAIL MERGE: DATA FILE " + upper(data) + " CANNOT BE READ (ERROR " + std::to_string(e.number) + ")",
-            true);
+        say(s, "MAIL MERGE: DATA FILE " + upper(data) + " CANNOT BE READ (ERROR " + std::to_string(e.number) + ")", Tone::Error);
         return false;
     }
     return true;
@@ -200,11 +199,11 @@ void start_job(Machine& m, EditorHost& host, Session& s, const ToolJob& job) {
     }
     const bool block_needed = job.needs == Needs::Block || job.needs == Needs::ColumnBlock;
     if (block_needed && (s.mark_first == 0 || s.mark_last == 0)) {
-        say(s, label + ": MARK THE BLOCK FIRST (F3 AT ITS START, F3 AT ITS END)", true);
+        say(s, label + ": MARK THE BLOCK FIRST (F3 AT ITS START, F3 AT ITS END)", Tone::Error);
         return;
     }
     if (job.needs == Needs::SavedFile && (s.modified || b.doc_name.empty())) {
-        say(s, label + ": SAVE THE DOCUMENT FIRST (F10) - THE MERGE READS IT FROM DISK", true);
+        say(s, label + ": SAVE THE DOCUMENT FIRST (F10) - THE MERGE READS IT FROM DISK", Tone::Error);
         return;
     }
     const SharedBlock before = b;
@@ -247,9 +246,9 @@ void start_job(Machine& m, EditorHost& host, Session& s, const ToolJob& job) {
         b.error_number = error;
         b.entry_cursor = cursor;
         if (run.outcome == ToolOutcome::Failed)
-            say(s, failure_line(label, upper(run.message), 0), true);
+            say(s, failure_line(label, upper(run.message), 0), Tone::Error);
         else
-            say(s, failure_line(label, failure_words(number), number), true);
+            say(s, failure_line(label, failure_words(number), number), Tone::Error);
     } else {
         if (job.around == Around::KeepDocument) keep_document(b, before);
         if (!same_document(b, before)) s.modified = true;

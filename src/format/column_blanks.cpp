@@ -131,7 +131,7 @@ void column_blanks(Machine& m) {
                        text_column() <= static_cast<int>(line(b, first).size())) {
                 if (b.cursor_column + 1 > 80 - left()) {
                     b.first_column = word(b.first_column + 1);
-                    show_editor_line(m, first, row, true);
+                    show_editor_line(m, first, row, LineRole::Cursor);
                 } else {
                     b.cursor_column = word(b.cursor_column + 1);
                 }
