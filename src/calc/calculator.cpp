@@ -179,14 +179,14 @@ void Calculator::handle_key(const std::string& k) {
                     add();
                 pending_ = Op::Subtract;
             } else {
-                add_or_subtract_entry(true);
+                add_or_subtract_entry(Op::Subtract);
             }
         } else if (c == 'p' || c == 'P') {
             percent();
         } else if (c == 's' || c == 'S') {
             square_root();
         } else if (c == '+' || c == '=') {
-            add_or_subtract_entry(false);
+            add_or_subtract_entry(Op::Add);
         } else if (c == 'r' || c == 'R') {
             recall();
         } else if (c == 'm' || c == 'M') {
@@ -302,13 +302,13 @@ void Calculator::square_root() {
     clear_entries();
 }
 
-void Calculator::add_or_subtract_entry(bool subtracting) {
+void Calculator::add_or_subtract_entry(Op op) {
     if (index_ == 1) perform_pending();
     const double operand = read_decimal(current());
     const double t = read_decimal(total_);
-    total_ = decimal_text(subtracting ? t - operand : t + operand);
+    total_ = decimal_text(op == Op::Subtract ? t - operand : t + operand);
     show_total();
-    pending_ = subtracting ? Op::Subtract : Op::Add;
+    pending_ = op;
     last_ = current();
     clear_entries();
     index_ = 0;

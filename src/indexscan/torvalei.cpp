@@ -102,7 +102,7 @@ void IndexScanner::walk_file_list() {
 // The status line at every page start: the job, the file and the page.
 void IndexScanner::page_start(int page) {
     // The scanner has no pause: the field always reads " OFF ".
-    write_job_status(con_, b_, page, false);
+    write_job_status(con_, b_, page, PauseShown::Off);
     set_normal_colors(con_);
 }
 

@@ -100,7 +100,7 @@ PropPrint::Menu PropPrint::link_menu() {
         }
         if (k == "3") {
             list_count_ = std::clamp<int>(b_.link_last + 1, 1, max_list);
-            show_list(false);
+            show_list(ListTitle::Without);
             return Menu::Proceed;
         }
         if (k == "4") return Menu::Abort;
@@ -138,7 +138,7 @@ PropPrint::Menu PropPrint::file_list_choice(const std::string& key) {
     case '2': edit_entry(); return Menu::FileList;
     case '3':
         if (list_count_ == 0) return Menu::Abort;
-        show_list(false);
+        show_list(ListTitle::Without);
         return Menu::Proceed;
     case '4': return browse("A:");
     case '5': return browse(b_.drive_flag.empty() ? "C:" : "B:");
@@ -149,7 +149,7 @@ PropPrint::Menu PropPrint::file_list_choice(const std::string& key) {
 // "<1> ENTER FILESPEC": a name typed below the list joins it at the end.
 PropPrint::Menu PropPrint::enter_filespec() {
     if (list_count_ >= max_list) return Menu::Proceed;
-    show_list(true);
+    show_list(ListTitle::With);
     set_normal_colors(con_);
     con_.write("FILESPEC:");
     b_.function_code = 1;
@@ -157,11 +157,11 @@ PropPrint::Menu PropPrint::enter_filespec() {
     b_.function_code = 0;
     const Text name = trim_right(b_.file_name);
     if (name.empty()) {
-        show_list(false);
+        show_list(ListTitle::Without);
         return back_to_menu();
     }
     add_to_list(name);
-    show_list(false);
+    show_list(ListTitle::Without);
     return Menu::FileList;
 }
 
@@ -188,13 +188,13 @@ PropPrint::Menu PropPrint::browse(const std::string& drive) {
         con_.beep();
         return list_count_ >= max_list ? AfterEnter::Leave : AfterEnter::KeepBrowsing;
     });
-    show_list(false);
+    show_list(ListTitle::Without);
     return empty_name ? back_to_menu() : Menu::FileList;
 }
 
 // "<2> EDIT": a new name for one entry of the list; an empty one removes it.
 void PropPrint::edit_entry() {
-    show_list(false);
+    show_list(ListTitle::Without);
     show_prompt(con_, b_, "EDIT FILE NUMBER:");
     const int n = whole_number(enter_field(m_, 2, field_variants::propprint()));
     if (n < 1 || n > list_count_) return;
@@ -212,14 +212,14 @@ void PropPrint::edit_entry() {
     } else {
         b_.link_files[static_cast<std::size_t>(n - 1)] = name;
     }
-    show_list(false);
+    show_list(ListTitle::Without);
     b_.function_code = 0;
 }
 
 // The list from row 1: "1.NAME ", one file a row; the rows of a longer list
 // shown before are cleared. The title form names the job on row 25 first.
-void PropPrint::show_list(bool title) {
-    if (title) {
+void PropPrint::show_list(ListTitle title) {
+    if (title == ListTitle::With) {
         con_.locate(1, 1);
         con_.write(" ");
         show_prompt(con_, b_, b_.operation_label + ":");
@@ -261,7 +261,7 @@ PropPrint::Menu PropPrint::proceed() {
                 break;
             }
             if (k == "3") {
-                show_list(false);
+                show_list(ListTitle::Without);
                 return back_to_menu();
             }
         }
@@ -299,7 +299,7 @@ PropPrint::Menu PropPrint::proceed() {
         const std::string k = con_.wait_key();
         if (k == "1") go();
         if (k == "2") {
-            show_list(false);
+            show_list(ListTitle::Without);
             return Menu::FileList;
         }
     }

@@ -81,7 +81,8 @@ private:
     Menu enter_filespec();
     Menu browse(const std::string& drive);
     void edit_entry();
-    void show_list(bool title);
+    enum class ListTitle { Without, With };
+    void show_list(ListTitle title);
     bool add_to_list(const Text& name);
     Menu back_to_menu() const { return list_count_ == 0 ? Menu::Link : Menu::FileList; }
     Menu proceed();

@@ -170,7 +170,7 @@ void PropPrint::page_selection() {
 
 void PropPrint::status_line() {
     if (b_.job_kind == 2) return;
-    write_job_status(con_, b_, b_.page_counter, pause_on_);
+    write_job_status(con_, b_, b_.page_counter, pause_on_ ? PauseShown::On : PauseShown::Off);
     if (b_.pages_only != 0) {
         con_.write("\xDB Page(s):");
         con_.write_number(b_.page_from);
