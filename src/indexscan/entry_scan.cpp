@@ -6,15 +6,16 @@
 #include <string>
 
 #include "shared/block/width_free.hpp"
+#include "shared/base/chars.hpp"
+#include "shared/base/text.hpp"
 
 namespace tv {
 namespace {
 
-constexpr char paragraph_mark = '\x14';
-constexpr char toc_mark = '\xED';
-constexpr char key_text_end = '\xFE';
+using chars::paragraph_mark;
+constexpr char toc_mark = chars::wheel_mark;
+constexpr char key_text_end = chars::end_of_line_mark;
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 // The last page of a page item ("12" or "7-9"); 0 when it is not a number.
 int last_page_of(std::string_view item) {
@@ -92,10 +93,10 @@ int load_key_list(SharedBlock& b, Files& files) {
 }
 
 std::optional<std::string> IndexCheck::key_of(const SharedBlock& b, const Text& key_line) {
-    if (starts_with(key_line, "/*")) return std::nullopt;
+    if (key_line.starts_with("/*")) return std::nullopt;
     std::string_view key = std::string_view(key_line).substr(0, key_line.find(running_marker));
     if (!b.blank_string.empty())
-        while (starts_with(key, b.blank_string)) key.remove_prefix(b.blank_string.size());
+        while (key.starts_with(b.blank_string)) key.remove_prefix(b.blank_string.size());
     return std::string(key);
 }
 
@@ -126,7 +127,7 @@ void IndexCheck::examine(std::string_view line) {
 }
 
 void table_check(SharedBlock& b, std::string_view line) {
-    if (!starts_with(line, "/.")) return;
+    if (!line.starts_with("/.")) return;
     if (b.entry_count < 1 || b.entry_count > max_entries) return;
     const auto mark = line.find(toc_mark);
     if (mark == std::string_view::npos) return;

@@ -8,13 +8,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "shared/base/errors.hpp"
 #include "shared/block/shared_block.hpp"
 
 namespace tv {
 
 // A block file that cannot be used; the message names the file and the fault.
-struct BlockFileError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct BlockFileError : UserError {
+    using UserError::UserError;
 };
 
 std::string encode_block(const SharedBlock& b);
