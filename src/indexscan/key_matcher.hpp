@@ -109,7 +109,7 @@ private:
             for (std::size_t j = 0; j < lanes; ++j) {
                 state[j] = next[state[j] * classes + class_of_[static_cast<uint8_t>(text[j][i])]];
                 out[j][count[j]] = state[j];
-                count[j] += state[j] >= output_from ? 1 : 0;
+                count[j] += state[j] >= output_from ? 1u : 0u;
             }
         }
         for (std::size_t j = 0; j < lanes; ++j) {
