@@ -109,7 +109,7 @@ private:
             for (std::size_t j = 0; j < lanes; ++j) {
                 state[j] = next[state[j] * classes + class_of_[static_cast<uint8_t>(text[j][i])]];
                 out[j][count[j]] = state[j];
-                count[j] += state[j] >= output_from ? 1 : 0;
+                count[j] += state[j] >= output_from ? 1u : 0u;
             }
         }
         for (std::size_t j = 0; j < lanes; ++j) {
@@ -117,7 +117,7 @@ private:
             for (std::size_t i = length[0]; i < length[j]; ++i) {
                 state[j] = next[state[j] * classes + class_of_[static_cast<uint8_t>(text[j][i])]];
                 out[j][count[j]] = state[j];
-                count[j] += state[j] >= output_from ? 1 : 0;
+                count[j] += state[j] >= output_from ? 1u : 0u;
             }
             for (std::size_t k = 0; k < count[j]; ++k) report(dense_first_output_[out[j][k] - output_from]);
         }

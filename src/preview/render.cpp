@@ -63,13 +63,13 @@ public:
         const char* families[2] = {"DejaVu Sans Mono", "DejaVu Serif"};
         const char* files[4] = {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"};
         for (int f = 0; f < 4; ++f) {
-            faces_[f].reset(face_from_file(std::string(dejavu_folder) + files[f]));
-            if (!faces_[f])
-                faces_[f].reset(cairo_toy_font_face_create(families[f / 2], CAIRO_FONT_SLANT_NORMAL,
+            faces_[static_cast<std::size_t>(f)].reset(face_from_file(std::string(dejavu_folder) + files[f]));
+            if (!faces_[static_cast<std::size_t>(f)])
+                faces_[static_cast<std::size_t>(f)].reset(cairo_toy_font_face_create(families[f / 2], CAIRO_FONT_SLANT_NORMAL,
                                                            f % 2 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL));
-            glyphs_[f].fill(Glyph{});
+            glyphs_[static_cast<std::size_t>(f)].fill(Glyph{});
         }
-        for (int b = 0; b < 2; ++b) proportional_[b] = make_proportional_face(b);
+        for (int b = 0; b < 2; ++b) proportional_[static_cast<std::size_t>(b)] = make_proportional_face(b);
     }
 
     struct Glyph {
@@ -80,13 +80,13 @@ public:
     };
 
     // 0, 1: fixed regular and bold; 2, 3: proportional regular and bold.
-    cairo_font_face_t* face(int f) const { return faces_[f].get(); }
+    cairo_font_face_t* face(int f) const { return faces_[static_cast<std::size_t>(f)].get(); }
     // The face of proportional print: glyph n is the code page 437 character
     // n, as wide as the width table says, in ems of proportional_size.
     cairo_font_face_t* proportional(bool is_bold) const { return proportional_[is_bold ? 1 : 0].get(); }
 
     const Glyph& glyph(int f, uint8_t ch) {
-        Glyph& g = glyphs_[f][ch];
+        Glyph& g = glyphs_[static_cast<std::size_t>(f)][ch];
         if (!g.known) {
             g = look_up(f, ch);
             if (g.index == 0 && f >= 2) g = look_up(f - 2, ch);
@@ -130,9 +130,9 @@ private:
 
     FontFace make_proportional_face(int b) {
         FontFace face(cairo_user_font_face_create());
-        data_[b] = FaceData{this, 2 + b};
+        data_[static_cast<std::size_t>(b)] = FaceData{this, 2 + b};
         static const cairo_user_data_key_t key{};
-        cairo_font_face_set_user_data(face.get(), &key, &data_[b], nullptr);
+        cairo_font_face_set_user_data(face.get(), &key, &data_[static_cast<std::size_t>(b)], nullptr);
         cairo_user_font_face_set_render_glyph_func(
             face.get(), [](cairo_scaled_font_t* sf, unsigned long index, cairo_t* cr, cairo_text_extents_t* ext) {
                 auto* d = static_cast<FaceData*>(cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(sf), &key));
@@ -173,7 +173,7 @@ private:
         std::unique_ptr<cairo_font_options_t, Deleter<cairo_font_options_t, cairo_font_options_destroy>> opts(
             cairo_font_options_create());
         cairo_font_options_set_hint_metrics(opts.get(), CAIRO_HINT_METRICS_OFF);
-        ScaledFont sf(cairo_scaled_font_create(faces_[f].get(), &size, &ctm, opts.get()));
+        ScaledFont sf(cairo_scaled_font_create(faces_[static_cast<std::size_t>(f)].get(), &size, &ctm, opts.get()));
         cairo_glyph_t* glyphs = nullptr;
         int count = 0;
         if (cairo_scaled_font_text_to_glyphs(sf.get(), 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count,

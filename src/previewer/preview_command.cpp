@@ -30,6 +30,7 @@
 #include "shared/base/escapes.hpp"
 #include "shared/block/field_access.hpp"
 #include "shared/base/safe_write.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;
@@ -320,7 +321,7 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
         set_field(block, set.substr(0, eq), set.substr(eq + 1));
     }
     // Request 2: page marker lines removed, one run from the first page number, no dialogue.
-    block.request_code = 2;
+    block.request_code = request::print::print_once;
     block.job_kind = 0;
     block.file_name.clear();
     const Profile& profile = o.profile.empty() ? *find_profile(program == "plainprint" ? "dotmatrix" : "daisy") : choose_profile(o, {}, {});

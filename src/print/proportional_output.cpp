@@ -34,7 +34,7 @@ inline std::optional<std::size_t> printable_from(const std::string& t, std::size
     std::size_t q = from;
     while (q < t.size()) {
         if (printable(t[q])) return q;
-        q += (q + 1 < t.size() && byte(t[q + 1]) < 32) ? 3 : 2;
+        q += (q + 1 < t.size() && byte(t[q + 1]) < 32) ? std::size_t{3} : std::size_t{2};
     }
     return std::nullopt;
 }

@@ -69,7 +69,7 @@ TEST(SheetStream, EachSheetGetsTheMarksOfTheWholePrintout) {
     std::mt19937 rng(1083);
     for (int round = 0; round < 300; ++round) {
         std::string s(rng() % 900, '\0');
-        for (char& ch : s) ch = static_cast<char>(rng() % 2 == 0 ? "\x1B\x1F\r\n\f\b DUAa2x"[rng() % 13] : rng() % 256);
+        for (char& ch : s) ch = rng() % 2 == 0 ? "\x1B\x1F\r\n\f\b DUAa2x"[rng() % 13] : static_cast<char>(rng() % 256);
         ModelOptions o;
         o.form_length = 1 + static_cast<int>(rng() % 100);
         for (const Profile* p : {&daisy, &dot}) {
