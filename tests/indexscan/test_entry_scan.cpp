@@ -50,7 +50,7 @@ TEST(RecordPage, TheRecorderAgreesWithTheRule) {
         int page = static_cast<int>(rng() % 12) - 2;
         for (int n = 0; n < 30; ++n) {
             // Mostly the next page, sometimes the same, a jump or a restart.
-            const unsigned pick = rng() % 10;
+            const auto pick = rng() % 10;
             page = pick < 6 ? page + 1 : pick < 7 ? page : pick < 9 ? page + 2 + static_cast<int>(rng() % 5) : static_cast<int>(rng() % 4) - 1;
             if (round % 50 == 0) page += 99990;
             record_page(by_rule, page);
