@@ -4,6 +4,7 @@
 #pragma once
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "shared/runtime.hpp"
@@ -25,6 +26,12 @@ std::string describe_failure(const RunError& e);
 template <class... Kinds> bool is_one_of(const std::exception& e) {
     return ((dynamic_cast<const Kinds*>(&e) != nullptr) || ...);
 }
+
+// Bad usage: a wrong option value, a refused input or output. The message
+// names the option or file and the reason; commands report it with status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // The version line of `torvale --version` and of every deliverable.
 std::string version_text();

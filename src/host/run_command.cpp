@@ -17,7 +17,9 @@
 #include "host/doc_command.hpp"
 #include "host/edit_command.hpp"
 #include "host/messages.hpp"
+#include "host/outputs.hpp"
 #include "host/editor_defaults.hpp"
+#include "host/settings.hpp"
 #include "shared/block/block_file.hpp"
 #include "shared/base/cp437.hpp"
 #include "shared/base/escapes.hpp"
@@ -31,52 +33,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string env_or(const char* name, std::string fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::string(v) : fallback;
-}
-
-// The installation's data: TORVALE_DATA, else share/torvale beside the bin/
-// folder this program lies in, when there is one.
-fs::path data_folder() {
-    if (const std::string env = env_or("TORVALE_DATA", ""); !env.empty()) return env;
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    const fs::path shared = self.parent_path().parent_path() / "share" / "torvale";
-    return fs::is_directory(shared, ec) ? shared : fs::path{};
-}
-
-DriveMap drives_from_settings() {
-    DriveMap drives;
-    drives.drives = {env_or("TORVALE_DRIVE_A", ""), env_or("TORVALE_DRIVE_B", ""), env_or("TORVALE_DRIVE_C", "")};
-    drives.data_folder = data_folder();
-    return drives;
-}
-
 // Everything `torvale run` and a deliverable take on the command line.
 struct RunOptions {
     std::string program;
-    std::string block_file;
+    SettingOptions settings;  // --block, --printer, --printer-limit, --string-space, --date
     std::string doc_file;
     std::optional<int> request, function;
     std::optional<std::string> file_name;
     std::vector<std::string> sets;
     std::optional<std::string> keys, keys_file;
-    std::string printer;
     std::string printer_fault;
-    std::string printer_limit;
     std::string screen_file, attrs_file, trace_file, save_file;
     std::vector<std::string> gets;
     std::vector<std::string> opens;
-    std::string date;
-    std::optional<long> string_space;
     bool edit = false;  // `torvale edit`: the stand-in editor instead of PROGRAM
     std::string edit_file;
 };
 
 void add_run_options(CLI::App& app, RunOptions& o) {
-    app.add_option("--block", o.block_file, "block file: read at start if it exists (else a fresh block), written back at the end");
+    app.add_option("--block", o.settings.block, "block file: read at start if it exists (else a fresh block), written back at the end");
     app.add_option("--doc", o.doc_file, "before starting, load this document file into the block as the editor would");
     app.add_option("--save", o.save_file, "at the end, save the block's document as this document file (- for standard output)");
     app.add_option("--request", o.request, "set request_code before starting");
@@ -87,29 +62,17 @@ void add_run_options(CLI::App& app, RunOptions& o) {
         ->allow_extra_args(false);
     app.add_option("--keys", o.keys, "the keys the user types, as a key script: abc<Enter><Home><F1><Ctrl-N><254><idle:5>");
     app.add_option("--keys-file", o.keys_file, "read the key script from FILE")->check(CLI::ExistingFile);
-    app.add_option("--printer", o.printer, "printer target: a file, |command, or a device (default: TORVALE_PRINTER, else PRINTER.OUT)");
+    app.add_option("--printer", o.settings.printer, "printer target: a file, |command, or a device (default: TORVALE_PRINTER, else PRINTER.OUT)");
     app.add_option("--printer-fault", o.printer_fault, "raise a printer condition after N bytes: paper@N, timeout@N, fault@N or offline@N");
-    app.add_option("--printer-limit", o.printer_limit, "the most bytes a print job may send (default: TORVALE_PRINTER_LIMIT, else 67108864); past it the job ends as out of paper, error 27");
+    app.add_option("--printer-limit", o.settings.printer_limit, "the most bytes a print job may send (default: TORVALE_PRINTER_LIMIT, else 67108864); past it the job ends as out of paper, error 27");
     app.add_option("--screen", o.screen_file, "at the end, write the screen (25 lines of 80 glyphs, UTF-8) to FILE (- for standard output)");
     app.add_option("--attrs", o.attrs_file, "at the end, write the colour attributes (25 lines of 80 hex pairs) to FILE (- for standard output)");
     app.add_option("--trace", o.trace_file, "write each hand-off target to FILE, one per line (- for standard output)");
     app.add_option("--get", o.gets, "at the end, print NAME=VALUE for a block field (repeatable)")->allow_extra_args(false);
     app.add_option("--open", o.opens, "open FILE for input as numbered file N before the run, as the editor opens the mail-merge data file: N=FILE (repeatable)")
         ->allow_extra_args(false);
-    app.add_option("--date", o.date, "the date the programs see, MM-DD-YYYY");
-    app.add_option("--string-space", o.string_space, "the string-space budget in bytes")->check(CLI::Range(0L, 100000000L));
-}
-
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-bool valid_date(const std::string& d) {
-    if (d.size() != 10 || d[2] != '-' || d[5] != '-') return false;
-    for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u})
-        if (d[i] < '0' || d[i] > '9') return false;
-    const int month = std::stoi(d.substr(0, 2)), day = std::stoi(d.substr(3, 2));
-    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+    app.add_option("--date", o.settings.date, "the date the programs see, MM-DD-YYYY (default: TORVALE_DATE, else the system date)");
+    app.add_option("--string-space", o.settings.string_space, "the string-space budget in bytes, 0 to 100000000 (default: TORVALE_STRING_SPACE, else 65535)");
 }
 
 void apply_settings(SharedBlock& b, const RunOptions& o) {
@@ -133,41 +96,6 @@ std::string read_file(const std::string& path) {
     auto bytes = read_at_most(in, max_key_script);
     if (!bytes) throw UsageError(path + ": longer than " + std::to_string(max_key_script) + " bytes, the most a key script may be");
     return std::move(*bytes);
-}
-
-// "-" names standard output for the outputs of a run.
-bool is_stdout(const std::string& path) { return path == "-"; }
-
-// Refuses, before anything runs, an output file that cannot be written: a
-// folder, a file without write permission, or one in a folder that does not
-// exist or cannot be written to. Nothing is created.
-void check_writable(const std::string& option, const fs::path& path) {
-    if (path.empty() || is_stdout(path.string())) return;
-    const auto refuse = [&](const std::string& why) {
-        throw UsageError(option + " " + path.string() + ": cannot be written: " + why);
-    };
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (fs::is_directory(st)) refuse("it is a folder");
-    if (fs::exists(st)) {
-        if (::access(path.c_str(), W_OK) != 0) refuse(std::strerror(errno));
-        return;
-    }
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    if (!fs::is_directory(folder, ec)) refuse("folder " + folder.string() + " does not exist");
-    if (::access(folder.c_str(), W_OK) != 0) refuse("folder " + folder.string() + ": " + std::strerror(errno));
-}
-
-void write_text_file(const std::string& path, const std::string& text) {
-    if (is_stdout(path)) {
-        std::cout << text << std::flush;
-        return;
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error(path + ": cannot be written: " + std::strerror(errno));
-    out << text;
-    out.close();
-    if (!out) throw std::runtime_error(path + ": cannot be written");
 }
 
 std::string screen_text(const Screen& s) {
@@ -217,35 +145,21 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     }
 
     // Check every option before anything runs, so a typing error costs nothing.
-    std::string block_file = o.block_file;
-    if (block_file.empty()) {
-        const char* env = std::getenv("TORVALE_BLOCK");
-        if (env && *env)
-            block_file = env;
-        else if (block_default == BlockDefault::EnvOrStandard)
-            block_file = "TORVALE.BLK";
-    }
+    Settings settings = read_settings(o.settings);
+    std::string block_file = settings.block_file;
+    if (block_file.empty() && block_default == BlockDefault::EnvOrStandard) block_file = "TORVALE.BLK";
     std::optional<PrinterFault> fault;
     if (!o.printer_fault.empty()) {
         fault = parse_printer_fault(o.printer_fault);
         if (!fault) throw UsageError("--printer-fault " + o.printer_fault + ": expected paper@N, timeout@N, fault@N or offline@N");
     }
-    const std::string limit_text = o.printer_limit.empty() ? env_or("TORVALE_PRINTER_LIMIT", "") : o.printer_limit;
-    const std::optional<long> printer_limit = limit_text.empty() ? default_printer_limit : parse_printer_limit(limit_text);
-    if (!printer_limit) throw UsageError("printer limit " + limit_text + ": expected a whole number of bytes, at least 1");
-    MachineSettings settings;
-    settings.date = o.date.empty() ? env_or("TORVALE_DATE", "") : o.date;
-    if (!settings.date.empty() && !valid_date(settings.date))
-        throw UsageError("date " + settings.date + ": expected MM-DD-YYYY");
-    settings.string_space = o.string_space ? *o.string_space : std::stol(env_or("TORVALE_STRING_SPACE", "65535"));
-    settings.drives = drives_from_settings();
 
     check_writable("--screen", o.screen_file);
     check_writable("--attrs", o.attrs_file);
     check_writable("--trace", o.trace_file);
     if (!o.save_file.empty() && !is_stdout(o.save_file)) {
         try {
-            check_writable("--save", resolve_name(settings.drives, o.save_file));
+            check_writable("--save", resolve_name(settings.machine.drives, o.save_file));
         } catch (const RunError& e) {
             throw UsageError("--save " + o.save_file + ": " + describe_failure(e));
         }
@@ -259,8 +173,8 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
 
     SharedBlock block = fresh_block();
     if (!block_file.empty() && fs::exists(block_file)) block = read_block_file(block_file);
-    if (!o.doc_file.empty()) load_document_option(block, settings.drives, o.doc_file, std::cerr);
-    if (o.edit && !o.edit_file.empty()) open_for_editing(block, settings.drives, o.edit_file, std::cerr);
+    if (!o.doc_file.empty()) load_document_option(block, settings.machine.drives, o.doc_file, std::cerr);
+    if (o.edit && !o.edit_file.empty()) open_for_editing(block, settings.machine.drives, o.edit_file, std::cerr);
     apply_settings(block, o);
     for (const auto& g : o.gets) (void)get_field(block, g);  // a bad name is a usage error now, not after the run
 
@@ -271,9 +185,9 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     else
         backend = std::make_unique<ScriptedBackend>(parse_key_script(script));
 
-    auto printer = std::make_unique<Printer>(o.printer.empty() ? env_or("TORVALE_PRINTER", "PRINTER.OUT") : o.printer, fault);
-    printer->set_limit(*printer_limit);
-    Machine m(std::move(block), std::move(backend), std::move(printer), settings, &registry);
+    auto printer = std::make_unique<Printer>(settings.printer, fault);
+    printer->set_limit(settings.printer_limit);
+    Machine m(std::move(block), std::move(backend), std::move(printer), settings.machine, &registry);
     for (const auto& [number, name] : opens) {
         try {
             m.files.open(number, name, FileMode::Input);
@@ -324,7 +238,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     bool saved = true;
     if (!o.save_file.empty()) {
         try {
-            save_document_option(m.block, settings.drives, o.save_file);
+            save_document_option(m.block, settings.machine.drives, o.save_file);
         } catch (const DocumentFileError& e) {
             std::cerr << "torvale: " << e.what() << "\n";
             saved = false;
@@ -361,7 +275,7 @@ template <class Body> int guarded(Body&& body) {
         return body();
     } catch (const std::exception& e) {
         std::cerr << "torvale: " << e.what() << "\n";
-        return is_one_of<BlockFileError, UsageError, FieldAccessError, EscapeError, DocumentFileError, TerminalUnusable>(e)
+        return is_one_of<BlockFileError, UsageError, SettingError, FieldAccessError, EscapeError, DocumentFileError, TerminalUnusable>(e)
                    ? exit_usage
                    : exit_fault;
     }
@@ -419,7 +333,7 @@ int torvale_main(int argc, char** argv) {
             return rc == 0 ? 0 : exit_usage;
         }
         if (show->parsed()) {
-            show_document(doc_file, drives_from_settings(), std::cout, std::cerr,
+            show_document(doc_file, read_settings().machine.drives, std::cout, std::cerr,
                           show_utf8 ? LineText::Utf8 : LineText::Escapes);
             return 0;
         }
@@ -428,9 +342,9 @@ int torvale_main(int argc, char** argv) {
             // The text never replaces the document it is made from.
             std::error_code ec;
             if (!is_stdout(export_out) &&
-                fs::equivalent(resolve_for_reading(drives_from_settings(), export_file), export_out, ec))
+                fs::equivalent(resolve_for_reading(read_settings().machine.drives, export_file), export_out, ec))
                 throw UsageError("--text " + export_out + ": that is the document itself");
-            const std::string text = export_document_text(export_file, drives_from_settings(), std::cerr,
+            const std::string text = export_document_text(export_file, read_settings().machine.drives, std::cerr,
                                                           keep_commands ? KeepCommands::Yes : KeepCommands::No);
             write_text_file(export_out, text);
             return 0;

@@ -1,7 +1,10 @@
 #include "previewer/preview_command.hpp"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +17,9 @@
 #include "host/doc_command.hpp"
 #include "host/editor_defaults.hpp"
 #include "host/messages.hpp"
+#include "host/outputs.hpp"
 #include "host/registry.hpp"
+#include "host/settings.hpp"
 #include "host/hand_off_loop.hpp"
 #include "host/preview_dispatch.hpp"
 #include "preview/installed_printer.hpp"
@@ -44,22 +49,24 @@ struct PreviewFailure : std::runtime_error {
 
 struct Outputs {
     std::string pdf, png_dir, text;
-    std::string profile, pages, paper = "letter", block;
+    std::string profile, pages, paper = "letter";
+    std::optional<std::string> block;  // else TORVALE_BLOCK when that file exists
     double dpi = 100;
     std::optional<int> form_lines;
     std::vector<std::string> sets;  // print only: block fields set after the document is loaded
 };
 
 void add_output_options(CLI::App& app, Outputs& o) {
-    app.add_option("--pdf", o.pdf, "write a PDF, one page a sheet, with selectable text");
+    app.add_option("--pdf", o.pdf, "write a PDF, one page a sheet, with selectable text (- for standard output)");
     app.add_option("--png", o.png_dir, "write one PNG a sheet into this folder (page-0001.png, ...); made if missing");
-    app.add_option("--text", o.text, "write a UTF-8 text preview: 1/10 inch columns, 1/6 inch rows, sheets separated by form feeds");
+    app.add_option("--text", o.text, "write a UTF-8 text preview: 1/10 inch columns, 1/6 inch rows, sheets separated by form feeds (- for standard output)");
     app.add_option("--profile", o.profile, "the printer: " + profile_names() +
                                           "; default: judged from the stream, else the block's printer_type (print: the formatter's printer)");
     app.add_option("--pages", o.pages, "the sheets to draw: A-B, A- (to the end) or A; default all");
     app.add_option("--paper", o.paper, "letter (default) or a4")->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case));
     app.add_option("--dpi", o.dpi, "resolution of the PNG pages (default 100)")->check(CLI::Range(10.0, 600.0));
-    app.add_option("--block", o.block, "a block file whose installed printer set-up (printer type, reverse-feed code, command prefix) applies");
+    app.add_option("--block", o.block, "a block file whose installed printer set-up (printer type, reverse-feed code, command prefix) applies "
+                   "(default: TORVALE_BLOCK when that file exists)");
 }
 
 // "A-B", "A-", "A" as 0-based first and last sheets within `sheets`.
@@ -103,6 +110,13 @@ private:
 };
 
 std::string read_stream(const std::string& path) {
+    if (path == "-") {
+        std::optional<std::string> bytes = read_at_most(std::cin, max_stream_bytes);
+        if (!bytes) throw PreviewFailure("standard input: larger than " + std::to_string(max_stream_bytes / (1024 * 1024)) +
+                                         " MB, more than a printer stream holds");
+        if (std::cin.bad()) throw PreviewFailure("standard input: cannot be read");
+        return std::move(*bytes);
+    }
     try {
         return read_stream_file(path);
     } catch (const StreamReadError& e) {
@@ -119,6 +133,33 @@ const Profile& choose_profile(const Outputs& o, std::string_view stream, std::op
 
 void check_outputs(const Outputs& o) {
     if (o.pdf.empty() && o.png_dir.empty() && o.text.empty()) throw PreviewFailure("nothing to write: give --pdf, --png or --text");
+    if (o.pdf == "-" && o.text == "-") throw PreviewFailure("--pdf - and --text -: only one output can go to standard output");
+    if (o.png_dir == "-") throw PreviewFailure("--png -: PNG pages go into a folder, not to standard output");
+    check_writable("--pdf", o.pdf);
+    check_writable("--text", o.text);
+    check_writable_folder("--png", o.png_dir);
+}
+
+// The block whose installed printer set-up applies: --block, else the
+// TORVALE_BLOCK file when there is one, else none.
+std::optional<SharedBlock> installed_block(const Outputs& o, const Settings& settings) {
+    if (o.block) return read_block_file(*o.block);
+    std::error_code ec;
+    if (!settings.block_file.empty() && fs::exists(settings.block_file, ec)) return read_block_file(settings.block_file);
+    return std::nullopt;
+}
+
+// A PDF for standard output is drawn into a temporary first (the drawing
+// needs a file), then copied out whole.
+void write_pdf_output(const Printout& p, int first, int last, const std::string& pdf, const RenderOptions& ro,
+                      const std::function<void(int, int)>& progress) {
+    if (pdf != "-") return write_pdf(p, first, last, pdf, ro, progress);
+    const TemporaryFile temp("torvale-pdf");
+    write_pdf(p, first, last, temp.path().string(), ro, progress);
+    std::ifstream in(temp.path(), std::ios::binary);
+    std::cout << in.rdbuf();
+    std::cout.flush();
+    if (!std::cout) throw PreviewFailure(std::string("standard output: cannot be written: ") + std::strerror(errno));
 }
 
 // Draws the printout into every output asked for.
@@ -138,10 +179,15 @@ int render_outputs(const Printout& p, const Profile& profile, const Outputs& o, 
     ro.paper = o.paper == "a4" || o.paper == "A4" ? Paper::A4 : Paper::Letter;
     ro.home_offset = home_offset_for(profile);
     ro.dpi = o.dpi;
-    if (!o.text.empty()) write_whole_file(o.text, text_preview(p, first, last));
+    if (o.text == "-") {
+        std::cout << text_preview(p, first, last) << std::flush;
+        if (!std::cout) throw PreviewFailure(std::string("standard output: cannot be written: ") + std::strerror(errno));
+    } else if (!o.text.empty()) {
+        write_whole_file(o.text, text_preview(p, first, last));
+    }
     if (!o.pdf.empty()) {
-        ProgressLine progress(std::string(what) + " to " + o.pdf);
-        write_pdf(p, first, last, o.pdf, ro, std::ref(progress));
+        ProgressLine progress(std::string(what) + " to " + (o.pdf == "-" ? "standard output" : o.pdf));
+        write_pdf_output(p, first, last, o.pdf, ro, std::ref(progress));
     }
     if (!o.png_dir.empty()) {
         std::error_code ec;
@@ -162,8 +208,9 @@ int render_outputs(const Printout& p, const Profile& profile, const Outputs& o, 
 
 int run_preview(const std::string& stream_file, const Outputs& o) {
     check_outputs(o);
+    const Settings settings = read_settings();
     InstalledPrinter installed;
-    if (!o.block.empty()) installed = installed_from(read_block_file(o.block));
+    if (const std::optional<SharedBlock> b = installed_block(o, settings)) installed = installed_from(*b);
     if (o.form_lines) installed.model.form_length = *o.form_lines * line_feed;
     const std::string stream = read_stream(stream_file);
     const Profile& profile = choose_profile(o, stream, installed.printer_type);
@@ -209,8 +256,9 @@ private:
 
 // The outputs with their names made absolute, for a run in another folder.
 Outputs absolute(Outputs o) {
-    for (std::string* name : {&o.pdf, &o.png_dir, &o.text, &o.block})
-        if (!name->empty()) *name = fs::absolute(*name).string();
+    for (std::string* name : {&o.pdf, &o.png_dir, &o.text})
+        if (!name->empty() && *name != "-") *name = fs::absolute(*name).string();
+    if (o.block) o.block = fs::absolute(*o.block).string();
     return o;
 }
 
@@ -219,19 +267,18 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     const Outputs o = absolute(given);
     const Registry registry;
     if (!registry.find(program)) throw PreviewFailure("--program " + program + ": no such print formatter");
-    SharedBlock block = o.block.empty() ? fresh_block() : read_block_file(o.block);
-    MachineSettings settings;
-    const auto env = [](const char* name) {
-        const char* v = std::getenv(name);
-        return std::string(v ? v : "");
-    };
-    settings.drives.drives = {env("TORVALE_DRIVE_A"), env("TORVALE_DRIVE_B"), env("TORVALE_DRIVE_C")};
-    settings.date = env("TORVALE_DATE");
+    Settings settings = read_settings();
+    if (!settings.block_file.empty()) settings.block_file = fs::absolute(settings.block_file).string();
+    SharedBlock block = installed_block(o, settings).value_or(fresh_block());
     // Files the document names (a footnote file, linked files, insert files)
-    // are looked up beside it, as when the editor works in its folder.
-    const fs::path doc_path = fs::absolute(doc);
+    // are looked up beside it, as when the editor works in its folder. A bare
+    // name not in the current folder is the installed sample of that name.
+    const fs::path doc_path = fs::absolute(resolve_for_reading(settings.machine.drives, doc));
+    if (!settings.machine.drives.data_folder.empty()) settings.machine.drives.data_folder = fs::absolute(settings.machine.drives.data_folder);
+    for (fs::path& drive : settings.machine.drives.drives)
+        if (!drive.empty()) drive = fs::absolute(drive);
     CurrentFolder in_folder(doc_path.parent_path());
-    load_document_option(block, settings.drives, doc_path.filename().string(), std::cerr);
+    load_document_option(block, settings.machine.drives, doc_path.filename().string(), std::cerr);
     for (const std::string& set : o.sets) {
         const auto eq = set.find('=');
         if (eq == std::string::npos) throw PreviewFailure("--set " + set + ": expected NAME=VALUE");
@@ -249,8 +296,9 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     if (o.form_lines) installed.model.form_length = *o.form_lines * line_feed;
 
     const TemporaryFile capture("torvale-print");  // stands in for the printer
-    Machine m(std::move(block), std::make_unique<AnsweringBackend>(), std::make_unique<Printer>(capture.path().string(), std::nullopt), settings,
-              &registry);
+    auto printer = std::make_unique<Printer>(capture.path().string(), std::nullopt);
+    printer->set_limit(settings.printer_limit);
+    Machine m(std::move(block), std::make_unique<AnsweringBackend>(), std::move(printer), settings.machine, &registry);
     std::ostringstream trace;
     const RunResult result = follow_hand_offs(m, registry, program, &trace);
     m.printer->finish();
@@ -280,7 +328,7 @@ int preview_main(int argc, char** argv) {
     if (sub == "preview") {
         app.description("torvale preview: draws a printer byte stream as the printer would have printed it");
         app.name("torvale preview");
-        app.add_option("STREAM", input, "the printer byte stream (what --printer received, e.g. PRINTER.OUT)")->required();
+        app.add_option("STREAM", input, "the printer byte stream (what --printer received, e.g. PRINTER.OUT; - for standard input)")->required();
     } else {
         app.description("torvale print: prints a document file without any dialogue into memory and draws the printout");
         app.name("torvale print");
@@ -308,7 +356,7 @@ int preview_main(int argc, char** argv) {
         return sub == "preview" ? run_preview(input, o) : run_print(input, program, o);
     } catch (const std::exception& e) {
         const bool refused =
-            is_one_of<PreviewFailure, RenderError, TemporaryFileError, BlockFileError, DocumentFileError, FieldAccessError, EscapeError>(e);
+            is_one_of<PreviewFailure, UsageError, SettingError, RenderError, TemporaryFileError, BlockFileError, DocumentFileError, FieldAccessError, EscapeError>(e);
         std::cerr << "torvale " << sub << ": " << (refused ? "" : "internal fault: ") << e.what() << "\n";
         return refused ? exit_bad : exit_internal;
     }

@@ -241,7 +241,7 @@ TEST(PreviewRun, RefusalsSayWhyAndLeaveNoTornFile) {
         {{"P.OUT", "--text", "x.txt", "--pages", "2"}, "--pages 2: the printout has 1 sheet"},
         {{"P.OUT", "--pdf", "P.OUT/x.pdf"}, "P.OUT/x.pdf"},
         {{"P.OUT", "--text", "P.OUT/x.txt"}, "P.OUT/x.txt: cannot be written"},
-        {{"P.OUT", "--png", "P.OUT"}, "P.OUT: is not a folder that can be made"},
+        {{"P.OUT", "--png", "P.OUT"}, "--png P.OUT: cannot be written: it is not a folder"},
     };
     for (const Case& c : cases) {
         const TorvaleRun r = preview(dir, c.args);
