@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <algorithm>
 
 #include "preview/installed_printer.hpp"
 #include "preview/printer_model.hpp"
@@ -82,9 +83,17 @@ int exec_preview_program(int argc, char** argv) {
 }
 
 int draw_stream_pdf(const std::string& stream, const SharedBlock& b, const std::string& pdf) {
+    draw_stream(stream, b, {"--pdf", pdf});
+    return sheets_of(stream, b);
+}
+
+void draw_stream(const std::string& stream, const SharedBlock& b, const std::vector<std::string>& outputs) {
     const TemporaryBlock block(b);
     const std::string program = preview_program().string();
-    std::vector<std::string> words = {program, "preview", stream, "--pdf", pdf, "--block", block.path().string()};
+    std::vector<std::string> words = {program, "preview", stream, "--block", block.path().string()};
+    words.insert(words.end(), outputs.begin(), outputs.end());
+    // Output to standard output ("-") goes to ours.
+    const bool to_stdout = std::find(outputs.begin(), outputs.end(), "-") != outputs.end();
     std::vector<char*> args;
     for (std::string& w : words) args.push_back(w.data());
     args.push_back(nullptr);
@@ -97,7 +106,7 @@ int draw_stream_pdf(const std::string& stream, const SharedBlock& b, const std::
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (!to_stdout) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, write_end.fd, 2);
     pid_t pid = 0;
     const int started = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
@@ -126,7 +135,6 @@ int draw_stream_pdf(const std::string& stream, const SharedBlock& b, const std::
         if (why.empty()) why = WIFEXITED(status) ? "the preview ended with status " + std::to_string(WEXITSTATUS(status)) : "the preview was stopped";
         throw std::runtime_error(why);
     }
-    return sheets_of(stream, b);
 }
 
 }  // namespace tv

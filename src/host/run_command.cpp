@@ -17,6 +17,8 @@
 #include "host/doc_command.hpp"
 #include "host/edit_command.hpp"
 #include "host/messages.hpp"
+#include "host/job_commands.hpp"
+#include "host/preview_dispatch.hpp"
 #include "host/outputs.hpp"
 #include "host/editor_defaults.hpp"
 #include "host/settings.hpp"
@@ -25,6 +27,7 @@
 #include "shared/base/escapes.hpp"
 #include "shared/block/field_access.hpp"
 #include "shared/io/files.hpp"
+#include "shared/base/safe_write.hpp"
 #include "shared/console/scripted_backend.hpp"
 #include "terminal/terminal_backend.hpp"
 
@@ -134,8 +137,17 @@ std::pair<int, std::string> parse_open(const std::string& text) {
     return {number, text.substr(eq + 1)};
 }
 
+// What a job's step adds to a run: the drive and file mapping it needs, and
+// where the final screen and block go.
+struct RunExtras {
+    std::optional<std::string> drive_c;
+    std::vector<std::pair<std::string, fs::path>> read_aliases;
+    Screen* final_screen = nullptr;
+    SharedBlock* final_block = nullptr;
+};
+
 // Runs one program on a block as the options say; returns the exit status.
-int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_editor) {
+int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_editor, const RunExtras& extras = {}) {
     const Registry registry;
     if (!o.edit && !registry.find(o.program)) {
         std::string names;
@@ -146,6 +158,8 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
 
     // Check every option before anything runs, so a typing error costs nothing.
     Settings settings = read_settings(o.settings);
+    if (extras.drive_c) settings.machine.drives.drives[2] = *extras.drive_c;
+    settings.machine.drives.read_aliases = extras.read_aliases;
     std::string block_file = settings.block_file;
     if (block_file.empty() && block_default == BlockDefault::EnvOrStandard) block_file = "TORVALE.BLK";
     std::optional<PrinterFault> fault;
@@ -208,6 +222,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     RunResult result = o.edit ? run_edit_session(m, registry, trace) : follow_hand_offs(m, registry, o.program, trace);
     m.console.present();
     const Screen final_screen = m.console.screen();
+    if (extras.final_screen) *extras.final_screen = final_screen;
     // Leave the terminal before anything is printed on it.
     m.console = Console(std::make_unique<ScriptedBackend>());
 
@@ -245,6 +260,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         }
     }
     for (const auto& g : o.gets) std::cout << g << "=" << get_field(m.block, g) << "\n";
+    if (extras.final_block) *extras.final_block = m.block;
     if (result.outcome == RunOutcome::Ended && !result.message.empty())
         std::cerr << "torvale: " << result.message << "\n";
     if (result.outcome == RunOutcome::KeysExhausted && !o.keys && !o.keys_file && !interactive)
@@ -267,6 +283,87 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     if (!saved) return exit_usage;
     if (result.outcome == RunOutcome::Editor && !m.failures.empty()) return exit_after_failure;
     return exit_status(result.outcome);
+}
+
+// The words the word count shows on row 25 (from column 54).
+std::optional<long> shown_word_count(const Screen& s) {
+    std::string digits;
+    for (int c = 54; c <= screen_cols; ++c) {
+        const char ch = static_cast<char>(s.at(screen_rows, c).ch);
+        if (ch >= '0' && ch <= '9')
+            digits += ch;
+        else if (!digits.empty())
+            break;
+    }
+    if (digits.empty()) return std::nullopt;
+    return std::stol(digits);
+}
+
+// Runs a job's steps on one block (a temporary block file between them),
+// then draws or reports what it asks for.
+int run_job(const Job& job, const SettingOptions& given) {
+    check_writable("--pdf", job.pdf);
+    check_writable("--text-preview", job.text_preview);
+    if (job.pdf == "-" && job.text_preview == "-") throw UsageError("--pdf - and --text-preview -: only one output can go to standard output");
+    if (job.drive_c) {
+        std::error_code ec;
+        fs::create_directories(*job.drive_c, ec);
+        if (!fs::is_directory(*job.drive_c, ec))
+            throw UsageError("--out " + *job.drive_c + ": cannot be made a folder" + (ec ? ": " + ec.message() : ""));
+    }
+    TemporaryFile block("torvale-job");
+    fs::remove(block.path());  // the first step starts on a fresh block
+    const bool drawn = !job.pdf.empty() || !job.text_preview.empty();
+    std::optional<TemporaryFile> capture;
+    if (drawn) capture.emplace("torvale-job-printer");
+    Screen last_screen;
+    SharedBlock last_block;
+    for (std::size_t i = 0; i < job.steps.size(); ++i) {
+        const JobStep& step = job.steps[i];
+        RunOptions o;
+        o.settings = given;
+        o.settings.block = block.path().string();
+        if (drawn)
+            o.settings.printer = capture->path().string();
+        else if (!job.printer.empty())
+            o.settings.printer = job.printer;
+        o.program = step.program;
+        o.doc_file = step.doc;
+        o.request = step.request;
+        o.function = step.function;
+        o.file_name = step.file_name;
+        o.sets = step.sets;
+        o.opens = step.opens;
+        o.keys = step.keys;
+        o.save_file = step.save;
+        RunExtras extras;
+        extras.drive_c = job.drive_c;
+        extras.read_aliases = job.read_aliases;
+        extras.final_screen = &last_screen;
+        extras.final_block = &last_block;
+        const int status = run_with_options(o, BlockDefault::None, false, extras);
+        if (status == exit_keys_ran_out) {
+            std::cerr << "torvale: " << step.program << " asked a question the job has no answer for\n";
+            return status;
+        }
+        if (status != exit_editor) return status;
+    }
+    if (job.report == JobReport::WordCount) {
+        const std::optional<long> words = shown_word_count(last_screen);
+        if (!words) throw std::runtime_error("the word count did not show a number");
+        std::cout << *words << "\n";
+    }
+    if (drawn) {
+        std::vector<std::string> outputs;
+        if (!job.pdf.empty()) outputs.insert(outputs.end(), {"--pdf", job.pdf});
+        if (!job.text_preview.empty()) outputs.insert(outputs.end(), {"--text", job.text_preview});
+        try {
+            draw_stream(capture->path().string(), last_block, outputs);
+        } catch (const std::runtime_error& e) {
+            throw UsageError(std::string("drawing the printout: ") + e.what());
+        }
+    }
+    return exit_editor;
 }
 
 // Runs a CLI11 app, mapping every failure to a one-line message and status 2.
@@ -325,6 +422,12 @@ int torvale_main(int argc, char** argv) {
         "end, control characters and soft hyphens are left out (a soft hyphen that ends a line shows as \"-\"), a\n"
         "fixed blank is a blank. Lines starting with \"/\" or with character 247 are left out unless --keep-commands.\n"
         "Exit status: 0 written; 2 bad usage, a file that cannot be read, or an output that cannot be written.");
+    JobOptions job_options;
+    const auto jobs = add_job_commands(app, job_options);
+    for (const auto& [name, command] : jobs) {
+        command->add_option("--date", o.settings.date, "the date the programs see, MM-DD-YYYY (default: TORVALE_DATE, else the system date)");
+        command->add_option("--string-space", o.settings.string_space, "the string-space budget in bytes (default: TORVALE_STRING_SPACE, else 65535)");
+    }
     return guarded([&] {
         try {
             app.parse(argc, argv);
@@ -332,6 +435,12 @@ int torvale_main(int argc, char** argv) {
             const int rc = app.exit(e);
             return rc == 0 ? 0 : exit_usage;
         }
+        for (const auto& [name, command] : jobs)
+            if (command->parsed()) {
+                SettingOptions given = o.settings;
+                if (!job_options.printer.empty()) given.printer = job_options.printer;
+                return run_job(build_job(name, job_options, read_settings(given).machine.drives), given);
+            }
         if (show->parsed()) {
             show_document(doc_file, read_settings().machine.drives, std::cout, std::cerr,
                           show_utf8 ? LineText::Utf8 : LineText::Escapes);
