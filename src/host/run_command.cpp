@@ -144,6 +144,7 @@ struct RunExtras {
     std::vector<std::pair<std::string, fs::path>> read_aliases;
     Screen* final_screen = nullptr;
     SharedBlock* final_block = nullptr;
+    bool* failed = nullptr;  // set when a program's job ended on a run-time failure
 };
 
 // Runs one program on a block as the options say; returns the exit status.
@@ -237,6 +238,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         return exit_fault;
     }
     for (const auto& f : m.failures) std::cerr << failure_line(f) << "\n";
+    if (extras.failed) *extras.failed = !m.failures.empty();
     if (!printer_problem.empty()) std::cerr << "torvale: printer: " << printer_problem << "\n";
     if (!o.screen_file.empty()) write_text_file(o.screen_file, screen_text(final_screen));
     if (!o.attrs_file.empty()) write_text_file(o.attrs_file, attrs_text(final_screen));
@@ -302,6 +304,7 @@ std::optional<long> shown_word_count(const Screen& s) {
 // Runs a job's steps on one block (a temporary block file between them),
 // then draws or reports what it asks for.
 int run_job(const Job& job, const SettingOptions& given) {
+    if (!job.steps.empty()) check_writable("--out", job.steps.back().save);
     check_writable("--pdf", job.pdf);
     check_writable("--text-preview", job.text_preview);
     if (job.pdf == "-" && job.text_preview == "-") throw UsageError("--pdf - and --text-preview -: only one output can go to standard output");
@@ -341,7 +344,11 @@ int run_job(const Job& job, const SettingOptions& given) {
         extras.read_aliases = job.read_aliases;
         extras.final_screen = &last_screen;
         extras.final_block = &last_block;
+        bool failed = false;
+        extras.failed = &failed;
         const int status = run_with_options(o, BlockDefault::None, false, extras);
+        // The error screen waits for a key the job does not give: the failure is the job's end.
+        if (failed && (status == exit_keys_ran_out || status == exit_after_failure)) return exit_after_failure;
         if (status == exit_keys_ran_out) {
             std::cerr << "torvale: " << step.program << " asked a question the job has no answer for\n";
             return status;
