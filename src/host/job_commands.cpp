@@ -142,8 +142,9 @@ Job format_job(const JobOptions& o, const DriveMap& drives) {
     return job;
 }
 
-Job merge_job(const JobOptions& o, const DriveMap& drives) {
-    if (o.files.size() != 2) throw UsageError("merge: give the form letter and the data file");
+Job merge_job(const JobOptions& given, const DriveMap& drives) {
+    JobOptions o = given;
+    o.files = {given.form, given.data};
     Job job;
     JobStep step;
     step.program = "propprint";
@@ -245,9 +246,8 @@ std::vector<std::pair<std::string, CLI::App*>> add_job_commands(CLI::App& app, J
     };
 
     CLI::App* merge = add("merge", "mail merge: print the form letter once for every record of the data file");
-    merge->add_option("FORM", o.files, "the form letter, then the data file (one record a line, fields separated by commas)")
-        ->expected(2)
-        ->required();
+    merge->add_option("FORM", o.form, "the form letter")->required();
+    merge->add_option("DATA", o.data, "the data file: one record a line, fields separated by commas")->required();
     merge->add_option("--names", o.names, "the data file's fields, in order: a,b,c (the letter writes them [a], [b], ...)")->required();
     merge->add_option("--var", o.vars,
                       "the value of one of the letter's own variables: NAME=VALUE; a prompted one ([*NAME]) may be given "

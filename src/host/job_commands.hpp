@@ -48,7 +48,8 @@ struct Job {
 
 // The options of every job command, as parsed.
 struct JobOptions {
-    std::vector<std::string> files;  // DOC... or FORM DATA or FILE
+    std::vector<std::string> files;  // DOC... or FILE
+    std::string form, data;           // merge
     std::string out;
     std::string names;                // merge: a,b,c
     std::vector<std::string> vars;    // merge: NAME=VALUE

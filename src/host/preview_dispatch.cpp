@@ -56,14 +56,6 @@ int sheets_of(const std::string& stream_file, const SharedBlock& b) {
 
 bool is_preview_command(std::string_view word) { return word == "preview" || word == "print"; }
 
-bool is_help_word(std::string_view word) { return word == "--help" || word == "-h"; }
-
-void list_preview_commands() {
-    std::cout << "\nAlso:\n"
-                 "  preview                     draw a printer byte stream as PDF, PNG pages or text (torvale preview --help)\n"
-                 "  print                       print a document file without dialogue and draw it (torvale print --help)\n";
-}
-
 fs::path preview_program() {
     if (const char* named = std::getenv("TORVALE_PREVIEW_PROGRAM"); named && *named) return named;
     std::error_code ec;
@@ -77,7 +69,7 @@ int exec_preview_program(int argc, char** argv) {
     args.push_back(nullptr);
     std::cout.flush();
     ::execv(program.c_str(), args.data());
-    std::cerr << "torvale " << argv[1] << ": " << program.string() << " cannot be started: " << std::strerror(errno)
+    std::cerr << "torvale: " << argv[1] << ": " << program.string() << " cannot be started: " << std::strerror(errno)
               << " (it is built and installed beside torvale)\n";
     return 2;
 }
@@ -131,7 +123,7 @@ void draw_stream(const std::string& stream, const SharedBlock& b, const std::vec
         // The last line the child wrote says why, without its own name.
         while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
         std::string why = said.substr(said.rfind('\n') == std::string::npos ? 0 : said.rfind('\n') + 1);
-        if (const auto colon = why.find(": "); why.rfind("torvale preview", 0) == 0 && colon != std::string::npos) why.erase(0, colon + 2);
+        if (why.rfind("torvale: preview: ", 0) == 0) why.erase(0, std::string_view("torvale: preview: ").size());
         if (why.empty()) why = WIFEXITED(status) ? "the preview ended with status " + std::to_string(WEXITSTATUS(status)) : "the preview was stopped";
         throw std::runtime_error(why);
     }

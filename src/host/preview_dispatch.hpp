@@ -15,9 +15,6 @@ namespace tv {
 
 // True for the subcommands torvale-preview carries out.
 bool is_preview_command(std::string_view word);
-// "--help" or "-h"; after the main help, list_preview_commands() names ours.
-bool is_help_word(std::string_view word);
-void list_preview_commands();
 
 // torvale-preview beside this program (TORVALE_PREVIEW_PROGRAM names another).
 std::filesystem::path preview_program();

@@ -17,6 +17,7 @@
 #include "host/doc_command.hpp"
 #include "host/edit_command.hpp"
 #include "host/messages.hpp"
+#include "host/cli_errors.hpp"
 #include "host/job_commands.hpp"
 #include "host/preview_dispatch.hpp"
 #include "host/outputs.hpp"
@@ -389,7 +390,7 @@ template <class Body> int guarded(Body&& body) {
 
 int torvale_main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);  // a printer command that exits is a printer fault, not our death
-    CLI::App app{"torvale: runs the suite's programs on a shared block, standing in for the editor"};
+    CLI::App app{"torvale: runs the suite's programs on a shared block, standing in for the editor", "torvale"};
     app.require_subcommand(1);
     app.set_version_flag("--version", version_text());
     app.footer("Run 'torvale run --help' for the programs and their jobs.\n" + std::string(exit_status_text));
@@ -406,6 +407,10 @@ int torvale_main(int argc, char** argv) {
     edit->footer(std::string("Keys: see the README (F1 on the screen shows the key strip). Without --keys on a terminal\n"
                              "the editor runs interactively; the scripted options work as for torvale run.\n") +
                  exit_status_text);
+    // Carried out by torvale-preview (main() hands them over before parsing);
+    // named here for --help and for the nearest-subcommand hint.
+    app.add_subcommand("preview", "draw a printer byte stream as PDF, PNG pages or text (torvale preview --help)")->allow_extras();
+    app.add_subcommand("print", "print a document file without dialogue and draw it (torvale print --help)")->allow_extras();
     CLI::App* doc = app.add_subcommand("doc", "read document files");
     doc->require_subcommand(1);
     std::string doc_file;
@@ -439,8 +444,7 @@ int torvale_main(int argc, char** argv) {
         try {
             app.parse(argc, argv);
         } catch (const CLI::ParseError& e) {
-            const int rc = app.exit(e);
-            return rc == 0 ? 0 : exit_usage;
+            return report_parse_error(app, e, argc, argv, app.get_name());
         }
         for (const auto& [name, command] : jobs)
             if (command->parsed()) {
@@ -477,6 +481,7 @@ int deliverable_main(std::string_view program, int argc, char** argv) {
     CLI::App app{(entry ? program_description(*entry) : std::string(program) + "\n") +
                  "It reads the block file (--block, else TORVALE_BLOCK, else TORVALE.BLK), runs, follows hand-offs and\n"
                  "returns to the editor, starting TORVALE.EXE or TORVALE beside it or on PATH when there is one."};
+    app.name(std::string(program));
     app.set_version_flag("--version", version_text());
     app.footer(exit_status_text);
     RunOptions o;
@@ -486,8 +491,7 @@ int deliverable_main(std::string_view program, int argc, char** argv) {
         try {
             app.parse(argc, argv);
         } catch (const CLI::ParseError& e) {
-            const int rc = app.exit(e);
-            return rc == 0 ? 0 : exit_usage;
+            return report_parse_error(app, e, argc, argv, app.get_name());
         }
         return run_with_options(o, BlockDefault::EnvOrStandard, true);
     });

@@ -17,6 +17,7 @@
 #include "host/doc_command.hpp"
 #include "host/editor_defaults.hpp"
 #include "host/messages.hpp"
+#include "host/cli_errors.hpp"
 #include "host/outputs.hpp"
 #include "host/registry.hpp"
 #include "host/settings.hpp"
@@ -302,7 +303,14 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     std::ostringstream trace;
     const RunResult result = follow_hand_offs(m, registry, program, &trace);
     m.printer->finish();
-    if (trace.str().find("TORVALEX") != std::string::npos) {
+    if (trace.str().find("TORVALEX") != std::string::npos || !m.failures.empty()) {
+        // The failure as the run reports it: the file, the system's reason, the number.
+        if (!m.failures.empty()) {
+            const JobFailure& f = m.failures.front();
+            std::string what = f.detail.empty() ? doc : f.detail;
+            std::string words = f.reason.empty() ? error_screen_words(f.number) : f.reason;
+            throw PreviewFailure(what + ": " + (words.empty() ? "run-time error" : words) + " (error " + std::to_string(f.number) + ")");
+        }
         const std::string words = error_screen_words(m.block.error_number);
         throw PreviewFailure(doc + ": printing failed with run-time error " + std::to_string(m.block.error_number) +
                              (words.empty() ? "" : " (" + words + ")"));
@@ -346,8 +354,7 @@ int preview_main(int argc, char** argv) {
     try {
         app.parse(argc - 1, argv + 1);
     } catch (const CLI::ParseError& e) {
-        const int rc = app.exit(e);
-        return rc == 0 ? exit_ok : exit_bad;
+        return report_parse_error(app, e, argc - 1, argv + 1, "torvale " + sub);
     }
     struct Release {
         ~Release() { release_font_caches(); }
@@ -357,7 +364,7 @@ int preview_main(int argc, char** argv) {
     } catch (const std::exception& e) {
         const bool refused =
             is_one_of<PreviewFailure, UsageError, SettingError, RenderError, TemporaryFileError, BlockFileError, DocumentFileError, FieldAccessError, EscapeError>(e);
-        std::cerr << "torvale " << sub << ": " << (refused ? "" : "internal fault: ") << e.what() << "\n";
+        std::cerr << "torvale: " << sub << ": " << (refused ? "" : "internal fault: ") << e.what() << "\n";
         return refused ? exit_bad : exit_internal;
     }
 }

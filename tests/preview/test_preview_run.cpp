@@ -328,7 +328,7 @@ TEST(PrintRun, PrintsWithoutDialogueAndSaysWhatFailed) {
     dir.write("FN.QV", "/FOOTNOTE [MISSING.DOC]\xFE" "10\xFE" "60\xFE" "0\xFE\xFF>2>10>1>0>1>54>60>6>0>66>\r\ntext\r\n");
     r = run_torvale(dir, {"print", "FN.QV", "--pdf", "x.pdf"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("FN.QV: printing failed with run-time error 53 (FILE NOT FOUND)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("torvale: print: MISSING.DOC: No such file or directory (error 53)"), std::string::npos) << r.err;
     // Block fields set after loading: here the first page number, which the report's header shows.
     const fs::path report = fs::path(TV_SOURCE_DIR) / "examples" / "docs" / "REPORT.QV";
     r = run_torvale(dir, {"print", report.string(), "--text", "seven.txt", "--set", "first_page_number=7"});
