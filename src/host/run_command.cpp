@@ -188,7 +188,8 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     if (o.keys_file) script += read_file(*o.keys_file);
 
     SharedBlock block = fresh_block();
-    if (!block_file.empty() && fs::exists(block_file)) block = read_block_file(block_file);
+    std::optional<std::string> block_as_read;  // the file's bytes, so that an unchanged block is not written again
+    if (!block_file.empty() && fs::exists(block_file)) block = read_block_file(block_file, &block_as_read.emplace());
     if (!o.doc_file.empty()) load_document_option(block, settings.machine.drives, o.doc_file, std::cerr);
     if (o.edit && !o.edit_file.empty()) open_for_editing(block, settings.machine.drives, o.edit_file, std::cerr);
     apply_settings(block, o);
@@ -248,7 +249,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     std::optional<BlockFileError> block_problem;
     if (!block_file.empty()) {
         try {
-            write_block_file(block_file, m.block);
+            write_block_file(block_file, m.block, block_as_read ? &*block_as_read : nullptr);
         } catch (const BlockFileError& e) {
             block_problem = e;
         }
@@ -374,18 +375,6 @@ int run_job(const Job& job, const SettingOptions& given) {
     return exit_editor;
 }
 
-// Runs a CLI11 app, mapping every failure to a one-line message and status 2.
-template <class Body> int guarded(Body&& body) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        std::cerr << "torvale: " << e.what() << "\n";
-        return is_one_of<BlockFileError, UsageError, SettingError, FieldAccessError, EscapeError, DocumentFileError, TerminalUnusable>(e)
-                   ? exit_usage
-                   : exit_fault;
-    }
-}
-
 }  // namespace
 
 int torvale_main(int argc, char** argv) {
@@ -440,7 +429,7 @@ int torvale_main(int argc, char** argv) {
         command->add_option("--date", o.settings.date, "the date the programs see, MM-DD-YYYY (default: TORVALE_DATE, else the system date)");
         command->add_option("--string-space", o.settings.string_space, "the string-space budget in bytes (default: TORVALE_STRING_SPACE, else 65535)");
     }
-    return guarded([&] {
+    return guarded("torvale", [&] {
         try {
             app.parse(argc, argv);
         } catch (const CLI::ParseError& e) {
@@ -471,7 +460,7 @@ int torvale_main(int argc, char** argv) {
         }
         o.edit = edit->parsed();
         return run_with_options(o, BlockDefault::None, false);
-    });
+    }, std::cerr);
 }
 
 int deliverable_main(std::string_view program, int argc, char** argv) {
@@ -487,14 +476,14 @@ int deliverable_main(std::string_view program, int argc, char** argv) {
     RunOptions o;
     o.program = std::string(program);
     add_run_options(app, o);
-    return guarded([&] {
+    return guarded("torvale", [&] {
         try {
             app.parse(argc, argv);
         } catch (const CLI::ParseError& e) {
             return report_parse_error(app, e, argc, argv, app.get_name());
         }
         return run_with_options(o, BlockDefault::EnvOrStandard, true);
-    });
+    }, std::cerr);
 }
 
 }  // namespace tv

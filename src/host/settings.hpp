@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "shared/base/errors.hpp"
 #include "shared/io/files.hpp"
 #include "shared/runtime.hpp"
 
@@ -18,8 +19,8 @@ namespace tv {
 
 // A value the user gave (an option or a setting) that cannot be used; the
 // message names where it came from. Commands report it with status 2.
-struct SettingError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct SettingError : UserError {
+    using UserError::UserError;
 };
 
 // What the command line gave for the values that have a setting behind them
