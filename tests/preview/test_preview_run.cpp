@@ -233,7 +233,7 @@ TEST(PreviewRun, RefusalsSayWhyAndLeaveNoTornFile) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{"MISSING.OUT", "--pdf", "x.pdf"}, "MISSING.OUT: cannot be read: no such file"},
+        {{"MISSING.OUT", "--pdf", "x.pdf"}, "MISSING.OUT: cannot be read: No such file or directory"},
         {{"/dev/zero", "--text", "x.txt"}, "/dev/zero: larger than 256 MB, more than a printer stream holds"},
         {{"P.OUT", "--pdf", "x.pdf", "--profile", "laser"}, "--profile laser: unknown profile; known: daisy (DRIVER1), dotmatrix (DRIVER2)"},
         {{"P.OUT"}, "nothing to write: give --pdf, --png or --text"},
