@@ -11,6 +11,12 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATA
         FILES_MATCHING PATTERN "*.QV" PATTERN "*.DOC" PATTERN "*.TXT" PATTERN "*.md"
         PATTERN "CMakeFiles" EXCLUDE)
 
+# The sample book's files also beside the others, so that the index and the
+# table of contents of the README run by bare names from any folder.
+install(FILES ${CMAKE_BINARY_DIR}/examples/book/CHAPTER1.DOC ${CMAKE_BINARY_DIR}/examples/book/CHAPTER2.DOC
+              ${CMAKE_BINARY_DIR}/examples/book/INDEX.QV
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/torvale)
+
 install(FILES ${CMAKE_SOURCE_DIR}/scripts/torvale-completion.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME torvale)
 
