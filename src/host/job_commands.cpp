@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "host/editor_defaults.hpp"
 #include "host/messages.hpp"
 #include "print/merge_engine.hpp"
+#include "shared/base/safe_write.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;
@@ -146,6 +149,20 @@ Job merge_job(const JobOptions& given, const DriveMap& drives) {
     JobOptions o = given;
     o.files = {given.form, given.data};
     Job job;
+    if (o.csv) {
+        // The CSV becomes a comma file in a temporary the run opens.
+        std::ifstream in(resolve_for_reading(drives, o.data), std::ios::binary);
+        if (!in) throw UsageError(o.data + ": cannot be read: " + std::strerror(errno));
+        std::ostringstream text;
+        text << in.rdbuf();
+        const CommaFile converted = comma_file_from_csv(text.str(), o.data);
+        auto temp = std::make_shared<TemporaryFile>("torvale-merge-data");
+        write_file_safely(temp->path(), converted.bytes);
+        if (o.names.empty())
+            for (const auto& n : converted.names) o.names += (o.names.empty() ? "" : ",") + n;
+        o.files[1] = temp->path().string();
+        job.keep = temp;
+    }
     JobStep step;
     step.program = "propprint";
     step.doc = o.files[0];
@@ -221,6 +238,73 @@ Job merge_job(const JobOptions& given, const DriveMap& drives) {
 
 }  // namespace
 
+CommaFile comma_file_from_csv(const std::string& csv, const std::string& file_name) {
+    // The rows, fields unquoted ("" inside quotes is one ").
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false, any = false;
+    int line = 1;
+    const auto refuse = [&](const std::string& why) {
+        throw UsageError(file_name + ": row " + std::to_string(rows.size() + 1) + " (line " + std::to_string(line) + "): " + why);
+    };
+    const auto end_row = [&] {
+        row.push_back(field);
+        field.clear();
+        if (!(row.size() == 1 && row[0].empty())) rows.push_back(row);
+        row.clear();
+        any = false;
+    };
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                if (c == '\n' || c == '\r') refuse("a line end inside a field, which the data file cannot hold");
+                field += c;
+            }
+            continue;
+        }
+        if (c == '"' && field.empty()) {
+            quoted = any = true;
+        } else if (c == ',') {
+            row.push_back(field);
+            field.clear();
+        } else if (c == '\n') {
+            end_row();
+            ++line;
+        } else if (c != '\r') {
+            field += c;
+            any = true;
+        }
+    }
+    if (quoted) refuse("a quoted field that does not end");
+    if (!field.empty() || !row.empty() || any) end_row();
+    if (rows.empty()) throw UsageError(file_name + ": no header row naming the fields");
+
+    CommaFile out;
+    out.names = rows[0];
+    if (out.names.size() > 16) throw UsageError(file_name + ": more than 16 fields");
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        if (rows[r].size() != out.names.size())
+            throw UsageError(file_name + ": row " + std::to_string(r + 1) + " has " + std::to_string(rows[r].size()) +
+                             " fields, the header " + std::to_string(out.names.size()));
+        std::string record = "id,";
+        for (const auto& f : rows[r]) {
+            if (f.find(',') != std::string::npos)
+                throw UsageError(file_name + ": row " + std::to_string(r + 1) + ": the field '" + f +
+                                 "' holds a comma, which the data file cannot hold");
+            record += f + ",";
+        }
+        out.bytes += record + "\r\n";
+    }
+    return out;
+}
+
 std::vector<std::pair<std::string, CLI::App*>> add_job_commands(CLI::App& app, JobOptions& o) {
     std::vector<std::pair<std::string, CLI::App*>> added;
     const auto add = [&](const char* name, const char* what) {
@@ -248,7 +332,9 @@ std::vector<std::pair<std::string, CLI::App*>> add_job_commands(CLI::App& app, J
     CLI::App* merge = add("merge", "mail merge: print the form letter once for every record of the data file");
     merge->add_option("FORM", o.form, "the form letter")->required();
     merge->add_option("DATA", o.data, "the data file: one record a line, fields separated by commas")->required();
-    merge->add_option("--names", o.names, "the data file's fields, in order: a,b,c (the letter writes them [a], [b], ...)")->required();
+    merge->add_option("--names", o.names,
+                      "the data file's fields, in order: a,b,c (the letter writes them [a], [b], ...); with --csv the header row's by default");
+    merge->add_flag("--csv", o.csv, "DATA is a CSV file (quoted fields allowed) whose first row names the fields");
     merge->add_option("--var", o.vars,
                       "the value of one of the letter's own variables: NAME=VALUE; a prompted one ([*NAME]) may be given "
                       "once a letter, in turn (repeatable)")

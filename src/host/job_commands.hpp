@@ -6,6 +6,7 @@
 // its block fields and the keys that answer its questions.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -44,7 +45,19 @@ struct Job {
     std::string pdf, text_preview;     // the printout drawn (the printer output drawn by torvale-preview)
     std::optional<std::string> drive_c;  // the data drive for this job (convert's parts)
     std::vector<std::pair<std::string, std::filesystem::path>> read_aliases;  // a program's file name read from another file
+    std::shared_ptr<const void> keep;  // what the steps' files need kept while they run (a converted data file)
 };
+
+// A quoted CSV file with a header row naming the fields, as the suite's
+// comma file (a record a line: a leading item, then each field followed by a
+// comma, CR LF) and the field names. Throws UsageError naming the file and
+// the row for what the comma file cannot hold (a comma or a line end inside a
+// field, a row with another number of fields than the header).
+struct CommaFile {
+    std::vector<std::string> names;
+    std::string bytes;
+};
+CommaFile comma_file_from_csv(const std::string& csv, const std::string& file_name);
 
 // The options of every job command, as parsed.
 struct JobOptions {
@@ -52,6 +65,7 @@ struct JobOptions {
     std::string form, data;           // merge
     std::string out;
     std::string names;                // merge: a,b,c
+    bool csv = false;                 // merge: DATA is a quoted CSV with a header row
     std::vector<std::string> vars;    // merge: NAME=VALUE
     std::string condition;            // merge: the IF line
     std::string keys_file;            // index: the key list

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "support/run_names.hpp"
 
@@ -138,6 +139,46 @@ TEST(JobCommands, MergeDrawsItsPrintout) {
     ASSERT_EQ(preview.status, 0) << preview.err;
     EXPECT_EQ(drawn.out, preview.out);
     EXPECT_NE(drawn.out.find("Dear Mrs BELL,"), std::string::npos) << drawn.out;
+}
+
+// A quoted CSV with a header row merges as the comma file with the same records.
+TEST(JobCommands, MergeTakesACsvWithAHeaderRow) {
+    ScratchDir dir;
+    copy_examples(dir);
+    std::string csv = "title,last,state,item\r\n";
+    std::istringstream records(dir.read("MERGE.TXT"));
+    for (std::string line; std::getline(records, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::string row;
+        std::istringstream fields(line.substr(line.find(',') + 1));
+        for (std::string f; std::getline(fields, f, ',');) row += (row.empty() ? "\"" : ",\"") + f + "\"";
+        csv += row + "\r\n";
+    }
+    dir.write("DATA.CSV", csv);
+    const Args vars = {"--var", "city=Boston", "--var", "sender=Ann Lee", "--var", "when=soon"};
+    const TorvaleRun comma = run_torvale(dir, with({"merge", "FORM.DOC", "MERGE.TXT", "--names", "title,last,state,item", "--printer", "A.PRN"}, vars));
+    ASSERT_EQ(comma.status, 0) << comma.err;
+    const TorvaleRun quoted = run_torvale(dir, with({"merge", "FORM.DOC", "DATA.CSV", "--csv", "--printer", "B.PRN"}, vars));
+    ASSERT_EQ(quoted.status, 0) << quoted.err;
+    EXPECT_EQ(dir.read("B.PRN"), dir.read("A.PRN"));
+    EXPECT_FALSE(dir.read("A.PRN").empty());
+
+    const struct {
+        const char* csv;
+        const char* says;
+    } bad[] = {
+        {"a,b\r\n\"x,y\",z\r\n", "BAD.CSV: row 2: the field 'x,y' holds a comma"},
+        {"a,b\r\nx\r\n", "BAD.CSV: row 2 has 1 fields, the header 2"},
+        {"a,b\r\n\"x\ny\",z\r\n", "a line end inside a field"},
+        {"", "BAD.CSV: no header row naming the fields"},
+    };
+    for (const auto& b : bad) {
+        dir.write("BAD.CSV", b.csv);
+        const TorvaleRun r = run_torvale(dir, with({"merge", "FORM.DOC", "BAD.CSV", "--csv"}, vars));
+        EXPECT_EQ(r.status, 2) << b.says;
+        EXPECT_NE(r.err.find(b.says), std::string::npos) << r.err;
+    }
 }
 
 // A program's failure ends the job with its line and status 5, as for torvale run.
