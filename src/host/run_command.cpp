@@ -428,6 +428,8 @@ int torvale_main(int argc, char** argv) {
     for (const auto& [name, command] : jobs) {
         command->add_option("--date", o.settings.date, "the date the programs see, MM-DD-YYYY (default: TORVALE_DATE, else the system date)");
         command->add_option("--string-space", o.settings.string_space, "the string-space budget in bytes (default: TORVALE_STRING_SPACE, else 65535)");
+        command->add_option("--printer-limit", o.settings.printer_limit,
+                            "the most bytes a print job may send (default: TORVALE_PRINTER_LIMIT, else 67108864)");
     }
     return guarded("torvale", [&] {
         try {
