@@ -3,21 +3,22 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <functional>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/doc_command.hpp"
 #include "host/editor_defaults.hpp"
-#include "host/messages.hpp"
 #include "host/cli_errors.hpp"
+#include "host/messages.hpp"
 #include "host/outputs.hpp"
 #include "host/registry.hpp"
 #include "host/settings.hpp"
@@ -33,6 +34,7 @@
 #include "shared/base/escapes.hpp"
 #include "shared/block/field_access.hpp"
 #include "shared/base/safe_write.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;
@@ -149,21 +151,59 @@ std::optional<SharedBlock> installed_block(const Outputs& o, const Settings& set
     return std::nullopt;
 }
 
-// A PDF for standard output is drawn into a temporary first (the drawing
-// needs a file), then copied out whole.
-void write_pdf_output(const Printout& p, int first, int last, const std::string& pdf, const RenderOptions& ro,
-                      const std::function<void(int, int)>& progress) {
-    if (pdf != "-") return write_pdf(p, first, last, pdf, ro, progress);
-    const TemporaryFile temp("torvale-pdf");
-    write_pdf(p, first, last, temp.path().string(), ro, progress);
-    std::ifstream in(temp.path(), std::ios::binary);
+// Copies a finished file to standard output (a PDF asked for as "-" is drawn
+// into a temporary first: the drawing needs a file).
+void copy_to_stdout(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
     std::cout << in.rdbuf();
     std::cout.flush();
     if (!std::cout) throw PreviewFailure(std::string("standard output: cannot be written: ") + std::strerror(errno));
 }
 
-// Draws the printout into every output asked for.
-int render_outputs(const Printout& p, const Profile& profile, const Outputs& o, std::string_view what) {
+// The text preview, written as the sheets come.
+class TextOutput {
+public:
+    // "-": standard output.
+    explicit TextOutput(const std::string& path) : path_(path) {
+        if (path == "-") return;
+        file_.emplace(path);
+        out_.open(file_->temp(), std::ios::binary | std::ios::trunc);
+        if (!out_) throw RenderError(path + ": cannot be written: " + std::strerror(errno));
+    }
+    void add(std::span<const Mark> sheet, int form_length) {
+        if (sheets_++ > 0) buffer_ += '\f';
+        append_text_sheet(sheet, form_length, buffer_);
+        if (buffer_.size() >= 1 << 16) flush();
+    }
+    void finish() {
+        flush();
+        if (!file_) return;
+        out_.close();
+        if (!out_) throw RenderError(path_ + ": cannot be written (disk full?)");
+        file_->commit();
+    }
+
+private:
+    void flush() {
+        std::ostream& to = file_ ? static_cast<std::ostream&>(out_) : std::cout;
+        to.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        buffer_.clear();
+        if (!to) throw RenderError((file_ ? path_ : std::string("standard output")) + ": cannot be written: " + std::strerror(errno));
+    }
+    std::string path_;
+    std::optional<OutputFile> file_;
+    std::ofstream out_;
+    std::string buffer_;
+    int sheets_ = 0;
+};
+
+// Reads the stream twice: once for the sheet count and the bytes skipped,
+// then sheet by sheet into every output asked for, each sheet drawn and let
+// go before the next, so that memory does not grow with the stream.
+template <class Bytes>
+int render_outputs(Bytes& stream, const Profile& profile, const ModelOptions& model, const Outputs& o, std::string_view what) {
+    const SheetPlan plan = plan_sheets(stream, profile, model, max_sheets);
+    const Printout& p = plan.summary;
     if (p.skipped > 0) {
         std::cerr << "torvale: " << what << ": " << p.skipped << (p.skipped == 1 ? " byte" : " bytes") << " the " << profile.name
                   << " profile does not know skipped (";
@@ -179,31 +219,77 @@ int render_outputs(const Printout& p, const Profile& profile, const Outputs& o, 
     ro.paper = o.paper == "a4" || o.paper == "A4" ? Paper::A4 : Paper::Letter;
     ro.home_offset = home_offset_for(profile);
     ro.dpi = o.dpi;
-    if (o.text == "-") {
-        std::cout << text_preview(p, first, last) << std::flush;
-        if (!std::cout) throw PreviewFailure(std::string("standard output: cannot be written: ") + std::strerror(errno));
-    } else if (!o.text.empty()) {
-        write_whole_file(o.text, text_preview(p, first, last));
-    }
-    if (!o.pdf.empty()) {
-        ProgressLine progress(std::string(what) + " to " + (o.pdf == "-" ? "standard output" : o.pdf));
-        write_pdf_output(p, first, last, o.pdf, ro, std::ref(progress));
-    }
     if (!o.png_dir.empty()) {
         std::error_code ec;
         fs::create_directories(o.png_dir, ec);
         if (!fs::is_directory(o.png_dir, ec)) throw PreviewFailure(o.png_dir + ": is not a folder that can be made");
-        ProgressLine progress(std::string(what) + " to " + o.png_dir);
-        char name[32];
-        write_pngs(
-            p, first, last,
-            [&](int s) {
-                std::snprintf(name, sizeof name, "page-%04d.png", s + 1);
-                return (fs::path(o.png_dir) / name).string();
-            },
-            ro, std::ref(progress));
     }
+    std::optional<Faces> faces;  // before the writers: they draw with it
+    if (!o.pdf.empty() || !o.png_dir.empty()) faces.emplace();
+    std::optional<TextOutput> text;
+    std::optional<TemporaryFile> pdf_for_stdout;
+    if (o.pdf == "-") pdf_for_stdout.emplace("torvale-pdf");
+    std::optional<PdfWriter> pdf;
+    std::optional<PngWriter> png;
+    std::string names;
+    if (!o.text.empty()) text.emplace(o.text), names = o.text;
+    if (!o.pdf.empty())
+        pdf.emplace(*faces, pdf_for_stdout ? pdf_for_stdout->path().string() : o.pdf, ro),
+            names += (names.empty() ? "" : ", ") + (pdf_for_stdout ? std::string("standard output") : o.pdf);
+    if (!o.png_dir.empty()) {
+        png.emplace(
+            *faces, [dir = o.png_dir](int s) {
+                char name[32];
+                std::snprintf(name, sizeof name, "page-%04d.png", s + 1);
+                return (fs::path(dir) / name).string();
+            },
+            ro);
+        names += (names.empty() ? "" : ", ") + o.png_dir;
+    }
+    ProgressLine progress(std::string(what) + " to " + names);
+    // An empty stream is one blank sheet, which no pass hands on.
+    const auto draw = [&](int s, std::span<const Mark> marks) {
+        if (s < first || s > last) return;
+        if (text) text->add(marks, p.form_length);
+        if (pdf) pdf->add(marks);
+        if (png) png->add(s, marks);
+        progress(s - first + 1, last - first + 1);
+    };
+    int handed = 0;
+    interpret_sheets(stream, profile, model, plan, [&](int s, std::span<const Mark> marks) {
+        draw(s, marks);
+        handed = s + 1;
+    });
+    for (int s = handed; s <= last; ++s) draw(s, {});
+    if (text) text->finish();
+    if (pdf) pdf->finish();
+    if (pdf_for_stdout) copy_to_stdout(pdf_for_stdout->path());
+    if (png) png->finish();
     return exit_ok;
+}
+
+// The stream file read through a window when it is a regular file, else
+// (a device, a pipe) whole within the size a stream may have.
+// `fixed`: the profile to use, else it is judged from the stream.
+int render_stream_file(const std::string& path, const Outputs& o, const InstalledPrinter& installed, std::string_view what,
+                       const Profile* fixed = nullptr) {
+    struct stat st {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= max_stream_bytes) {
+        StreamFile stream(fd, static_cast<std::size_t>(st.st_size), path);
+        try {
+            const Profile& profile = fixed ? *fixed : choose_profile(o, stream.head(64 * 1024), installed.printer_type);
+            return render_outputs(stream, profile, installed.model, o, what);
+        } catch (const StreamFileError& e) {
+            throw PreviewFailure(e.what());
+        }
+    }
+    if (fd >= 0) ::close(fd);
+    std::string_view stream;
+    const std::string bytes = read_stream(path);
+    stream = bytes;
+    const Profile& profile = fixed ? *fixed : choose_profile(o, stream, installed.printer_type);
+    return render_outputs(stream, profile, installed.model, o, what);
 }
 
 int run_preview(const std::string& stream_file, const Outputs& o) {
@@ -212,9 +298,7 @@ int run_preview(const std::string& stream_file, const Outputs& o) {
     InstalledPrinter installed;
     if (const std::optional<SharedBlock> b = installed_block(o, settings)) installed = installed_from(*b);
     if (o.form_lines) installed.model.form_length = *o.form_lines * line_feed;
-    const std::string stream = read_stream(stream_file);
-    const Profile& profile = choose_profile(o, stream, installed.printer_type);
-    return render_outputs(interpret(stream, profile, installed.model), profile, o, "preview");
+    return render_stream_file(stream_file, o, installed, "preview");
 }
 
 // The console of a print without dialogue: no key is ever waiting, and a
@@ -274,18 +358,19 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     // are looked up beside it, as when the editor works in its folder. A bare
     // name not in the current folder is the installed sample of that name.
     const fs::path doc_path = fs::absolute(resolve_for_reading(settings.machine.drives, doc));
-    if (!settings.machine.drives.data_folder.empty()) settings.machine.drives.data_folder = fs::absolute(settings.machine.drives.data_folder);
-    for (fs::path& drive : settings.machine.drives.drives)
+    DriveMap& drives = settings.machine.drives;
+    if (!drives.data_folder.empty()) drives.data_folder = fs::absolute(drives.data_folder);
+    for (fs::path& drive : drives.drives)
         if (!drive.empty()) drive = fs::absolute(drive);
     CurrentFolder in_folder(doc_path.parent_path());
-    load_document_option(block, settings.machine.drives, doc_path.filename().string(), std::cerr);
+    load_document_option(block, drives, doc_path.filename().string(), std::cerr);
     for (const std::string& set : o.sets) {
         const auto eq = set.find('=');
         if (eq == std::string::npos) throw PreviewFailure("--set " + set + ": expected NAME=VALUE");
         set_field(block, set.substr(0, eq), set.substr(eq + 1));
     }
     // Request 2: page marker lines removed, one run from the first page number, no dialogue.
-    block.request_code = 2;
+    block.request_code = request::print::print_once;
     block.job_kind = 0;
     block.file_name.clear();
     const Profile& profile = o.profile.empty() ? *find_profile(program == "plainprint" ? "dotmatrix" : "daisy") : choose_profile(o, {}, {});
@@ -306,8 +391,8 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
         // The failure as the run reports it: the file, the system's reason, the number.
         if (!m.failures.empty()) {
             const JobFailure& f = m.failures.front();
-            std::string what = f.detail.empty() ? doc : f.detail;
-            std::string words = f.reason.empty() ? error_screen_words(f.number) : f.reason;
+            const std::string what = f.detail.empty() ? doc : f.detail;
+            const std::string words = f.reason.empty() ? error_screen_words(f.number) : f.reason;
             throw PreviewFailure(what + ": " + (words.empty() ? "run-time error" : words) + " (error " + std::to_string(f.number) + ")");
         }
         const std::string words = error_screen_words(m.block.error_number);
@@ -317,8 +402,7 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     if (result.outcome != RunOutcome::Editor)
         throw PreviewFailure(doc + ": " + program + " did not finish the print" + (result.message.empty() ? "" : ": " + result.message));
 
-    const std::string stream = read_stream(capture.path().string());
-    return render_outputs(interpret(stream, profile, installed.model), profile, o, "print " + doc);
+    return render_stream_file(capture.path().string(), o, installed, "print " + doc, &profile);
 }
 
 }  // namespace
