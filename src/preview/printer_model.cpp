@@ -179,7 +179,7 @@ void daisy_wheel(std::string_view s, const ModelOptions& o, Carriage& c) {
             if (!c.width_set) {
                 c.put(b, Face::Fixed, c.x - base_column / 2, base_column);
             } else {
-                const int w = b <= 126 ? char_width(b).value : 5;  // 1/60 inch
+                const int w = measured(b) ? char_width(b).value : 5;  // 1/60 inch
                 c.put(b, Face::Proportional, c.x - w, 2 * w);
             }
             c.move(step());

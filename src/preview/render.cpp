@@ -91,7 +91,7 @@ public:
 
     // The width of a character in proportional print, in ems.
     static double proportional_width(uint8_t ch) {
-        const int units = ch >= 32 && ch <= 126 ? char_width(ch).value : 5;  // 1/60 inch
+        const int units = measured(ch) ? char_width(ch).value : 5;  // 1/60 inch
         return units * (72.0 / 60.0) / proportional_size;
     }
 
