@@ -149,10 +149,11 @@ TEST(PreviewRun, HeaderPageNumberOnPageTwelve) {
 
 // A plain-print line with an underlined word, as the dot-matrix formatter
 // sends it: the text, half a line down, a run of "-" under the word, then
-// normal spacing again, an empty line and the next line.
+// normal spacing again, an empty line and the next line; from the sheet's
+// second line (the first stands lower, for tall glyphs).
 std::string underline_job() {
     const std::string half = "\x1B" "A\x86\x1B" "2\r\n", normal = "\x1B" "A\x8C\x1B" "2";
-    return std::string(9, ' ') + "see this word" + half + std::string(13, ' ') + "----\r\n" + normal + "\r\n" + std::string(9, ' ') +
+    return "\r\n" + std::string(9, ' ') + "see this word" + half + std::string(13, ' ') + "----\r\n" + normal + "\r\n" + std::string(9, ' ') +
            "next line\r\n";
 }
 
@@ -173,7 +174,7 @@ TEST(PreviewRun, UnderlinePassLiesUnderTheRightWord) {
     // The text grid: half a line down goes to the row below (where a
     // single-spaced next line would print over it).
     const auto sheet = sheets_of(dir.read("out.txt"))[0];
-    EXPECT_EQ(column_of(sheet[0], "this"), column_of(sheet[1], "----"));
+    EXPECT_EQ(column_of(sheet[1], "this"), column_of(sheet[2], "----"));
 }
 
 TEST(PreviewRun, PagesPaperAndPngs) {
