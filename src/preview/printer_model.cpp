@@ -109,6 +109,17 @@ private:
 };
 
 uint8_t at(std::string_view s, std::size_t i) { return static_cast<uint8_t>(s[i]); }
+
+// Bytes that print nothing and do not move the carriage, unless a profile
+// gives them a meaning of its own: the printer check (0), the stop mark
+// (127), and the document's own printer control characters, which the
+// formatters pass through as they stand (the editor lists them as taking no
+// print width: 1-5, 7, 11, 14-19, 23-31, and the paragraph mark 20, the
+// footnote marks 24 and 25). Backspace, tab, line and form feed, carriage
+// return and escape are not among them.
+bool passed_through(uint8_t b) {
+    return b == 0 || b == 127 || (b >= 1 && b <= 7) || b == 11 || (b >= 14 && b <= 26) || (b >= 28 && b <= 31);
+}
 bool glyph_byte(uint8_t c) { return (c >= 33 && c <= 126) || c >= 128; }
 
 // The daisy wheel. Without a width command the wheel prints in the base
@@ -148,22 +159,19 @@ void daisy_wheel(std::string_view s, const ModelOptions& o, Carriage& c) {
             else if (cmd == 'E') c.style |= underline;
             else if (cmd == 'R') c.style &= static_cast<uint8_t>(~underline);
             else if (cmd == 'P' || cmd == 'Q') {}                             // wheel hints: the motion decides the face
+            else if (cmd == 0) {}  // the reverse feed of a set-up without a reverse-feed code: no command
             else c.skip(s, i - 1, 2);
             continue;
         }
+        if (passed_through(b) && b != 31) continue;
         switch (b) {
-        case 0: case 20: case 24: case 25: case 127:
-            // The printer check, a paragraph mark or footnote mark passed
-            // through, the stop mark: no glyph, no motion.
-            break;
         case width_command:
             // The proportional line end: 31, escape, n sets the motion as
             // escape, 31, n does.
+            // Alone it is a control character of the document, passed through.
             if (i + 2 < s.size() && at(s, i + 1) == esc) {
                 c.set_width(at(s, i + 2));
                 i += 2;
-            } else {
-                c.skip(s, i, 1);
             }
             break;
         case 8: c.move(-step()); break;
@@ -220,7 +228,8 @@ void dot_matrix(std::string_view s, const ModelOptions& o, Carriage& c) {
                 continue;
             }
             ++i;
-            if (cmd == '2') spacing = pending;
+            if (cmd == 0) {}  // a set-up byte the driver left 0 (a pitch byte, a reverse-feed code): no command
+            else if (cmd == '2') spacing = pending;
             else if (cmd == 'E' || cmd == 'G') c.style |= bold;               // emphasized, double strike
             else if (cmd == 'F' || cmd == 'H') c.style &= static_cast<uint8_t>(~bold);
             else if (cmd == '4') c.style |= italic;
@@ -231,8 +240,14 @@ void dot_matrix(std::string_view s, const ModelOptions& o, Carriage& c) {
             else c.skip(s, i - 1, 2);
             continue;
         }
+        if (b == width_command && i + 2 < s.size() && at(s, i + 1) == o.command_prefix) {
+            // The proportional formatter's line end, as on the daisy wheel.
+            c.set_width(at(s, i + 2));
+            i += 2;
+            continue;
+        }
+        if (passed_through(b) && b != 14 && b != 15 && b != 18 && b != 20) continue;
         switch (b) {
-        case 0: case 127: break;
         case 8: c.move(-step()); break;
         case 10:
             c.line_feed_by(spacing);

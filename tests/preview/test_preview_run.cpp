@@ -199,10 +199,10 @@ TEST(PreviewRun, PagesPaperAndPngs) {
 
 TEST(PreviewRun, UnknownBytesAreReportedNotFatal) {
     ScratchDir dir;
-    dir.write("ODD.OUT", "abc\x01\x02" "def\r\n");
+    dir.write("ODD.OUT", "abc\x09\x1B" "Zdef\r\n");
     const TorvaleRun r = preview(dir, {"ODD.OUT", "--text", "out.txt", "--profile", "daisy"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("2 bytes the daisy profile does not know skipped (byte 1 at 3, byte 2 at 4)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("3 bytes the daisy profile does not know skipped (byte 9 at 3, byte 27 at 4, byte 90 at 5)"), std::string::npos) << r.err;
     EXPECT_EQ(sheets_of(dir.read("out.txt"))[0][0], "abcdef");
 }
 
@@ -314,6 +314,27 @@ TEST(PrintRun, EveryExampleDocumentPreviewsWithoutASkippedByte) {
         EXPECT_FALSE(pdf_text(dir, name + ".pdf").words.empty()) << name;
     }
     EXPECT_GE(documents, 2);
+}
+
+TEST(PrintRun, TheBookIndexInTrueProportionalPreviewsWithoutASkippedByte) {
+    // The index of the sample book, made by the scanner and the index
+    // formatter (true proportional, letter headings) and printed: its
+    // headings carry the formatter's control characters 2 and 1.
+    ScratchDir dir;
+    for (const char* name : {"CHAPTER1.DOC", "CHAPTER2.DOC", "INDEX.QV"})
+        fs::copy_file(fs::path(TV_SOURCE_DIR) / "examples" / "book" / name, dir / name);
+    const Args block = {"--block", "BOOK.BLK"};
+    ASSERT_EQ(run_torvale(dir, Args{"run", "propprint", "--request", "0", "--file-name", "INDEX", "--keys",
+                                    "21CHAPTER1.DOC<Enter>1CHAPTER2.DOC<Enter>311<Enter>1"} + block).status, 0);
+    ASSERT_EQ(run_torvale(dir, Args{"run", "calcindex", "--request", "8", "--keys",
+                                    "YNYY<Del>10<Enter><Del><Del><Del>60<Enter>N1Y"} + block).status, 0);
+    const TorvaleRun printed = run_torvale(dir, Args{"run", "propprint", "--request", "2", "--printer", "INDEX.PRN"} + block);
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    ASSERT_NE(dir.read("INDEX.PRN").find("\x02"), std::string::npos);
+    const TorvaleRun r = preview(dir, {"INDEX.PRN", "--text", "index.txt", "--block", "BOOK.BLK"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(dir.read("index.txt").find("Daisy wheel"), std::string::npos);
 }
 
 TEST(PrintRun, PrintsWithoutDialogueAndSaysWhatFailed) {
