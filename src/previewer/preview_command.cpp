@@ -46,6 +46,7 @@ struct Outputs {
     std::string pdf, png_dir, text;
     std::string profile, pages, paper = "letter", block;
     double dpi = 100;
+    int columns_per_inch = 0;  // the text preview's grid; 0: its default
     std::optional<int> form_lines;
     std::vector<std::string> sets;  // print only: block fields set after the document is loaded
 };
@@ -53,7 +54,11 @@ struct Outputs {
 void add_output_options(CLI::App& app, Outputs& o) {
     app.add_option("--pdf", o.pdf, "write a PDF, one page a sheet, with selectable text");
     app.add_option("--png", o.png_dir, "write one PNG a sheet into this folder (page-0001.png, ...); made if missing");
-    app.add_option("--text", o.text, "write a UTF-8 text preview: 1/10 inch columns, 1/6 inch rows, sheets separated by form feeds");
+    app.add_option("--text", o.text,
+                   "write a UTF-8 text preview: 1/6 inch rows, sheets separated by form feeds, columns as --cpi says");
+    app.add_option("--cpi", o.columns_per_inch,
+                   "columns an inch of the text preview (default 10 for fixed-pitch print, 12 when anything is printed proportionally)")
+        ->check(CLI::Range(1, 60));
     app.add_option("--profile", o.profile, "the printer: " + profile_names() +
                                           "; default: judged from the stream, else the block's printer_type (print: the formatter's printer)");
     app.add_option("--pages", o.pages, "the sheets to draw: A-B, A- (to the end) or A; default all");
@@ -138,7 +143,7 @@ int render_outputs(const Printout& p, const Profile& profile, const Outputs& o, 
     ro.paper = o.paper == "a4" || o.paper == "A4" ? Paper::A4 : Paper::Letter;
     ro.home_offset = home_offset_for(profile);
     ro.dpi = o.dpi;
-    if (!o.text.empty()) write_whole_file(o.text, text_preview(p, first, last));
+    if (!o.text.empty()) write_whole_file(o.text, text_preview(p, first, last, {o.columns_per_inch, ro.home_offset}));
     if (!o.pdf.empty()) {
         ProgressLine progress(std::string(what) + " to " + o.pdf);
         write_pdf(p, first, last, o.pdf, ro, std::ref(progress));

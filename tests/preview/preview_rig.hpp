@@ -43,6 +43,31 @@ int column_of(const std::string& line, const std::string& needle);
 // The 1-based column of the last non-blank cell of `line`.
 int last_column(const std::string& line);
 
+// The text preview's column of a point (1/120 inch from the daisy wheel's
+// carriage home, half a column in from the paper's edge) on a grid of
+// `per_inch` columns (12: its default for proportional print).
+inline int grid_column(int carriage, int per_inch = 12) { return static_cast<int>(std::floor((carriage + 6) * per_inch / 120.0)) + 1; }
+// A proportional line that starts at column `column` of the base pitch: the
+// text preview's column of its first letter (whose box starts 1/120 inch
+// short of the column), and of its last when it is `length` columns long.
+inline int proportional_start(int column) { return grid_column(12 * (column - 1) - 1); }
+inline int proportional_end(int column, int length) { return grid_column(12 * (column - 1) - 1 + 12 * length - 1); }
+
+// The words of a text (runs of characters between blanks, line ends and form feeds).
+inline std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::string word;
+    for (const char c : text + " ") {
+        if (c == ' ' || c == '\n' || c == '\f' || c == '\r') {
+            if (!word.empty()) out.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return out;
+}
+
 // Points for a distance in 1/120 inch from the paper's left edge.
 inline double pt(double carriage) { return carriage * 72.0 / 120.0; }
 // Half of 1/120 inch: the placement a test asks for.

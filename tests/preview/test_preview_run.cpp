@@ -57,11 +57,22 @@ TEST(PreviewRun, JustifiedLinesEndAtTheSameRightEdge) {
     const auto sheets = sheets_of(dir.read("out.txt"));
     ASSERT_EQ(sheets.size(), 1u);
     ASSERT_EQ(sheets[0].size(), 66u);
-    // The top margin of 6 lines, then the paragraph from column 10.
-    for (int row = 7; row <= 9; ++row) EXPECT_EQ(column_of(sheets[0][row - 1], row == 8 ? "of" : row == 7 ? "The" : "so"), 10) << row;
-    EXPECT_EQ(last_column(sheets[0][6]), 69);
-    EXPECT_EQ(last_column(sheets[0][7]), 69);
-    EXPECT_LT(last_column(sheets[0][8]), 69);
+    // The top margin of 6 lines, then the paragraph from column 10: on the
+    // text preview's grid of 12 columns an inch the justified lines share
+    // their first and last columns, every letter kept.
+    for (int row = 7; row <= 9; ++row)
+        EXPECT_EQ(column_of(sheets[0][row - 1], row == 8 ? "of" : row == 7 ? "The" : "so"), proportional_start(10)) << row;
+    EXPECT_EQ(last_column(sheets[0][6]), proportional_end(10, 60));
+    EXPECT_EQ(last_column(sheets[0][7]), proportional_end(10, 60));
+    EXPECT_LT(last_column(sheets[0][8]), proportional_end(10, 60));
+    for (const char* word : {"letter", "stretched", "neighbours"}) EXPECT_NE(dir.read("out.txt").find(word), std::string::npos) << word;
+    // On the base pitch's grid the lines hold more letters than columns:
+    // they run on to the right, every letter kept.
+    ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--text", "ten.txt", "--cpi", "10"}).status, 0);
+    const auto ten = sheets_of(dir.read("ten.txt"))[0];
+    EXPECT_EQ(column_of(ten[6], "The"), 10);
+    EXPECT_EQ(words_of(ten[6]), words_of(paragraph[0])) << ten[6];
+    EXPECT_GT(last_column(ten[6]), 69);
 }
 
 TEST(PreviewRun, FixedPitchLinesSitOnTheColumnGrid) {
@@ -87,8 +98,8 @@ TEST(PreviewRun, RightAlignedTextEndsAtColumnSixty) {
     print_stream(dir, document({"/FR", "Carried forward 1,204", "Page 3"}, 10, 51));
     ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--text", "out.txt", "--pdf", "out.pdf"}).status, 0);
     const auto sheet = sheets_of(dir.read("out.txt"))[0];
-    EXPECT_EQ(last_column(sheet[6]), 60);
-    EXPECT_EQ(last_column(sheet[7]), 60);
+    EXPECT_EQ(last_column(sheet[6]), proportional_end(10, 51));
+    EXPECT_EQ(last_column(sheet[7]), proportional_end(10, 51));
     const PdfText pdf = pdf_text(dir, "out.pdf");
     ASSERT_TRUE(pdf.find("1,204") && pdf.find("3"));
     EXPECT_NEAR(pdf.find("1,204")->x_max, pt(6 + 108 - 1 + 51 * 12), tolerance);
@@ -104,9 +115,9 @@ TEST(PreviewRun, FooterRightWordEndsAtColumnSixty) {
     if (column_of(sheet[60], "Torvale") == 0) {
         GTEST_SKIP() << "this print formatter prints no footers yet";
     }
-    // The footer starts at column 10; its 60th column is column 69.
-    EXPECT_EQ(column_of(sheet[60], "Report"), 10);
-    EXPECT_EQ(last_column(sheet[60]), 69);
+    // The footer starts at column 10 and is stretched to its 60 columns.
+    EXPECT_EQ(column_of(sheet[60], "Report"), proportional_start(10));
+    EXPECT_EQ(last_column(sheet[60]), proportional_end(10, 60));
 }
 
 TEST(PreviewRun, ColumnBlockShowsBothColumnsSideBySide) {
@@ -121,8 +132,8 @@ TEST(PreviewRun, ColumnBlockShowsBothColumnsSideBySide) {
     const char* left[] = {"one", "one", "one"};
     for (int k = 0; k < 3; ++k) {
         const std::string& row = sheet[static_cast<std::size_t>(6 + k)];
-        EXPECT_EQ(column_of(row, left[k]), 10) << row;
-        EXPECT_EQ(column_of(row, "two"), 10 + 28 + 4) << row;
+        EXPECT_EQ(column_of(row, left[k]), proportional_start(10)) << row;
+        EXPECT_EQ(column_of(row, "two"), proportional_start(10 + 28 + 4)) << row;
     }
     EXPECT_EQ(sheet[9].find_first_not_of(' '), std::string::npos);
 }
@@ -140,11 +151,13 @@ TEST(PreviewRun, HeaderPageNumberOnPageTwelve) {
     ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--text", "out.txt", "--pages", "12"}).status, 0);
     const auto sheets = sheets_of(dir.read("out.txt"));
     ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(column_of(sheets[0][6], "Text of page 12."), 10);
+    EXPECT_EQ(column_of(sheets[0][6], "Text"), proportional_start(10));
+    EXPECT_NE(sheets[0][6].find("page"), std::string::npos);
     if (sheets[0][0].find("Page") == std::string::npos) {
         GTEST_SKIP() << "this print formatter prints no headers yet";
     }
-    EXPECT_EQ(column_of(sheets[0][0], "Page 12"), 10);
+    EXPECT_EQ(column_of(sheets[0][0], "Page"), proportional_start(10));
+    EXPECT_GT(column_of(sheets[0][0], "12"), column_of(sheets[0][0], "Page"));
 }
 
 // A plain-print line with an underlined word, as the dot-matrix formatter
@@ -287,7 +300,7 @@ TEST(PreviewRun, InstalledDaisyWheelDriverStringsAreKnown) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");  // every string of the driver is a command the profile knows
     const auto sheet = sheets_of(dir.read("d.txt"))[0];
-    EXPECT_EQ(column_of(sheet[6], "Some bold and underlined words, x"), 10) << sheet[6];
+    EXPECT_EQ(column_of(sheet[6], "Some"), proportional_start(10)) << sheet[6];
     // Half a line down goes to the row below, in its own column: the line
     // above keeps all its letters and so runs a little to the right of it.
     EXPECT_GT(column_of(sheet[7], "2"), column_of(sheet[6], "underlined") + 10) << sheet[7];
@@ -343,7 +356,7 @@ TEST(PrintRun, PrintsWithoutDialogueAndSaysWhatFailed) {
     TorvaleRun r = run_torvale(dir, {"print", letter.string(), "--text", "letter.txt", "--pdf", "letter.pdf"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto sheet = sheets_of(dir.read("letter.txt"))[0];
-    EXPECT_EQ(column_of(sheet[6], "14"), 45);
+    EXPECT_EQ(column_of(sheet[6], "14"), proportional_start(45));
     EXPECT_NE(pdf_text(dir, "letter.pdf").find("Whitfield,"), nullptr);
 
     // A footnote file that is not there: the print fails, and says how.
@@ -355,7 +368,9 @@ TEST(PrintRun, PrintsWithoutDialogueAndSaysWhatFailed) {
     const fs::path report = fs::path(TV_SOURCE_DIR) / "examples" / "docs" / "REPORT.QV";
     r = run_torvale(dir, {"print", report.string(), "--text", "seven.txt", "--set", "first_page_number=7"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(column_of(sheets_of(dir.read("seven.txt"))[0][0], "Page 7"), 10);
+    const std::string header = sheets_of(dir.read("seven.txt"))[0][0];
+    EXPECT_EQ(column_of(header, "Page"), proportional_start(10)) << header;
+    EXPECT_GT(column_of(header, "7"), column_of(header, "Page")) << header;
     r = run_torvale(dir, {"print", letter.string(), "--text", "x.txt", "--set", "no_such_field=1"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("no_such_field"), std::string::npos) << r.err;
