@@ -1,4 +1,5 @@
 #include "shared/base/width_table.hpp"
+#include "shared/base/chars.hpp"
 
 #include <array>
 #include <utility>
@@ -35,9 +36,6 @@ constexpr std::pair<uint8_t, uint8_t> letters_above_127[] = {
     {224, 5},                                                                        // α
 };
 
-constexpr uint8_t fixed_blank = 175;
-constexpr uint8_t soft_hyphen = 22;
-
 }  // namespace
 
 namespace detail {
@@ -53,9 +51,9 @@ Units text_width(std::string_view text, SoftHyphen hyphen) {
     int sum = 0;
     for (const char ch : text) {
         const auto c = static_cast<uint8_t>(ch);
-        if (c == fixed_blank)
+        if (c == chars::code(chars::fixed_blank))
             sum += blank_width.value;
-        else if (c == soft_hyphen && hyphen == SoftHyphen::CountsAsHyphen)
+        else if (c == chars::code(chars::soft_hyphen) && hyphen == SoftHyphen::CountsAsHyphen)
             sum += 4;
         else
             sum += detail::code_widths[c];
