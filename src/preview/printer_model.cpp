@@ -265,7 +265,15 @@ void dot_matrix(std::string_view s, const ModelOptions& o, Carriage& c) {
                 c.skip(s, i, 1);
                 break;
             }
-            c.put(b, Face::Fixed, c.x, pitch());
+            if (c.width_set && c.motion_index != 0) {
+                // Under the proportional formatter's width commands the
+                // characters are set by their widths, centred on the print
+                // point, as on the daisy wheel.
+                const int w = measured(b) ? char_width(b).value : 5;  // 1/60 inch
+                c.put(b, Face::Proportional, c.x - w, 2 * w);
+            } else {
+                c.put(b, Face::Fixed, c.x, pitch());
+            }
             c.move(step());
         }
     }

@@ -14,7 +14,8 @@ namespace {
 constexpr int max_columns = 600;
 // Characters further apart than this (1/120 inch) belong to two words: a
 // blank is 10 or more; letters of one word touch.
-constexpr int word_gap = 4;
+constexpr int word_gap = 2;
+constexpr int overprint = 4;
 // The room of a blank between two proportional characters: any more is a stretch.
 constexpr int proportional_blank = 10;
 
@@ -43,7 +44,10 @@ void place_print_line(std::span<const Mark> line, const Grid& g, std::vector<std
     std::vector<std::size_t> word_starts{0};
     bool stretched = false;
     for (std::size_t i = 1; i < n; ++i) {
-        if (gap_before(i) < word_gap) continue;
+        // A character printed over much of the one before (one the formatter
+        // gave no room of its own, a box line or an uninstalled printer
+        // code) starts a word of its own too.
+        if (gap_before(i) < word_gap && gap_before(i) > -overprint) continue;
         word_starts.push_back(i);
         // A proportional blank leaves exactly its own room; any more is a stretch.
         const bool proportional = line[i].face == Face::Proportional && line[i - 1].face == Face::Proportional;

@@ -35,6 +35,9 @@ struct PdfText {
 };
 // The words of a PDF in `dir`.
 PdfText pdf_text(const testing::ScratchDir& dir, const std::string& pdf);
+// The words of each page of a PDF in `dir` as pdftotext -raw reads them (in
+// the order they were printed).
+std::vector<std::vector<std::string>> pdf_raw_words(const testing::ScratchDir& dir, const std::string& pdf);
 
 // The text preview split into sheets of lines.
 std::vector<std::vector<std::string>> sheets_of(const std::string& text);
@@ -64,6 +67,19 @@ inline std::vector<std::string> words_of(const std::string& text) {
         } else {
             word += c;
         }
+    }
+    return out;
+}
+
+// The words of each page of a text with pages separated by form feeds.
+inline std::vector<std::vector<std::string>> words_by_page(const std::string& text) {
+    std::vector<std::vector<std::string>> out;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const auto ff = text.find('\f', from);
+        out.push_back(words_of(text.substr(from, ff == std::string::npos ? std::string::npos : ff - from)));
+        if (ff == std::string::npos) break;
+        from = ff + 1;
     }
     return out;
 }
@@ -127,6 +143,14 @@ inline PdfText pdf_text(const testing::ScratchDir& dir, const std::string& pdf) 
         }
     }
     return out;
+}
+
+inline std::vector<std::vector<std::string>> pdf_raw_words(const testing::ScratchDir& dir, const std::string& pdf) {
+    const auto r = testing::run_command(dir, {"/usr/bin/pdftotext", "-raw", "-enc", "UTF-8", pdf, "-"});
+    if (r.status != 0) throw std::runtime_error("pdftotext failed: " + r.err);
+    auto pages = words_by_page(r.out);
+    if (!pages.empty() && pages.back().empty()) pages.pop_back();  // after the last page's form feed
+    return pages;
 }
 
 inline std::vector<std::vector<std::string>> sheets_of(const std::string& text) {

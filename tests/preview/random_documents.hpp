@@ -27,7 +27,8 @@ namespace tv::preview_test {
 
 // How wild a document is: Text keeps to what prints as words (letters,
 // accents, justification, centring, alignment, pitch, spacing, headers and
-// footers); Any adds everything a document may hold.
+// footers); Any adds everything a document may hold, plain print's
+// microspacing among it (letters set closer or wider than their cells).
 enum class Mix { Text, Any };
 
 struct RandomDocument {
@@ -67,7 +68,8 @@ public:
         const int lines = 3 + static_cast<int>(pick(40));
         int n = 0;
         while (n < lines && n < 1000) {
-            const int left = 5 + static_cast<int>(pick(10)), length = 30 + static_cast<int>(pick(40));
+            // Lines that stay on the paper (85 columns wide) with a shift of 2.
+            const int left = 5 + static_cast<int>(pick(10)), length = 30 + static_cast<int>(pick(static_cast<uint32_t>(80 - 2 - left - 30)));
             ++n;
             b.doc_lines[static_cast<std::size_t>(n)] = line(mix, length);
             b.attr(n, 0) = static_cast<int16_t>(left);
@@ -95,9 +97,10 @@ private:
 
     std::string line(Mix mix, int length) {
         static const char* const text_commands[] = {"/CS", "/SC", "/CT", "/TC", "/FJ", "/PS", "/SP", "/FR", "/RF", "/LS 2", "/LS 1",
-                                                    "/JF", "/MS 12", "/MS 10", "/P 2", "/P 1", "/OFF", "/ON", "/TS 2", "/TS 0"};
+                                                    "/JF", "/P 2", "/P 1", "/OFF", "/ON", "/TS 2", "/TS 0"};
         static const char* const other_commands[] = {"/WL", "/LW", "/CL 2 /TB 3", "/LC", "/CL 2 /TB 2 /CLL 4", "/HC", "/CH", "/AD", "/DA",
-                                                     "/FG", "/GF", "/HD 2 <head #> E", "/FT 1 <foot>", "/\xED", "/.comment", "/*key"};
+                                                     "/FG", "/GF", "/HD 2 <head #> E", "/FT 1 <foot>", "/\xED", "/.comment", "/*key",
+                                                     "/MS 12", "/MS 10", "/MS 16"};
         const uint32_t kind = pick(20);
         if (kind == 0) return text_commands[pick(std::size(text_commands))];
         if (mix == Mix::Any && kind == 1) return other_commands[pick(std::size(other_commands))];

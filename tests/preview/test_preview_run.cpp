@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "preview_rig.hpp"
 
@@ -311,6 +314,11 @@ TEST(PreviewRun, InstalledDaisyWheelDriverStringsAreKnown) {
     EXPECT_NEAR(lowered->y_max - pdf.find("Some")->y_max, 6.0, 0.01);
 }
 
+std::string read_file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(PrintRun, EveryExampleDocumentPreviewsWithoutASkippedByte) {
     ScratchDir dir;
     int documents = 0;
@@ -321,10 +329,22 @@ TEST(PrintRun, EveryExampleDocumentPreviewsWithoutASkippedByte) {
         const std::string ext = e.path().extension().string();
         if ((ext != ".QV" && ext != ".DOC") || name.rfind("DRIVER", 0) == 0 || name.rfind("HELP", 0) == 0) continue;
         ++documents;
-        const TorvaleRun r = run_torvale(dir, {"print", e.path().string(), "--pdf", name + ".pdf"});
+        const TorvaleRun r = run_torvale(dir, {"print", e.path().string(), "--pdf", name + ".pdf", "--text", name + ".txt"});
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(r.err, "") << name;
-        EXPECT_FALSE(pdf_text(dir, name + ".pdf").words.empty()) << name;
+        // The text preview keeps every word of the PDF, in the order
+        // printed; a column block prints its second column after the
+        // first (the text preview shows them side by side, row by row).
+        const auto pdf = pdf_raw_words(dir, name + ".pdf");
+        auto text = words_by_page(dir.read(name + ".txt"));
+        ASSERT_EQ(text.size(), pdf.size()) << name;
+        ASSERT_FALSE(pdf.empty() || pdf[0].empty()) << name;
+        const bool columns = read_file_bytes(e.path()).find("/CL") != std::string::npos;
+        for (std::size_t s = 0; s < pdf.size(); ++s) {
+            auto a = text[s], b = pdf[s];
+            if (columns) std::sort(a.begin(), a.end()), std::sort(b.begin(), b.end());
+            EXPECT_EQ(a, b) << name << " sheet " << s + 1;
+        }
     }
     EXPECT_GE(documents, 2);
 }
