@@ -265,15 +265,10 @@ void dot_matrix(std::string_view s, const ModelOptions& o, Carriage& c) {
                 c.skip(s, i, 1);
                 break;
             }
-            if (c.width_set && c.motion_index != 0) {
-                // Under the proportional formatter's width commands the
-                // characters are set by their widths, centred on the print
-                // point, as on the daisy wheel.
-                const int w = measured(b) ? char_width(b).value : 5;  // 1/60 inch
-                c.put(b, Face::Proportional, c.x - w, 2 * w);
-            } else {
-                c.put(b, Face::Fixed, c.x, pitch());
-            }
+            // Under a width command a character's cell is the carriage's
+            // step after it: the proportional formatter's letters stand side
+            // by side, each as wide as its motion.
+            c.put(b, Face::Fixed, c.x, c.width_set ? std::max(step(), 1) : pitch());
             c.move(step());
         }
     }
