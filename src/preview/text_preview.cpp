@@ -54,15 +54,13 @@ void place_print_line(std::span<const Mark> line, const Grid& g, std::vector<std
         stretched = stretched || (proportional && gap_before(i) != proportional_blank);
     }
     const std::size_t words = word_starts.size();
-    // The last word of a justified line keeps its end, as does that of a
-    // line pushed in by blanks of its own text (aligned right or centred).
-    const bool keeps_end = stretched || line.front().lead >= base_column;
     int next_free = INT_MIN / 2;  // the first column the next word may take
     for (std::size_t k = 0; k < words; ++k) {
         const std::size_t from = word_starts[k], to = k + 1 < words ? word_starts[k + 1] : n;
         const int letters = static_cast<int>(to - from);
         int at;
-        if (k + 1 == words && keeps_end)
+        // The last word of a stretched line keeps its end.
+        if (k + 1 == words && stretched)
             at = g.column(end_of(line[to - 1])) - letters + 1;
         else
             at = g.column(start_of(line[from]));

@@ -32,10 +32,10 @@ struct TextGrid {
 // goes to the cell that holds its start (the middle of a fixed-pitch
 // character, the left edge of a proportional one), pushed right only as far
 // as it must to keep one free cell after the word before it. The last word
-// of a stretched line (justified, centred or aligned right by its blanks)
-// and of a line pushed in by blanks of its own text goes instead by its end
-// (the middle or the right edge of its last character), so that justified
-// and right-aligned lines end in one column whenever their letters fit. A
+// of a stretched line (justified, or aligned right and stretched: a blank
+// of more than its own room between two proportional characters) goes
+// instead by its end (the middle or the right edge of its last character),
+// so that such lines end in one column whenever their letters fit. A
 // character goes to the row nearest its paper position (half-way down goes
 // to the row below). Where characters of different print lines meet
 // (overstrikes, a second pass), the later one shows. Every sheet has all
