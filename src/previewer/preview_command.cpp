@@ -249,6 +249,9 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     // Without an installed driver the block has no reverse-feed code (column
     // blocks would send escape and 0); the profile's own is used instead.
     if (block.reverse_feed_code == 0 && profile.kind == ProfileKind::DaisyWheel) block.reverse_feed_code = 'D';
+    // The editor puts escape before the dot-matrix printer's commands; a
+    // block without a command prefix would print them as letters.
+    if (block.command_prefix.empty()) block.command_prefix = "\x1B";
     InstalledPrinter installed = installed_from(block);
     if (o.form_lines) installed.model.form_length = *o.form_lines * line_feed;
 
