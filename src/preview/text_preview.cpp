@@ -81,42 +81,41 @@ void place_print_line(std::span<const Mark> line, const Grid& g, std::vector<std
 
 int text_row(const Mark& m) { return static_cast<int>(floor_div(m.y + half_line, line_feed)) + 1; }
 
-int default_columns_per_inch(const Printout& p, int first, int last) {
-    for (int s = std::max(first, 0); s <= last && s < p.sheets; ++s)
-        for (const Mark& m : p.sheet(s))
-            if (m.face == Face::Proportional) return 12;
-    return carriage_per_inch / base_column;
+int default_columns_per_inch(const Printout& p) { return p.proportional ? 12 : carriage_per_inch / base_column; }
+
+void append_text_sheet(std::span<const Mark> sheet, int form_length, const TextGrid& grid, std::string& out) {
+    const Grid g{grid.columns_per_inch > 0 ? grid.columns_per_inch : carriage_per_inch / base_column, grid.home_offset};
+    const int rows = std::max(1, (form_length + line_feed - 1) / line_feed);
+    std::vector<std::string> cells(static_cast<std::size_t>(rows));
+    // The marks of each row in the order they were printed (a raised or
+    // lowered character between two of a line goes to its own row), cut
+    // into print lines at each carriage return or paper feed and where
+    // the carriage went back.
+    std::vector<std::vector<Mark>> by_row(static_cast<std::size_t>(rows));
+    for (const Mark& m : sheet) {
+        const int row = text_row(m);
+        if (row >= 1 && row <= rows) by_row[static_cast<std::size_t>(row - 1)].push_back(m);
+    }
+    for (const auto& marks : by_row) {
+        std::size_t from = 0;
+        for (std::size_t i = 1; i <= marks.size(); ++i) {
+            if (i < marks.size() && marks[i].pass == marks[i - 1].pass && marks[i].middle() - marks[i - 1].middle() >= 3) continue;
+            place_print_line(std::span<const Mark>(marks).subspan(from, i - from), g, cells);
+            from = i;
+        }
+    }
+    for (const auto& r : cells) {
+        for (const char c : r) append_cp437_glyph(out, static_cast<uint8_t>(c));
+        out += '\n';
+    }
 }
 
 std::string text_preview(const Printout& p, int first, int last, const TextGrid& wanted) {
-    const Grid g{wanted.columns_per_inch > 0 ? wanted.columns_per_inch : default_columns_per_inch(p, first, last), wanted.home_offset};
+    const TextGrid grid{wanted.columns_per_inch > 0 ? wanted.columns_per_inch : default_columns_per_inch(p), wanted.home_offset};
     std::string out;
-    const int rows = std::max(1, (p.form_length + line_feed - 1) / line_feed);
-    std::vector<std::string> grid(static_cast<std::size_t>(rows));
     for (int s = std::max(first, 0); s <= last && s < p.sheets; ++s) {
-        for (auto& r : grid) r.clear();
-        // The marks of each row in the order they were printed (a raised or
-        // lowered character between two of a line goes to its own row), cut
-        // into print lines at each carriage return or paper feed and where
-        // the carriage went back.
-        std::vector<std::vector<Mark>> by_row(static_cast<std::size_t>(rows));
-        for (const Mark& m : p.sheet(s)) {
-            const int row = text_row(m);
-            if (row >= 1 && row <= rows) by_row[static_cast<std::size_t>(row - 1)].push_back(m);
-        }
-        for (const auto& marks : by_row) {
-            std::size_t from = 0;
-            for (std::size_t i = 1; i <= marks.size(); ++i) {
-                if (i < marks.size() && marks[i].pass == marks[i - 1].pass && marks[i].middle() - marks[i - 1].middle() >= 3) continue;
-                place_print_line(std::span<const Mark>(marks).subspan(from, i - from), g, grid);
-                from = i;
-            }
-        }
         if (s > std::max(first, 0)) out += '\f';
-        for (const auto& r : grid) {
-            for (const char c : r) append_cp437_glyph(out, static_cast<uint8_t>(c));
-            out += '\n';
-        }
+        append_text_sheet(p.sheet(s), p.form_length, grid, out);
     }
     return out;
 }

@@ -3,6 +3,7 @@
 // pager shows it.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "preview/printer_model.hpp"
@@ -13,7 +14,7 @@ namespace tv::preview {
 // for a printout in fixed pitch only; 12 when any character is printed
 // proportionally: proportional letters average about 1/12 inch, so a word
 // takes about its width on paper and a justified line fits its columns.
-int default_columns_per_inch(const Printout& p, int first, int last);
+int default_columns_per_inch(const Printout& p);
 
 // The grid: its columns an inch (0: the default above), and how far the
 // paper's left edge lies left of the carriage home (1/120 inch; the daisy
@@ -23,7 +24,8 @@ struct TextGrid {
     int home_offset = 0;
 };
 
-// Sheets `first`..`last` (0-based, both included) on that grid.
+// Sheets `first`..`last` (0-based, both included) on that grid (0 columns
+// an inch: the printout's default).
 //
 // Each print line (the characters printed one after the other on one paper
 // position, left to right) is cut into words where a blank's room or more
@@ -41,6 +43,10 @@ struct TextGrid {
 // (overstrikes, a second pass), the later one shows. Every sheet has all
 // its rows; trailing blanks of a row are left out.
 std::string text_preview(const Printout& p, int first, int last, const TextGrid& grid = {});
+// One sheet of it (without the form feed before it), for sheets handed on
+// one at a time; `form_length` in 1/48 inch; a grid of 0 columns an inch is
+// the base pitch's (the caller knows the printout's default).
+void append_text_sheet(std::span<const Mark> sheet, int form_length, const TextGrid& grid, std::string& out);
 
 // The 1-based row of a mark.
 int text_row(const Mark& m);

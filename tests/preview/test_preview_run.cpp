@@ -64,7 +64,7 @@ TEST(PreviewRun, JustifiedLinesEndAtTheSameRightEdge) {
     // text preview's grid of 12 columns an inch the justified lines share
     // their first and last columns, every letter kept.
     for (int row = 7; row <= 9; ++row)
-        EXPECT_EQ(column_of(sheets[0][row - 1], row == 8 ? "of" : row == 7 ? "The" : "so"), proportional_start(10)) << row;
+        EXPECT_EQ(column_of(sheets[0][static_cast<std::size_t>(row - 1)], row == 8 ? "of" : row == 7 ? "The" : "so"), proportional_start(10)) << row;
     EXPECT_EQ(last_column(sheets[0][6]), proportional_end(10, 60));
     EXPECT_EQ(last_column(sheets[0][7]), proportional_end(10, 60));
     EXPECT_LT(last_column(sheets[0][8]), proportional_end(10, 60));
