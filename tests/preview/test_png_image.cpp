@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "preview/png_image.hpp"
+#include "preview/render.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {
@@ -77,6 +78,9 @@ TEST(PngImage, DecodesToThePixelsDrawnInGreyOrColour) {
         EXPECT_TRUE(ours == rgb_of(page.get()));
         EXPECT_TRUE(ours == rgb_of(decoded((dir / "stock.png").string()).get()));
     }
+    // The toy font call loaded the font configuration: let it go, as the
+    // preview does, so the leak check sees only our own memory.
+    preview::release_font_caches();
 }
 
 }  // namespace
