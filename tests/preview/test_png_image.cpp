@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "preview/png_image.hpp"
+#include "preview/render.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {
@@ -80,6 +81,8 @@ TEST(PngImage, DecodesToThePixelsDrawnInGreyOrColour) {
         EXPECT_TRUE(ours == rgb_of(page.get()));
         EXPECT_TRUE(ours == rgb_of(decoded((dir / "stock.png").string()).get()));
     }
+    // The font caches the text filled are given back, as torvale-preview does at its end.
+    preview::release_font_caches();
 }
 
 }  // namespace
