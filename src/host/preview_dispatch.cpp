@@ -55,6 +55,14 @@ int sheets_of(const std::string& stream_file, const SharedBlock& b) {
 
 bool is_preview_command(std::string_view word) { return word == "preview" || word == "print"; }
 
+bool runs_in_preview_program(int argc, char** argv) {
+    if (argc < 2) return false;
+    if (is_preview_command(argv[1])) return true;
+    // The document conversions link the package libraries, which torvale does not.
+    return argc > 2 && std::string_view(argv[1]) == "doc" &&
+           (std::string_view(argv[2]) == "export" || std::string_view(argv[2]) == "import");
+}
+
 bool is_help_word(std::string_view word) { return word == "--help" || word == "-h"; }
 
 void list_preview_commands() {
@@ -76,7 +84,7 @@ int exec_preview_program(int argc, char** argv) {
     args.push_back(nullptr);
     std::cout.flush();
     ::execv(program.c_str(), args.data());
-    std::cerr << "torvale " << argv[1] << ": " << program.string() << " cannot be started: " << std::strerror(errno)
+    std::cerr << "torvale " << argv[1] << (std::string_view(argv[1]) == "doc" && argc > 2 ? std::string(" ") + argv[2] : std::string()) << ": " << program.string() << " cannot be started: " << std::strerror(errno)
               << " (it is built and installed beside torvale)\n";
     return 2;
 }

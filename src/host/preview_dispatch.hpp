@@ -14,6 +14,9 @@ namespace tv {
 
 // True for the subcommands torvale-preview carries out.
 bool is_preview_command(std::string_view word);
+// The command lines torvale-preview carries out: the preview commands, and
+// `doc export` and `doc import`.
+bool runs_in_preview_program(int argc, char** argv);
 // "--help" or "-h"; after the main help, list_preview_commands() names ours.
 bool is_help_word(std::string_view word);
 void list_preview_commands();
