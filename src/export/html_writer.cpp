@@ -163,7 +163,7 @@ private:
             if (p.empty()) continue;
             out_ << "<div class=\"" << cls << "\"><span>";
             inlines(p.left, d_.first_page_number);
-            out_ << "</span><span>";
+            out_ << "</span> <span>";
             inlines(p.right, d_.first_page_number);
             out_ << "</span></div>\n";
         }
@@ -258,7 +258,7 @@ private:
             switch (i.kind) {
                 case Inline::Kind::Text:
                 case Inline::Kind::SoftBreak: out_ << xml_escaped(i.text); break;
-                case Inline::Kind::LineBreak: out_ << "<br>\n"; break;
+                case Inline::Kind::LineBreak: out_ << "<br>"; break;
                 case Inline::Kind::PageNumber: out_ << page; break;
                 case Inline::Kind::PrinterCode:
                     out_ << "<span class=\"code\" title=\"" << xml_escaped(i.name) << "\">" << xml_escaped(i.text) << "</span>";

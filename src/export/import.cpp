@@ -6,6 +6,7 @@
 #include "shared/base/cp437.hpp"
 #include "shared/base/errors.hpp"
 #include "shared/base/safe_write.hpp"
+#include "shared/base/width_table.hpp"
 #include "shared/block/document.hpp"
 #include "shared/document_file.hpp"
 
@@ -149,6 +150,10 @@ int width(const Text& t) {
             ++n;
     return n;
 }
+
+// A line fits its length when its characters do, or when its print width
+// does (proportional text holds more characters than columns).
+bool fits(const Text& t, int length) { return width(t) <= length || text_width(t) <= column_width(length); }
 
 // Word wrap to `length` columns; a word longer than the line is cut.
 std::vector<Text> wrap(const Text& text, int length) {
@@ -435,7 +440,7 @@ public:
                     start_block();
                     doc_.add("/CT", left_, length_);
                     std::vector<Text> lines = {convert_(markdown_inlines(trim(std::string_view(t).substr(text_at))), line_no_)};
-                    if (width(lines[0]) > layout_length()) lines = wrap(lines[0], layout_length());
+                    if (!fits(lines[0], layout_length())) lines = wrap(lines[0], layout_length());
                     doc_.paragraph(lines, margins_, left_, layout_length());
                     doc_.add("/TC", left_, length_);
                     clear_layout();
@@ -585,7 +590,7 @@ private:
     void flush() {
         if (paragraph_.empty()) return;
         std::vector<Text> lines;
-        bool fits = true;
+        bool all_fit = true;
         const int length = layout_length() - (list_item_ ? 3 : 0);
         for (const std::string& l : paragraph_) {
             std::string md = l;
@@ -594,10 +599,10 @@ private:
             if (md.ends_with("\\")) md.pop_back();  // a hard line break
             while (md.ends_with(" ")) md.pop_back();
             Text t = convert_(markdown_inlines(md), line_no_);
-            fits = fits && width(t) <= length;
+            all_fit = all_fit && fits(t, length);
             lines.push_back(t);
         }
-        if (!fits) {
+        if (!all_fit) {
             Text all;
             for (const Text& l : lines) all += (all.empty() ? "" : " ") + l;
             lines = wrap(all, length);
@@ -605,7 +610,7 @@ private:
         std::vector<int> margins = margins_;
         if (list_item_)
             for (int& m : margins.empty() ? (margins = {left_}) : margins) m += 3;
-        doc_.paragraph(lines, fits ? margins : std::vector<int>(margins.empty() ? 0 : 1, margins.empty() ? 0 : margins.front()),
+        doc_.paragraph(lines, all_fit ? margins : std::vector<int>(margins.empty() ? 0 : 1, margins.empty() ? 0 : margins.front()),
                        list_item_ ? left_ + 3 : left_, length);
         paragraph_.clear();
         list_item_ = false;

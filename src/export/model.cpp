@@ -242,6 +242,7 @@ private:
                 if (comments_ == CommentLines::Drop) return;
                 std::string text = glyphs(std::string_view(line).substr(2));
                 while (!text.empty() && text.back() == ' ') text.pop_back();
+                text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
                 Block c;
                 c.kind = Block::Kind::Comment;
                 c.comment = text;
