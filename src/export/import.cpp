@@ -411,6 +411,13 @@ public:
             if (t.rfind("<!--", 0) == 0 && t.size() >= 7 && t.ends_with("-->")) {
                 flush();
                 const std::string inner = trim(std::string_view(t).substr(4, t.size() - 7));
+                if (inner.rfind("document margins ", 0) == 0 && !started_ && blanks_ == 0) {
+                    layout(inner.substr(9));
+                    if (!margins_.empty() && !o_.left) left_ = margins_.front();
+                    if (layout_length_ && !o_.length) length_ = layout_length_;
+                    clear_layout();
+                    continue;
+                }
                 if (inner.rfind("margins ", 0) == 0) {
                     start_block();
                     layout(inner);

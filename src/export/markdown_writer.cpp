@@ -138,8 +138,13 @@ public:
     MarkdownWriter(const ExportDocument& d, std::ostream& out) : d_(d), out_(out) {}
 
     void write() {
+        // Margins other than a fresh document's are said once at the top.
+        if (d_.main_left_margin != 10 || d_.main_line_length != 60)
+            out_ << "<!-- document margins " << d_.main_left_margin << " length " << d_.main_line_length << " -->\n";
         for (const Block& b : d_.blocks) block(b);
+        // Empty lines at the end are blank lines after the last block.
         out_ << "\n";
+        for (; blank_lines_ > 0; --blank_lines_) out_ << "\n";
         footnotes();
     }
 

@@ -64,11 +64,15 @@ struct LineInlines {
     bool ends_with_soft_hyphen = false;
 };
 
-LineInlines line_inlines(const SharedBlock& b, std::string_view line, CharStyle& style) {
+// Blanks at the end of a document line are no part of its paragraph; in a
+// piece of a header or footer text they are.
+enum class EndBlanks { Drop, Keep };
+
+LineInlines line_inlines(const SharedBlock& b, std::string_view line, CharStyle& style, EndBlanks blanks = EndBlanks::Drop) {
     LineInlines r;
     std::size_t end = line.size();
     while (end > 0 && static_cast<unsigned char>(line[end - 1]) == paragraph_end) --end;
-    while (end > 0 && line[end - 1] == ' ') --end;
+    while (blanks == EndBlanks::Drop && end > 0 && line[end - 1] == ' ') --end;
     if (end > 0 && static_cast<unsigned char>(line[end - 1]) == soft_hyphen) {
         r.ends_with_soft_hyphen = true;
         --end;
@@ -163,14 +167,14 @@ PageLine page_line(const SharedBlock& b, const Text& text) {
         CharStyle style;
         if (hash != Text::npos && hash >= offset && hash < offset + piece.size()) {
             const std::size_t at = hash - offset;
-            for (Inline& i : line_inlines(b, piece.substr(0, at), style).content) out.push_back(std::move(i));
+            for (Inline& i : line_inlines(b, piece.substr(0, at), style, EndBlanks::Keep).content) out.push_back(std::move(i));
             Inline number;
             number.kind = Inline::Kind::PageNumber;
             number.style = style;
             out.push_back(number);
-            for (Inline& i : line_inlines(b, piece.substr(at + 1), style).content) out.push_back(std::move(i));
+            for (Inline& i : line_inlines(b, piece.substr(at + 1), style, EndBlanks::Keep).content) out.push_back(std::move(i));
         } else {
-            out = line_inlines(b, piece, style).content;
+            out = line_inlines(b, piece, style, EndBlanks::Keep).content;
         }
     };
     const std::string_view all(t);
