@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "export/model.hpp"
+#include "shared/base/errors.hpp"
 #include "shared/io/files.hpp"
 
 namespace tv {
@@ -39,8 +40,8 @@ void export_document(const ExportDocument& doc, ExportFormat f, const std::files
 // its footnote file is looked up with `drives`. A file that is not a
 // document file (a line without attribute fields) is refused with
 // NotADocument; load failures are RunErrors.
-struct NotADocument : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct NotADocument : UserError {
+    using UserError::UserError;
 };
 ExportDocument model_from_block(const SharedBlock& b, const DriveMap& drives, CommentLines comments = CommentLines::Keep);
 // Checks that the file at `path` is a document file (every line carries its

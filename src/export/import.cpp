@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "shared/base/chars.hpp"
 #include "shared/base/cp437.hpp"
 #include "shared/base/errors.hpp"
 #include "shared/base/safe_write.hpp"
@@ -13,9 +14,11 @@
 namespace tv {
 namespace {
 
-constexpr char paragraph_end = '\x14', reference = '\x15', soft_hyphen = '\x16', fixed_blank = '\xAF', cell = '\xB3',
-               page_break = '\xF7', raise_mark = '\xF1', underline_on = '\xF2', underline_off = '\xF3', lower_mark = '\xF6',
-               bold_on = '\xE1', bold_off = '\xE8', footnote_start = '\x18';
+constexpr char paragraph_end = chars::paragraph_mark, reference = chars::footnote_reference, soft_hyphen = chars::soft_hyphen,
+               fixed_blank = chars::fixed_blank, cell = chars::cell_separator, page_break = chars::page_break,
+               raise_mark = chars::raise_mark, underline_on = chars::underline_on, underline_off = chars::underline_off,
+               lower_mark = chars::lower_mark, footnote_start = chars::footnote_start, bold_on = chars::bold_on,
+               bold_off = chars::bold_off;
 constexpr std::size_t longest_line = 64 * 1024;
 constexpr int most_lines = max_text_lines;
 constexpr std::size_t first_replacements = 5;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/base/errors.hpp"
 #include "shared/block/shared_block.hpp"
 
 namespace tv {
@@ -49,8 +50,8 @@ struct ImportReport {
     int footnotes = 0;
 };
 
-struct ImportError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct ImportError : UserError {
+    using UserError::UserError;
 };
 
 // "3 characters not in code page 437 replaced by ?: U+2603 line 4, ...".

@@ -7,14 +7,20 @@
 #include "print/page_layout.hpp"
 #include "print/page_markers.hpp"
 #include "print/page_texts.hpp"
+#include "shared/base/chars.hpp"
 #include "shared/base/cp437.hpp"
 
 namespace tv {
 namespace {
 
-constexpr unsigned char paragraph_end = 20, reference = 21, soft_hyphen = 22, fixed_blank = 175, cell = 179,
-                        page_break = 247, raise_mark = 241, underline_on = 242, underline_off = 243,
-                        lower_mark = 246, bold_on = 225, bold_off = 232, shadow_on = 227, shadow_off = 240;
+using chars::code;
+constexpr unsigned char paragraph_end = code(chars::paragraph_mark), reference = code(chars::footnote_reference),
+                        soft_hyphen = code(chars::soft_hyphen), fixed_blank = code(chars::fixed_blank),
+                        cell = code(chars::cell_separator), page_break = code(chars::page_break),
+                        raise_mark = code(chars::raise_mark), underline_on = code(chars::underline_on),
+                        underline_off = code(chars::underline_off), lower_mark = code(chars::lower_mark),
+                        bold_on = code(chars::bold_on), bold_off = code(chars::bold_off), shadow_on = code(chars::shadow_on),
+                        shadow_off = code(chars::shadow_off);
 
 bool has(const Text& line, std::string_view what) { return line.find(what) != Text::npos; }
 

@@ -13,6 +13,7 @@
 #include "shared/base/escapes.hpp"
 #include "shared/block/field_access.hpp"
 #include "shared/base/safe_write.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;

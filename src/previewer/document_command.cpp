@@ -22,11 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int exit_ok = 0, exit_bad = 2, exit_internal = 1;
+constexpr int exit_ok = 0, exit_bad = 2;
 
 // A refusal the user can mend; the message says what and where.
-struct Refused : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct Refused : UserError {
+    using UserError::UserError;
 };
 
 DriveMap drives_from_environment() {
@@ -224,26 +224,20 @@ int document_main(int argc, char** argv) {
         const int rc = app.exit(e);
         return rc == 0 ? exit_ok : exit_bad;
     }
-    try {
-        if (sub == "export") return run_export(r);
-        io.paragraphs = paragraphs == "line" ? ParagraphRule::Line : ParagraphRule::Blank;
-        if (!app.count("--markdown")) {
-            const std::string lower = [&] {
-                std::string s = in;
-                for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                return s;
-            }();
-            io.markdown = lower.ends_with(".md") || lower.ends_with(".markdown");
+    return guarded("torvale doc " + sub, [&] {
+        try {
+            if (sub == "export") return run_export(r);
+            io.paragraphs = paragraphs == "line" ? ParagraphRule::Line : ParagraphRule::Blank;
+            if (!app.count("--markdown")) {
+                std::string lower = in;
+                for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                io.markdown = lower.ends_with(".md") || lower.ends_with(".markdown");
+            }
+            return run_import(io, in, out);
+        } catch (const RunError& e) {
+            throw Refused(run_error_text(sub == "export" ? r.file : out, e));
         }
-        return run_import(io, in, out);
-    } catch (const RunError& e) {
-        std::cerr << "torvale doc " << sub << ": " << run_error_text(sub == "export" ? r.file : out, e) << "\n";
-        return exit_bad;
-    } catch (const std::exception& e) {
-        const bool refused = is_one_of<Refused, NotADocument, DocumentFileError, ImportError, TemporaryFileError>(e);
-        std::cerr << "torvale doc " << sub << ": " << (refused ? "" : "internal fault: ") << e.what() << "\n";
-        return refused ? exit_bad : exit_internal;
-    }
+    }, std::cerr);
 }
 
 }  // namespace tv
