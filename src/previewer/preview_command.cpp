@@ -1,4 +1,5 @@
 #include "previewer/preview_command.hpp"
+#include "previewer/cups_print.hpp"
 #include "previewer/document_command.hpp"
 
 #include <CLI/CLI.hpp>
@@ -48,6 +49,9 @@ struct Outputs {
     double dpi = 100;
     std::optional<int> form_lines;
     std::vector<std::string> sets;  // print only: block fields set after the document is loaded
+    bool lp = false;                // print only: the PDF to CUPS (lp), to `lp_destination` or the default
+    std::string lp_destination;
+    std::string raw_lp;             // print only: the byte stream to this raw CUPS queue
 };
 
 void add_output_options(CLI::App& app, Outputs& o) {
@@ -118,7 +122,8 @@ const Profile& choose_profile(const Outputs& o, std::string_view stream, std::op
 }
 
 void check_outputs(const Outputs& o) {
-    if (o.pdf.empty() && o.png_dir.empty() && o.text.empty()) throw PreviewFailure("nothing to write: give --pdf, --png or --text");
+    if (o.pdf.empty() && o.png_dir.empty() && o.text.empty() && !o.lp && o.raw_lp.empty())
+        throw PreviewFailure("nothing to write: give --pdf, --png or --text (print: or --lp, --raw-lp)");
 }
 
 // Draws the printout into every output asked for.
@@ -262,8 +267,30 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     if (result.outcome != RunOutcome::Editor)
         throw PreviewFailure(doc + ": " + program + " did not finish the print" + (result.message.empty() ? "" : ": " + result.message));
 
+    const std::string title = fs::path(doc).filename().string();
+    // The printer's own bytes to a raw queue, as they would go to the printer.
+    if (!o.raw_lp.empty()) {
+        const std::string answer = send_to_lp(capture.path().string(), o.raw_lp, LpMode::Raw, title);
+        std::cerr << "torvale print: " << answer << "\n";
+    }
     const std::string stream = read_stream(capture.path().string());
-    return render_outputs(interpret(stream, profile, installed.model), profile, o, "print " + doc);
+    const Printout printout = interpret(stream, profile, installed.model);
+    int status = exit_ok;
+    if (!o.pdf.empty() || !o.png_dir.empty() || !o.text.empty()) status = render_outputs(printout, profile, o, "print " + doc);
+    if (o.lp) {
+        // The drawn printout as a PDF, which CUPS prints on any printer it knows.
+        const TemporaryFile pdf("torvale-lp");
+        Outputs to_pdf = o;
+        to_pdf.pdf = pdf.path().string();
+        to_pdf.png_dir.clear();
+        to_pdf.text.clear();
+        render_outputs(printout, profile, to_pdf, "print " + doc);
+        const std::optional<std::string> destination =
+            o.lp_destination.empty() ? std::nullopt : std::optional<std::string>(o.lp_destination);
+        const std::string answer = send_to_lp(pdf.path().string(), destination, LpMode::Document, title);
+        std::cerr << "torvale print: " << answer << "\n";
+    }
+    return status;
 }
 
 }  // namespace
@@ -287,6 +314,11 @@ int preview_main(int argc, char** argv) {
         app.name("torvale print");
         app.add_option("DOC", input, "the document file (drive letters as in TORVALE_DRIVE_A..C)")->required();
         app.add_option("--program", program, "the print formatter (default propprint)");
+        app.add_option("--lp", o.lp_destination,
+                       "print on a CUPS printer: the printout as a PDF to lp, to DEST or the default destination")
+            ->expected(0, 1)
+            ->type_name("[DEST]");
+        app.add_option("--raw-lp", o.raw_lp, "send the printer byte stream to the raw CUPS queue DEST (lp -o raw)")->type_name("DEST");
         app.add_option("--set", o.sets,
                        "set a block field after the document is loaded: NAME=VALUE, NAME[i]=VALUE, line_attr[i][j]=VALUE "
                        "(repeatable; texts take the byte escapes <NNN> and <<)");
@@ -302,6 +334,7 @@ int preview_main(int argc, char** argv) {
         const int rc = app.exit(e);
         return rc == 0 ? exit_ok : exit_bad;
     }
+    o.lp = sub == "print" && app.count("--lp") > 0;
     struct Release {
         ~Release() { release_font_caches(); }
     } release;
