@@ -58,8 +58,11 @@ std::string export_to_string(const ExportDocument& doc, ExportFormat f) {
     return out.str();
 }
 
-void export_document(const ExportDocument& doc, ExportFormat f, const std::filesystem::path& target) {
-    write_file_safely(target, export_to_string(doc, f));
+void export_document(const ExportDocument& doc, ExportFormat f, const std::filesystem::path& target, Durability durability) {
+    const std::string bytes = export_to_string(doc, f);
+    SafeFileWriter out(target, durability);
+    out.write(bytes);
+    out.commit();
 }
 
 ExportDocument model_from_block(const SharedBlock& b, const DriveMap& drives, CommentLines comments) {

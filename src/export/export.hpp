@@ -15,6 +15,7 @@
 
 #include "export/model.hpp"
 #include "shared/base/errors.hpp"
+#include "shared/base/safe_write.hpp"
 #include "shared/io/files.hpp"
 
 namespace tv {
@@ -34,7 +35,10 @@ std::string export_to_string(const ExportDocument& doc, ExportFormat f);
 // The same into the file `target`, through the suite's safe writer: a
 // failure leaves any old file whole and no part of the new one. Failures
 // are RunErrors naming the file.
-void export_document(const ExportDocument& doc, ExportFormat f, const std::filesystem::path& target);
+// With Durability::Deferred the caller flushes once for many files
+// (sync_file_system), as `doc export` does for its outputs.
+void export_document(const ExportDocument& doc, ExportFormat f, const std::filesystem::path& target,
+                     Durability durability = Durability::AtCommit);
 
 // A document file loaded and modelled the way the print formatter reads it:
 // its footnote file is looked up with `drives`. A file that is not a

@@ -40,7 +40,10 @@ std::string zip_package(const std::vector<PackagePart>& parts) {
             zip_source_free(part);
             give_up(p.name);
         }
-        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), p.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0)
+        // The fastest deflate: XML packs well at any level, and most of the
+        // time of a larger export would otherwise go into the search for matches.
+        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), p.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                     p.stored ? 0 : 1) != 0)
             give_up(p.name);
         // A fixed time keeps the package the same for the same document.
         zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), 315532800 + 86400 * 365, 0);

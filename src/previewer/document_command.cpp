@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <unistd.h>
 
 #include "export/export.hpp"
@@ -134,6 +135,7 @@ int run_export(const ExportRequest& r) {
         model = model_from_block(b, DriveMap{}, r.comments == "drop" ? CommentLines::Drop : CommentLines::Keep);
         if (r.keep_commands) model.plain_text = document_as_text(b, KeepCommands::Yes);
     }
+    std::vector<fs::path> written;
     for (ExportFormat f : all_formats) {
         const std::string& out = targets[static_cast<std::size_t>(f)];
         if (out.empty()) continue;
@@ -142,13 +144,19 @@ int run_export(const ExportRequest& r) {
                 export_document(model, f, std::cout);
                 std::cout.flush();
             } else {
-                export_document(model, f, fs::path(out));
+                // Each output replaces its file whole; the disk is flushed once for all.
+                export_document(model, f, fs::path(out), Durability::Deferred);
+                written.push_back(fs::path(out));
             }
         } catch (const RunError& e) {
             throw Refused("--" + std::string(format_word(f)) + " " + r.outputs[static_cast<std::size_t>(f)] +
                           ": cannot be written" + (e.reason.empty() ? "" : ": " + e.reason));
         }
     }
+    // One flush of the file system for all the outputs: cheaper than one for each.
+    std::set<fs::path> folders;
+    for (const fs::path& f : written) folders.insert(f.parent_path());
+    for (const fs::path& folder : folders) sync_file_system(folder);
     return exit_ok;
 }
 
