@@ -1,5 +1,5 @@
 #include "previewer/preview_command.hpp"
-#include "previewer/cups_print.hpp"
+#include "host/cups_print.hpp"
 #include "previewer/document_command.hpp"
 
 #include <CLI/CLI.hpp>

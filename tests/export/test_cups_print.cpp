@@ -137,6 +137,18 @@ TEST(CupsPrint, TheDrawnPdfAndTheRawStreamArriveAtTheirQueues) {
     ASSERT_TRUE(fs::exists(raw_out));
     EXPECT_EQ(dir.read("cups/out/raw.out"), dir.read("LETTER.PRN"));
 
+    // The stand-in editor with the setting: its print job goes to the queue too
+    // (the print reads the keyboard once a line: the idle reads are for it).
+    fs::remove(raw_out);
+    ::setenv("TORVALE_PRINT_TO", "raw-lp:RAW", 1);
+    const auto edited = run_torvale(dir, {"edit", "LETTER.DOC", "--keys", "<F9>P<idle:200><Ctrl-Q>"});
+    ::unsetenv("TORVALE_PRINT_TO");
+    ASSERT_EQ(edited.status, 0) << edited.err;
+    ASSERT_TRUE(cups.idle());
+    ASSERT_TRUE(fs::exists(raw_out));
+    EXPECT_EQ(dir.read("cups/out/raw.out"), dir.read("PRINTER.OUT"));
+    EXPECT_EQ(dir.read("PRINTER.OUT"), dir.read("LETTER.PRN"));
+
     // A destination CUPS does not know: lp's own words, status 2.
     r = run_torvale(dir, {"print", "LETTER.DOC", "--lp", "NOSUCH"});
     EXPECT_EQ(r.status, 2);

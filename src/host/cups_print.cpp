@@ -1,4 +1,4 @@
-#include "previewer/cups_print.hpp"
+#include "host/cups_print.hpp"
 
 #include <cerrno>
 #include <cstdlib>
