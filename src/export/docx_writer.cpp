@@ -95,7 +95,7 @@ private:
     void inlines(xml_node p, const Inlines& content, bool fixed, bool in_note) {
         for (const Inline& i : content) {
             switch (i.kind) {
-                case Inline::Kind::Text:
+                case Inline::Kind::Words:
                 case Inline::Kind::SoftBreak:
                     if (!i.text.empty()) text(run(p, i.style, fixed, false), i.text);
                     break;

@@ -17,7 +17,7 @@ struct FormatName {
 };
 constexpr FormatName format_names[] = {
     {ExportFormat::Odt, "odt"}, {ExportFormat::Docx, "docx"}, {ExportFormat::Html, "html"},
-    {ExportFormat::Markdown, "md"}, {ExportFormat::Text, "text"},
+    {ExportFormat::Markdown, "md"}, {ExportFormat::PlainText, "text"},
 };
 
 }  // namespace
@@ -34,7 +34,7 @@ std::optional<ExportFormat> format_from_word(std::string_view word) {
     return std::nullopt;
 }
 
-bool is_text_format(ExportFormat f) { return f == ExportFormat::Html || f == ExportFormat::Markdown || f == ExportFormat::Text; }
+bool is_text_format(ExportFormat f) { return f == ExportFormat::Html || f == ExportFormat::Markdown || f == ExportFormat::PlainText; }
 
 void export_document(const ExportDocument& doc, ExportFormat f, std::ostream& out) {
     switch (f) {
@@ -42,7 +42,7 @@ void export_document(const ExportDocument& doc, ExportFormat f, std::ostream& ou
         case ExportFormat::Docx: out << docx_package(doc); break;
         case ExportFormat::Html: write_html(doc, out); break;
         case ExportFormat::Markdown: write_markdown(doc, out); break;
-        case ExportFormat::Text: out << doc.plain_text; break;
+        case ExportFormat::PlainText: out << doc.plain_text; break;
     }
 }
 
@@ -50,7 +50,7 @@ std::string export_to_string(const ExportDocument& doc, ExportFormat f) {
     switch (f) {
         case ExportFormat::Odt: return odt_package(doc);
         case ExportFormat::Docx: return docx_package(doc);
-        case ExportFormat::Text: return doc.plain_text;
+        case ExportFormat::PlainText: return doc.plain_text;
         default: break;
     }
     std::ostringstream out;

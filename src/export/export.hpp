@@ -20,7 +20,7 @@
 
 namespace tv {
 
-enum class ExportFormat { Odt, Docx, Html, Markdown, Text };
+enum class ExportFormat { Odt, Docx, Html, Markdown, PlainText };
 
 // "odt", "docx", "html", "md", "text": the option word and file extension.
 std::string_view format_word(ExportFormat f);

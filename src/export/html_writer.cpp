@@ -256,7 +256,7 @@ private:
             if (i.style.lowered) open += "<sub>", close = "</sub>" + close;
             out_ << open;
             switch (i.kind) {
-                case Inline::Kind::Text:
+                case Inline::Kind::Words:
                 case Inline::Kind::SoftBreak: out_ << xml_escaped(i.text); break;
                 case Inline::Kind::LineBreak: out_ << "<br>"; break;
                 case Inline::Kind::PageNumber: out_ << page; break;

@@ -64,7 +64,7 @@ std::string line_markdown(const Inlines& content, bool in_table) {
     for (const Inline& i : content) {
         std::string md;
         switch (i.kind) {
-            case Inline::Kind::Text: escaped(md, i.text, in_table); break;
+            case Inline::Kind::Words: escaped(md, i.text, in_table); break;
             case Inline::Kind::PrinterCode:
                 // The code's glyph, as the plain text shows it (control characters have none).
                 if (i.number >= 32) escaped(md, i.text, in_table);

@@ -53,7 +53,7 @@ bool is_control_code(const SharedBlock& b, unsigned char c) {
 // Appends text to the inlines, merging with a text inline of the same style.
 void add_text(Inlines& out, std::string_view utf8, const CharStyle& style) {
     if (utf8.empty()) return;
-    if (!out.empty() && out.back().kind == Inline::Kind::Text && out.back().style == style) {
+    if (!out.empty() && out.back().kind == Inline::Kind::Words && out.back().style == style) {
         out.back().text += utf8;
         return;
     }
@@ -266,7 +266,7 @@ private:
                 flush_comments();
                 d_.blocks.push_back(Block{Block::Kind::PageBreak, {}, {}, {}});
                 return;
-            case LineClass::Text: break;
+            case LineClass::TextLine: break;
         }
         if (s_.proportional == 2 && line.find(static_cast<char>(cell)) != Text::npos) {
             table_row(i);
@@ -367,15 +367,15 @@ private:
             const std::string_view piece = std::string_view(line).substr(from, bar == Text::npos ? Text::npos : bar - from);
             Inlines content = line_inlines(b_, piece, style).content;
             // Blanks that pad a cell are not part of its text.
-            if (!content.empty() && content.front().kind == Inline::Kind::Text) {
+            if (!content.empty() && content.front().kind == Inline::Kind::Words) {
                 auto& t = content.front().text;
                 t.erase(0, t.find_first_not_of(' ') == std::string::npos ? t.size() : t.find_first_not_of(' '));
             }
-            if (!content.empty() && content.back().kind == Inline::Kind::Text) {
+            if (!content.empty() && content.back().kind == Inline::Kind::Words) {
                 auto& t = content.back().text;
                 while (!t.empty() && t.back() == ' ') t.pop_back();
             }
-            std::erase_if(content, [](const Inline& x) { return x.kind == Inline::Kind::Text && x.text.empty(); });
+            std::erase_if(content, [](const Inline& x) { return x.kind == Inline::Kind::Words && x.text.empty(); });
             row.cells.push_back(std::move(content));
             if (bar == Text::npos) break;
             from = bar + 1;
@@ -471,7 +471,7 @@ std::string inline_text(const Inlines& content) {
     std::string out;
     for (const Inline& i : content) {
         switch (i.kind) {
-            case Inline::Kind::Text:
+            case Inline::Kind::Words:
             case Inline::Kind::PrinterCode:
             case Inline::Kind::SoftBreak: out += i.text; break;
             case Inline::Kind::FootnoteRef: out += std::to_string(i.number); break;

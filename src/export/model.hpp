@@ -30,7 +30,7 @@ struct CharStyle {
 
 struct Inline {
     enum class Kind {
-        Text,         // `text`, in UTF-8
+        Words,        // `text`, in UTF-8
         FootnoteRef,  // footnote `number`
         PageNumber,   // the page number of a header or footer ("#")
         PrinterCode,  // a printer code without a style: `text` is its glyph, `name` what it is
@@ -39,7 +39,7 @@ struct Inline {
         SoftBreak,    // where one document line of a reflowed paragraph ends: `text` is
                       // the blank that joins the lines, or empty after a soft hyphen
     };
-    Kind kind = Kind::Text;
+    Kind kind = Kind::Words;
     std::string text;
     CharStyle style;
     int number = 0;    // footnote number; the byte of a printer code

@@ -148,7 +148,7 @@ private:
                 at.append_attribute("text:style-name") = text_style(i.style, code).c_str();
             }
             switch (i.kind) {
-                case Inline::Kind::Text:
+                case Inline::Kind::Words:
                 case Inline::Kind::SoftBreak:
                 case Inline::Kind::PrinterCode: text_into(at, i.text); break;
                 case Inline::Kind::LineBreak: at.append_child("text:line-break"); break;

@@ -91,7 +91,7 @@ struct ExportRequest {
 };
 
 constexpr ExportFormat all_formats[] = {ExportFormat::Odt, ExportFormat::Docx, ExportFormat::Html, ExportFormat::Markdown,
-                                        ExportFormat::Text};
+                                        ExportFormat::PlainText};
 
 int run_export(const ExportRequest& r) {
     int to_stdout = 0, any = 0;
@@ -193,7 +193,7 @@ int document_main(int argc, char** argv) {
         app.add_option("--docx", r.outputs[static_cast<std::size_t>(ExportFormat::Docx)], "write an Office Open XML (DOCX) file");
         app.add_option("--html", r.outputs[static_cast<std::size_t>(ExportFormat::Html)], "write one self-contained HTML page (- for standard output)");
         app.add_option("--md", r.outputs[static_cast<std::size_t>(ExportFormat::Markdown)], "write CommonMark Markdown with footnotes and pipe tables (- for standard output)");
-        app.add_option("--text", r.outputs[static_cast<std::size_t>(ExportFormat::Text)], "write the lines as UTF-8 text (- for standard output)");
+        app.add_option("--text", r.outputs[static_cast<std::size_t>(ExportFormat::PlainText)], "write the lines as UTF-8 text (- for standard output)");
         app.add_flag("--keep-commands", r.keep_commands, "text: keep the dot-command, comment, page-marker and page-break lines");
         app.add_option("--comments", r.comments, "comment lines (\"/.\"): keep (as comments, the default) or drop")
             ->check(CLI::IsMember({"keep", "drop"}));

@@ -30,7 +30,7 @@ std::string styled(const Inlines& content) {
     for (const Inline& i : content) {
         std::string t;
         switch (i.kind) {
-            case Inline::Kind::Text: t = i.text; break;
+            case Inline::Kind::Words: t = i.text; break;
             case Inline::Kind::SoftBreak: t = i.text.empty() ? "~" : "/"; break;
             case Inline::Kind::LineBreak: t = "//"; break;
             case Inline::Kind::FootnoteRef: t = "[^" + std::to_string(i.number) + "]"; break;
