@@ -24,11 +24,11 @@ _torvale() {
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
         run | doc | preview | print | edit) [ -z "$sub" ] && sub=${words[i]} ;;
-        show | export) [ "$sub" = doc ] && [ -z "$doc_sub" ] && doc_sub=${words[i]} ;;
+        show | export | import) [ "$sub" = doc ] && [ -z "$doc_sub" ] && doc_sub=${words[i]} ;;
         esac
     done
     case $prev in
-    --block | --doc | --save | --keys-file | --screen | --attrs | --trace | --printer | --text | --pdf | --png)
+    --block | --doc | --save | --keys-file | --screen | --attrs | --trace | --printer | --text | --pdf | --png | --odt | --docx | --html | --md)
         COMPREPLY=($(compgen -f -- "$cur"))
         return ;;
     --keys)
@@ -36,6 +36,12 @@ _torvale() {
         local head=${cur%"$last"}
         COMPREPLY=($(compgen -P "$head" -W "$keys" -- "$last"))
         compopt -o nospace 2>/dev/null
+        return ;;
+    --paragraphs)
+        COMPREPLY=($(compgen -W "blank line" -- "$cur"))
+        return ;;
+    --comments)
+        COMPREPLY=($(compgen -W "keep drop" -- "$cur"))
         return ;;
     --printer-fault)
         COMPREPLY=($(compgen -W "paper@ timeout@ fault@ offline@" -- "$cur"))
@@ -55,9 +61,19 @@ _torvale() {
         fi ;;
     doc)
         if [ -z "$doc_sub" ]; then
-            COMPREPLY=($(compgen -W "show export --help" -- "$cur"))
+            COMPREPLY=($(compgen -W "show export import --help" -- "$cur"))
         elif [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "--utf8 --text --keep-commands --help" -- "$cur"))
+            case $doc_sub in
+            export) COMPREPLY=($(compgen -W "--odt --docx --html --md --text --keep-commands --comments --help" -- "$cur")) ;;
+            import) COMPREPLY=($(compgen -W "--doc --paragraphs --markdown --left --length --strict --help" -- "$cur")) ;;
+            *) COMPREPLY=($(compgen -W "--utf8 --help" -- "$cur")) ;;
+            esac
+        else
+            COMPREPLY=($(compgen -f -- "$cur"))
+        fi ;;
+    print)
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--pdf --png --text --lp --raw-lp --program --set --profile --pages --paper --dpi --block --form-length --help" -- "$cur"))
         else
             COMPREPLY=($(compgen -f -- "$cur"))
         fi ;;
