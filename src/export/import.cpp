@@ -713,6 +713,15 @@ ImportReport import_stream(std::istream& in, const std::string& source, const Im
 }
 
 ImportReport import_file(const std::string& in, const std::filesystem::path& out, const ImportOptions& o) {
+    // The document's writer first: a target that cannot be written is
+    // refused before any of the input is read.
+    SafeFileWriter writer = [&] {
+        try {
+            return SafeFileWriter(out);
+        } catch (const RunError& e) {
+            throw ImportError("--doc " + out.string() + ": cannot be written: " + (e.reason.empty() ? e.detail : e.reason));
+        }
+    }();
     std::ifstream file;
     std::istream* input = &std::cin;
     if (in != "-") {
@@ -734,7 +743,8 @@ ImportReport import_file(const std::string& in, const std::filesystem::path& out
         f->blank_string = " ";
         write_file_safely(out.parent_path() / footnote_name, format_document(*f, footnote_name));
     }
-    write_file_safely(out, bytes);
+    writer.write(bytes);
+    writer.commit();
     return report;
 }
 

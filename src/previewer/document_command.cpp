@@ -1,12 +1,14 @@
 // `torvale doc export` and `torvale doc import`: documents out to today's
 // formats and text back in. They run here, beside the drawing, because the
 // packages need libzip and pugixml, which torvale itself does not link.
+#include "previewer/current_folder.hpp"
 #include "previewer/document_command.hpp"
 
 #include <CLI/CLI.hpp>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <unistd.h>
 
@@ -42,21 +44,18 @@ DriveMap drives_from_environment() {
 
 bool is_stdout(const std::string& name) { return name == "-"; }
 
-// An output that cannot be written is refused before any work is done.
-void check_writable(const std::string& option, const std::string& name) {
-    if (is_stdout(name)) return;
-    const fs::path path(name);
-    const auto refuse = [&](const std::string& why) { throw Refused(option + " " + name + ": cannot be written: " + why); };
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (fs::is_directory(st)) refuse("it is a folder");
-    if (fs::exists(st)) {
-        if (::access(path.c_str(), W_OK) != 0) refuse(std::strerror(errno));
-        return;
+// An output's safe writer, made before any work is done: a target that
+// cannot be written is refused at once, and a failure later leaves it as it was.
+std::unique_ptr<SafeFileWriter> output_writer(const std::string& option, const std::string& name) {
+    try {
+        return std::make_unique<SafeFileWriter>(fs::absolute(name), Durability::Deferred);
+    } catch (const RunError& e) {
+        std::error_code ec;
+        const std::string why = !e.reason.empty()                 ? e.reason
+                                : fs::is_directory(name, ec)      ? "it is a folder"
+                                                                  : "it is not a regular file";
+        throw Refused(option + " " + name + ": cannot be written: " + why);
     }
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    if (!fs::is_directory(folder, ec)) refuse("folder " + folder.string() + " does not exist");
-    if (::access(folder.c_str(), W_OK) != 0) refuse("folder " + folder.string() + ": " + std::strerror(errno));
 }
 
 std::string run_error_text(const std::string& name, const RunError& e) {
@@ -65,23 +64,6 @@ std::string run_error_text(const std::string& name, const RunError& e) {
     return text + describe_failure(e);
 }
 
-// Works in another folder until the end of the scope (a footnote file is
-// looked up beside its document, as the print run does).
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const fs::path& folder) : before_(fs::current_path()) {
-        std::error_code ec;
-        fs::current_path(folder, ec);
-        if (ec) throw Refused(folder.string() + ": cannot be entered: " + ec.message());
-    }
-    ~CurrentFolder() {
-        std::error_code ignore;
-        fs::current_path(before_, ignore);
-    }
-
-private:
-    fs::path before_;
-};
 
 struct ExportRequest {
     std::string file;
@@ -104,7 +86,6 @@ int run_export(const ExportRequest& r) {
             if (!is_text_format(f)) throw Refused(option + " -: a package cannot go to standard output; name a file");
             ++to_stdout;
         }
-        check_writable(option, out);
     }
     if (any == 0) throw Refused("nothing to write: give --odt, --docx, --html, --md or --text");
     if (to_stdout > 1) throw Refused("only one output can go to standard output");
@@ -119,12 +100,13 @@ int run_export(const ExportRequest& r) {
     }
     if (fs::is_regular_file(doc, ec)) check_document_file(doc, r.file);  // the loader says why another cannot be read
 
-    // Load and model in the document's folder; the outputs keep their names.
-    std::array<std::string, 5> targets;
+    // Every file output is opened before the work begins.
+    std::array<std::unique_ptr<SafeFileWriter>, 5> writers;
     for (ExportFormat f : all_formats) {
         const std::string& out = r.outputs[static_cast<std::size_t>(f)];
-        targets[static_cast<std::size_t>(f)] = out.empty() || is_stdout(out) ? out : fs::absolute(out).string();
+        if (!out.empty() && !is_stdout(out)) writers[static_cast<std::size_t>(f)] = output_writer("--" + std::string(format_word(f)), out);
     }
+    // Load and model in the document's folder.
     ExportDocument model;
     {
         SharedBlock b = fresh_block();
@@ -135,33 +117,32 @@ int run_export(const ExportRequest& r) {
         model = model_from_block(b, DriveMap{}, r.comments == "drop" ? CommentLines::Drop : CommentLines::Keep);
         if (r.keep_commands) model.plain_text = document_as_text(b, KeepCommands::Yes);
     }
-    std::vector<fs::path> written;
     for (ExportFormat f : all_formats) {
-        const std::string& out = targets[static_cast<std::size_t>(f)];
+        const std::string& out = r.outputs[static_cast<std::size_t>(f)];
         if (out.empty()) continue;
         try {
             if (is_stdout(out)) {
                 export_document(model, f, std::cout);
                 std::cout.flush();
             } else {
-                // Each output replaces its file whole; the disk is flushed once for all.
-                export_document(model, f, fs::path(out), Durability::Deferred);
-                written.push_back(fs::path(out));
+                writers[static_cast<std::size_t>(f)]->write(export_to_string(model, f));
             }
         } catch (const RunError& e) {
-            throw Refused("--" + std::string(format_word(f)) + " " + r.outputs[static_cast<std::size_t>(f)] +
-                          ": cannot be written" + (e.reason.empty() ? "" : ": " + e.reason));
+            throw Refused("--" + std::string(format_word(f)) + " " + out + ": cannot be written" + (e.reason.empty() ? "" : ": " + e.reason));
         }
     }
-    // One flush of the file system for all the outputs: cheaper than one for each.
+    // Each output replaces its file whole; the disk is flushed once for all.
     std::set<fs::path> folders;
-    for (const fs::path& f : written) folders.insert(f.parent_path());
+    for (auto& w : writers)
+        if (w) {
+            w->commit();
+            folders.insert(w->final_path().parent_path());
+        }
     for (const fs::path& folder : folders) sync_file_system(folder);
     return exit_ok;
 }
 
 int run_import(const ImportOptions& o, const std::string& in, const std::string& out) {
-    check_writable("--doc", out);
     if (is_stdout(out)) throw Refused("--doc -: name the document file to write");
     std::error_code ec;
     if (!is_stdout(in) && fs::equivalent(in, out, ec)) throw Refused("--doc " + out + ": that is the file being imported");

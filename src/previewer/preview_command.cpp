@@ -1,4 +1,5 @@
 #include "previewer/preview_command.hpp"
+#include "previewer/current_folder.hpp"
 #include "host/cups_print.hpp"
 #include "previewer/document_command.hpp"
 
@@ -279,22 +280,6 @@ private:
     long answers_ = 0;
 };
 
-// Works in another folder until the end of the scope.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const fs::path& folder) : before_(fs::current_path()) {
-        std::error_code ec;
-        fs::current_path(folder, ec);
-        if (ec) throw PreviewFailure(folder.string() + ": cannot be entered: " + ec.message());
-    }
-    ~CurrentFolder() {
-        std::error_code ignore;
-        fs::current_path(before_, ignore);
-    }
-
-private:
-    fs::path before_;
-};
 
 // The outputs with their names made absolute, for a run in another folder.
 Outputs absolute(Outputs o) {

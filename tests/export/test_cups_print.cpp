@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include "outside_tools.hpp"
 #include "support/run_torvale.hpp"
 
 extern char** environ;
@@ -25,7 +26,7 @@ using testing::run_command;
 using testing::run_torvale;
 using testing::ScratchDir;
 
-bool have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+using testing::have;
 
 void write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 

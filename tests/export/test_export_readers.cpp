@@ -12,6 +12,7 @@
 #include "export/export.hpp"
 #include "host/doc_command.hpp"
 #include "host/editor_defaults.hpp"
+#include "outside_tools.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {
@@ -22,13 +23,8 @@ using testing::run_command;
 using testing::run_torvale;
 using testing::ScratchDir;
 
-bool have(const std::string& tool) {
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-testing::TorvaleRun shell(const ScratchDir& dir, const std::string& command) {
-    return run_command(dir, {"/bin/sh", "-c", command});
-}
+using testing::have;
+using testing::shell;
 
 // The example documents (the drivers and the help file are not documents).
 std::vector<fs::path> example_documents() {
