@@ -10,28 +10,12 @@
 #include "host/cups_print.hpp"
 #include "host/doc_command.hpp"
 #include "host/preview_dispatch.hpp"
+#include "host/settings.hpp"
 #include "shared/base/safe_write.hpp"
 #include "shared/io/files.hpp"
 
 namespace tv {
 namespace {
-
-// Where the editor's print jobs go (TORVALE_PRINT_TO): the printer file as
-// always ("file", the default), and then also to CUPS: "lp" or "lp:DEST" the
-// printout drawn as a PDF, "raw-lp:DEST" the printer bytes to a raw queue.
-struct PrintTo {
-    enum class Kind { File, Lp, RawLp } kind = Kind::File;
-    std::string destination;
-};
-
-PrintTo print_to_setting() {
-    const char* v = std::getenv("TORVALE_PRINT_TO");
-    const std::string s = v ? v : "";
-    if (s == "lp") return {PrintTo::Kind::Lp, ""};
-    if (s.rfind("lp:", 0) == 0) return {PrintTo::Kind::Lp, s.substr(3)};
-    if (s.rfind("raw-lp:", 0) == 0 && s.size() > 7) return {PrintTo::Kind::RawLp, s.substr(7)};
-    return {};
-}
 
 // The printer file's size and time, to see whether a tool printed.
 struct FileStamp {
@@ -71,7 +55,7 @@ private:
     // The job just printed into the printer file, handed on to CUPS as the
     // setting says; the words of what went wrong, or nothing.
     std::string send_print_job(Machine& m) {
-        const PrintTo to = print_to_setting();
+        const PrintTo to = read_settings().print_to;
         if (to.kind == PrintTo::Kind::File) return {};
         const std::string file = m.printer->target();
         const std::string title = std::filesystem::path(m.block.doc_name).filename().string();

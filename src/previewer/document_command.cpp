@@ -14,9 +14,11 @@
 
 #include "export/export.hpp"
 #include "export/import.hpp"
+#include "host/cli_errors.hpp"
 #include "host/doc_command.hpp"
 #include "host/editor_defaults.hpp"
 #include "host/messages.hpp"
+#include "host/settings.hpp"
 #include "shared/base/errors.hpp"
 #include "shared/base/safe_write.hpp"
 
@@ -32,29 +34,16 @@ struct Refused : UserError {
     using UserError::UserError;
 };
 
-DriveMap drives_from_environment() {
-    const auto env = [](const char* name) {
-        const char* v = std::getenv(name);
-        return fs::path(v ? v : "");
-    };
-    DriveMap d;
-    d.drives = {env("TORVALE_DRIVE_A"), env("TORVALE_DRIVE_B"), env("TORVALE_DRIVE_C")};
-    return d;
-}
-
 bool is_stdout(const std::string& name) { return name == "-"; }
 
 // An output's safe writer, made before any work is done: a target that
 // cannot be written is refused at once, and a failure later leaves it as it was.
 std::unique_ptr<SafeFileWriter> output_writer(const std::string& option, const std::string& name) {
     try {
-        return std::make_unique<SafeFileWriter>(fs::absolute(name), Durability::Deferred);
+        // Named as given: the writers are committed once the current folder is this one again.
+        return std::make_unique<SafeFileWriter>(fs::path(name), Durability::Deferred);
     } catch (const RunError& e) {
-        std::error_code ec;
-        const std::string why = !e.reason.empty()                 ? e.reason
-                                : fs::is_directory(name, ec)      ? "it is a folder"
-                                                                  : "it is not a regular file";
-        throw Refused(option + " " + name + ": cannot be written: " + why);
+        throw Refused(option + " " + name + ": cannot be written: " + (e.reason.empty() ? e.detail : e.reason));
     }
 }
 
@@ -90,7 +79,7 @@ int run_export(const ExportRequest& r) {
     if (any == 0) throw Refused("nothing to write: give --odt, --docx, --html, --md or --text");
     if (to_stdout > 1) throw Refused("only one output can go to standard output");
 
-    const DriveMap drives = drives_from_environment();
+    const DriveMap drives = read_settings().machine.drives;
     const fs::path doc = resolve_for_reading(drives, r.file);
     std::error_code ec;
     for (ExportFormat f : all_formats) {
@@ -147,9 +136,9 @@ int run_import(const ImportOptions& o, const std::string& in, const std::string&
     std::error_code ec;
     if (!is_stdout(in) && fs::equivalent(in, out, ec)) throw Refused("--doc " + out + ": that is the file being imported");
     ImportReport report = import_file(in, fs::path(out), o);
-    if (report.replaced > 0) std::cerr << "torvale doc import: " << in << ": " << replacement_summary(report) << "\n";
+    if (report.replaced > 0) std::cerr << "torvale: doc import: " << in << ": " << replacement_summary(report) << "\n";
     if (report.truncated_lines > 0)
-        std::cerr << "torvale doc import: warning: " << in << " gives more than 1083 lines; the first 1083 were written\n";
+        std::cerr << "torvale: doc import: warning: " << in << " gives more than 1083 lines; the first 1083 were written\n";
     return exit_ok;
 }
 
@@ -210,10 +199,9 @@ int document_main(int argc, char** argv) {
     try {
         app.parse(argc - 2, argv + 2);
     } catch (const CLI::ParseError& e) {
-        const int rc = app.exit(e);
-        return rc == 0 ? exit_ok : exit_bad;
+        return report_parse_error(app, e, argc - 2, argv + 2, "torvale doc " + sub);
     }
-    return guarded("torvale doc " + sub, [&] {
+    return guarded("torvale: doc " + sub, [&] {
         try {
             if (sub == "export") return run_export(r);
             io.paragraphs = paragraphs == "line" ? ParagraphRule::Line : ParagraphRule::Blank;

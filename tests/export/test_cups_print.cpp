@@ -141,9 +141,7 @@ TEST(CupsPrint, TheDrawnPdfAndTheRawStreamArriveAtTheirQueues) {
     // The stand-in editor with the setting: its print job goes to the queue too
     // (the print reads the keyboard once a line: the idle reads are for it).
     fs::remove(raw_out);
-    ::setenv("TORVALE_PRINT_TO", "raw-lp:RAW", 1);
-    const auto edited = run_torvale(dir, {"edit", "LETTER.DOC", "--keys", "<F9>P<idle:200><Ctrl-Q>"});
-    ::unsetenv("TORVALE_PRINT_TO");
+    const auto edited = run_torvale(dir, {"edit", "LETTER.DOC", "--keys", "<F9>P<idle:200><Ctrl-Q>"}, {"TORVALE_PRINT_TO=raw-lp:RAW"});
     ASSERT_EQ(edited.status, 0) << edited.err;
     ASSERT_TRUE(cups.idle());
     ASSERT_TRUE(fs::exists(raw_out));
@@ -153,7 +151,7 @@ TEST(CupsPrint, TheDrawnPdfAndTheRawStreamArriveAtTheirQueues) {
     // A destination CUPS does not know: lp's own words, status 2.
     r = run_torvale(dir, {"print", "LETTER.DOC", "--lp", "NOSUCH"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "torvale print: lp -d NOSUCH: The printer or class does not exist.\n");
+    EXPECT_EQ(r.err, "torvale: print: lp -d NOSUCH: The printer or class does not exist.\n");
 
     if (!pdf_queue || !have("pdftotext")) GTEST_SKIP() << "cups-pdf or pdftotext is not installed";
     // The PDF queue: cups-pdf writes what it got into the job owner's PDF folder.

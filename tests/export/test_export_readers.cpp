@@ -7,7 +7,6 @@
 
 #include <cairo.h>
 #include <memory>
-#include <regex>
 
 #include "export/export.hpp"
 #include "host/doc_command.hpp"
@@ -57,7 +56,16 @@ std::string normal(std::string s) {
              {"\xC2\xA0", " "}, {"\xC2\xB9", "1"}, {"\xC2\xB2", "2"}, {"\xC2\xB3", "3"}, {"\xEF\xBB\xBF", ""}}) {
         for (std::size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, from.size(), to);
     }
-    s = std::regex_replace(s, std::regex(R"(\[(\d+)\])"), "$1");
+    // "[12]" (a footnote number as plain text shows it) as "12".
+    for (std::size_t at = 0; (at = s.find('[', at)) != std::string::npos;) {
+        const auto close = s.find(']', at);
+        if (close != std::string::npos && close > at + 1 && s.find_first_not_of("0123456789", at + 1) == close) {
+            s.erase(close, 1);
+            s.erase(at, 1);
+        } else {
+            ++at;
+        }
+    }
     std::string out;
     for (char c : s) {
         const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
