@@ -460,32 +460,37 @@ PageLayout::Taken PageLayout::command_line(const Text& line) {
 }
 
 void PageLayout::text_line(int i) {
+    const bool printing = b_.job_kind == 0;
+    if (!printing) {
+        // A scan only counts the line's footnote references (on a copy, as
+        // the marks it leaves are for printing); a line without one is not copied.
+        if (doc(i).find(chars::footnote_reference) != std::string::npos) {
+            Text copy = doc(i);
+            parts_.count_references(copy, s_);
+        }
+        if (s_.fixed_column_length) ++s_.column_lines;
+        s_.column_start_shift = 0;
+        return;
+    }
     Text copy = doc(i);
     const int length = attr(i, 1);
     HalfUnits centre_extra{};
-    const bool printing = b_.job_kind == 0;
-    if (printing) {
-        std::replace(copy.begin(), copy.end(), chars::soft_hyphen, '-');  // soft hyphens print as "-"
-        if (s_.right_mode) variant_->right_align(copy, b_, i);
-        if (s_.centre_mode && copy.find(chars::cell_separator) == std::string::npos) {
-            // Whole blanks before the text, and the rest of the margin as
-            // half units on the first blank, put the text exactly in the middle.
-            const int f = (column_width(length) - text_width(copy)).value;
-            if (f > 0) {
-                copy = repeat_checked(b_.blank_string, (f / 5) / 2) + copy;
-                centre_extra = HalfUnits(f % 5 + 5 * ((f / 5) % 2));
-            }
+    std::replace(copy.begin(), copy.end(), chars::soft_hyphen, '-');  // soft hyphens print as "-"
+    if (s_.right_mode) variant_->right_align(copy, b_, i);
+    if (s_.centre_mode && copy.find(chars::cell_separator) == std::string::npos) {
+        // Whole blanks before the text, and the rest of the margin as
+        // half units on the first blank, put the text exactly in the middle.
+        const int f = (column_width(length) - text_width(copy)).value;
+        if (f > 0) {
+            copy = repeat_checked(b_.blank_string, (f / 5) / 2) + copy;
+            centre_extra = HalfUnits(f % 5 + 5 * ((f / 5) % 2));
         }
-        if (s_.fill_rule_mode) copy = fill_rule(copy, length, length);
     }
+    if (s_.fill_rule_mode) copy = fill_rule(copy, length, length);
     parts_.count_references(copy, s_);
     // Counted on every page, printed or not, so that page selection and the
     // pagination pass break columns where printing does.
     if (s_.fixed_column_length) ++s_.column_lines;
-    if (!printing) {
-        s_.column_start_shift = 0;
-        return;
-    }
 
     PrintLine pl;
     pl.paragraph_end = doc(i).find(paragraph_mark) != std::string::npos;

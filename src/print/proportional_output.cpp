@@ -141,7 +141,7 @@ void ProportionalOutput::justify(std::string text, int length, const LineFacts& 
     const HalfUnits total = in_half_units(extra);
     const std::vector<int> shares = spread_over_gaps(total.value, gaps);
     gaps = static_cast<int>(shares.size());
-    gaps_.assign(text.size() + 2, HalfUnits(0));
+    gaps_.assign(static_cast<std::size_t>(gaps) + 1, HalfUnits(0));
     for (int g = 1; g <= gaps; ++g) gaps_[static_cast<std::size_t>(g)] = HalfUnits(shares[static_cast<std::size_t>(g - 1)]);
 
     if (b_.printer_type == 3) return send_microspaced(text, first_gap, gaps, facts, cell);
@@ -160,7 +160,7 @@ void ProportionalOutput::send_unchanged(std::string text, const LineFacts& facts
         return;
     }
     if (std::all_of(text.begin(), text.end(), [&](char c) { return is_width_free(b_, c); })) text += "  ";
-    gaps_.assign(text.size() + 2, HalfUnits(0));
+    gaps_.assign(2, HalfUnits(0));
     gaps_[1] = facts.centre_extra;
     send_line(std::move(text), 1, cell);
 }
@@ -168,7 +168,7 @@ void ProportionalOutput::send_unchanged(std::string text, const LineFacts& facts
 void ProportionalOutput::send_line(std::string text, std::size_t first_gap, Cell cell) {
     if (cell == Cell::Yes) text += "  ";
     std::size_t gap_from = first_gap - 1;
-    text = translate(text, b_, &gap_from);
+    if (translates(text, b_)) text = translate(text, b_, &gap_from);
     if (text.empty()) return;
     make_room(4 * text.size() + 8);  // a width command and the character, for each
 
@@ -178,26 +178,69 @@ void ProportionalOutput::send_line(std::string text, std::size_t first_gap, Cell
         motion(half_of(width_of(text[0])).value);
         glyph(' ');
     }
+    // Each character goes out as a width command and the character. The
+    // common case (a printable character followed by another) is written
+    // straight into the buffer with the carriage position kept in a local;
+    // everything else goes through motion() and glyph().
+    const char* const t = text.data();
+    const std::size_t n = text.size();
+    const HalfUnits* const gap_extra = gaps_.data();
+    const std::size_t gap_count = gaps_.size();
     std::size_t gap = 1;
-    for (std::size_t p = 0; p < text.size(); ++p) {
-        const char c = text[p];
-        if (c == esc) {
-            embedded_command(text, p);
+    const uint8_t* const widths = detail::code_widths.data();
+    char* out = line_.data() + used_;
+    char* end = line_.data() + line_.size();
+    int head = head_.value;
+    int index = motion_index_;
+    for (std::size_t p = 0; p < n; ++p) {
+        const char c = t[p];
+        const int wc = widths[byte(c)];
+        const int wn = widths[byte(t[p + 1])];  // the string's terminating 0 at the end: width 0
+        if (wc != 0 && wn != 0 && end - out >= 4) {
+            int m;
+            if (p >= gap_from && c == ' ') {
+                m = wn + (gap < gap_count ? gap_extra[gap].value : 0) + 6;
+                ++gap;
+            } else {
+                m = wc + wn + 1;
+            }
+            m = std::clamp(m, 0, 255);
+            out[0] = esc;
+            out[1] = width_command;
+            out[2] = static_cast<char>(m);
+            out[3] = c;
+            out += 4;
+            if (m > 0 && head < head_limit) head += m - 1;
+            index = m;
             continue;
         }
-        const auto next = printable_from(text, p + 1);
-        if (p >= gap_from && c == ' ') {
-            if (next) {
-                const HalfUnits extra = gap < gaps_.size() ? gaps_[gap] : HalfUnits(0);
-                motion((half_of(width_of(text[*next])) + extra).value + 6);
-                ++gap;
-            }
-            glyph(' ');
+        motion_index_ = index;
+        used_ = static_cast<std::size_t>(out - line_.data());
+        head_ = HalfUnits(head);
+        if (c == esc) {
+            embedded_command(text, p);
         } else {
-            if (next) motion((half_of(width_of(c)) + half_of(width_of(text[*next]))).value + 1);
-            glyph(c);
+            const auto next = printable_from(text, p + 1);
+            if (p >= gap_from && c == ' ') {
+                if (next) {
+                    const HalfUnits extra = gap < gap_count ? gap_extra[gap] : HalfUnits(0);
+                    motion((half_of(width_of(text[*next])) + extra).value + 6);
+                    ++gap;
+                }
+                glyph(' ');
+            } else {
+                if (next) motion((half_of(width_of(c)) + half_of(width_of(text[*next]))).value + 1);
+                glyph(c);
+            }
         }
+        out = line_.data() + used_;
+        end = line_.data() + line_.size();
+        head = head_.value;
+        index = motion_index_;
     }
+    used_ = static_cast<std::size_t>(out - line_.data());
+    head_ = HalfUnits(head);
+    motion_index_ = index;
     flush();
 }
 

@@ -1,5 +1,7 @@
 #include "print/translate.hpp"
 
+#include <cstdint>
+
 #include "shared/block/text_limit.hpp"
 
 namespace tv {
@@ -15,16 +17,26 @@ public:
         for (const int16_t c : b.code_chars)
             if (c >= 225) mark(c);
     }
-    bool operator[](uint8_t c) const { return (bits_[c >> 6] >> (c & 63)) & 1u; }
+    bool operator[](uint8_t c) const { return marks_[c] != 0; }
+    // Whether any byte of `text` may change (every byte looked at: no branch a byte).
+    bool any_in(std::string_view text) const {
+        unsigned any = 0;
+        for (const char c : text) any |= marks_[static_cast<uint8_t>(c)];
+        return any != 0;
+    }
 
 private:
     void mark(int16_t c) {
-        if (c >= 0 && c <= 255) bits_[static_cast<unsigned>(c) >> 6] |= uint64_t{1} << (c & 63);
+        if (c >= 0 && c <= 255) marks_[static_cast<std::size_t>(c)] = 1;
     }
-    uint64_t bits_[4] = {};
+    uint8_t marks_[256] = {};
 };
 
 }  // namespace
+
+bool translates(std::string_view text, const SharedBlock& b) {
+    return ChangedBytes(b).any_in(text);
+}
 
 std::string translate(std::string_view text, const SharedBlock& b, std::size_t* position) {
     const ChangedBytes changed(b);

@@ -23,4 +23,8 @@ namespace tv {
 // character when printer codes before it expand.
 std::string translate(std::string_view text, const SharedBlock& b, std::size_t* position = nullptr);
 
+// Whether translate() would change `text` at all (most lines hold nothing to
+// translate and can be sent as they are, without a copy).
+bool translates(std::string_view text, const SharedBlock& b);
+
 }  // namespace tv

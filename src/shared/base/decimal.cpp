@@ -28,6 +28,14 @@ double read_decimal(std::string_view text) {
         digits += i - point - 1;
     }
     if (digits == 0) return 0.0;  // a sign or a point alone is not a number
+    if (i - start == digits && digits <= 15) {
+        // Whole numbers of up to 15 digits are exact in a double: summed
+        // here without the general parser (most numbers read are these).
+        long long whole = 0;
+        for (std::size_t k = start; k < i; ++k) whole = whole * 10 + (text[k] - '0');
+        if (whole == 0) return 0.0;
+        return negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+    }
     double value = 0.0;
     const auto [end, ec] = std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::fixed);
     (void)end;

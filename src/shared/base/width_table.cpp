@@ -47,17 +47,28 @@ const std::array<uint8_t, 256> code_widths = [] {
 }();
 }  // namespace detail
 
+namespace {
+// text_width's tables: the code widths with the fixed blank as a blank, and
+// with the soft hyphen counted as well.
+constexpr std::size_t fixed_blank_code = static_cast<uint8_t>(chars::fixed_blank);
+constexpr std::size_t soft_hyphen_code = static_cast<uint8_t>(chars::soft_hyphen);
+const std::array<uint8_t, 256> free_hyphen_widths = [] {
+    auto all = detail::code_widths;
+    all[fixed_blank_code] = static_cast<uint8_t>(blank_width.value);
+    all[soft_hyphen_code] = 0;
+    return all;
+}();
+const std::array<uint8_t, 256> counted_hyphen_widths = [] {
+    auto all = free_hyphen_widths;
+    all[soft_hyphen_code] = 4;
+    return all;
+}();
+}  // namespace
+
 Units text_width(std::string_view text, SoftHyphen hyphen) {
+    const uint8_t* const widths = (hyphen == SoftHyphen::CountsAsHyphen ? counted_hyphen_widths : free_hyphen_widths).data();
     int sum = 0;
-    for (const char ch : text) {
-        const auto c = static_cast<uint8_t>(ch);
-        if (c == chars::code(chars::fixed_blank))
-            sum += blank_width.value;
-        else if (c == chars::code(chars::soft_hyphen) && hyphen == SoftHyphen::CountsAsHyphen)
-            sum += 4;
-        else
-            sum += detail::code_widths[c];
-    }
+    for (const char ch : text) sum += widths[static_cast<uint8_t>(ch)];
     return Units(sum);
 }
 

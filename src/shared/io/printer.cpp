@@ -1,6 +1,7 @@
 #include "shared/io/printer.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <charconv>
 #include <cstring>
 #include <sys/stat.h>
@@ -59,6 +60,9 @@ void Printer::open_target() {
         const bool device = ::stat(target_.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
         out_ = std::fopen(target_.c_str(), device ? "ab" : "wb");
         is_pipe_ = false;
+        // A printout is written in large pieces (a few writes for a whole
+        // document rather than one every 4 KB).
+        if (out_) std::setvbuf(out_, nullptr, _IOFBF, 64 * 1024);
     }
     if (!out_) {
         const int e = errno;
