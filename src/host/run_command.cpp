@@ -377,8 +377,34 @@ int run_job(const Job& job, const SettingOptions& given) {
 
 }  // namespace
 
+// `torvale run PROGRAM ...` is the command line of every script and every
+// tool start: it is parsed first by a parser that knows only `run`, which
+// spares building the options and help texts of every other command. A
+// command line it does not take whole (help, a mistake, any other command)
+// goes to the full parser, which reads and reports it as always. Parsing has
+// no side effects, so reading a line twice changes nothing.
+namespace {
+std::optional<int> quick_run(int argc, char** argv) {
+    if (argc < 3 || std::string_view(argv[1]) != "run") return std::nullopt;
+    CLI::App app{"", "torvale"};
+    app.require_subcommand(1);
+    RunOptions o;
+    CLI::App* run = app.add_subcommand("run", "");
+    run->add_option("PROGRAM", o.program, "")->required();
+    add_run_options(*run, o);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Error&) {
+        return std::nullopt;
+    }
+    if (!run->parsed()) return std::nullopt;
+    return guarded("torvale", [&] { return run_with_options(o, BlockDefault::None, false); }, std::cerr);
+}
+}  // namespace
+
 int torvale_main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);  // a printer command that exits is a printer fault, not our death
+    if (const auto status = quick_run(argc, argv)) return *status;
     CLI::App app{"torvale: runs the suite's programs on a shared block, standing in for the editor", "torvale"};
     app.require_subcommand(1);
     app.set_version_flag("--version", version_text());
