@@ -62,7 +62,10 @@ void Printer::open_target() {
         is_pipe_ = false;
         // A printout is written in large pieces (a few writes for a whole
         // document rather than one every 4 KB).
-        if (out_) std::setvbuf(out_, nullptr, _IOFBF, 64 * 1024);
+        if (out_) {
+            buffer_.resize(64 * 1024);
+            std::setvbuf(out_, buffer_.data(), _IOFBF, buffer_.size());
+        }
     }
     if (!out_) {
         const int e = errno;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tv {
 
@@ -60,6 +61,7 @@ private:
     std::optional<PrinterFault> fault_;
     std::FILE* out_ = nullptr;
     bool is_pipe_ = false;
+    std::vector<char> buffer_;  // out_'s buffer (files and devices), kept until out_ is closed
     long sent_ = 0;
     long limit_ = default_printer_limit;
     int width_ = 80;
