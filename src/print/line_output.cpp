@@ -17,7 +17,8 @@ void PrinterLineOutput::text_line(OutputMode mode, const PrintLine& line) {
     }
     std::string text = line.text;
     // The paragraph mark prints as a blank, except that justify-all keeps it.
-    if (!line.modes.justify_all) std::replace(text.begin(), text.end(), chars::paragraph_mark, ' ');
+    if (!line.modes.justify_all && text.find(chars::paragraph_mark) != std::string::npos)
+        std::replace(text.begin(), text.end(), chars::paragraph_mark, ' ');
     proportional_.proportional_line(std::move(text), line.length,
                                     LineFacts{line.paragraph_end, line.centre_extra, line.start_column}, line.modes);
 }

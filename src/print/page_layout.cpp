@@ -475,7 +475,8 @@ void PageLayout::text_line(int i) {
     Text copy = doc(i);
     const int length = attr(i, 1);
     HalfUnits centre_extra{};
-    std::replace(copy.begin(), copy.end(), chars::soft_hyphen, '-');  // soft hyphens print as "-"
+    // Soft hyphens print as "-" (looked for first: most lines have none).
+    if (copy.find(chars::soft_hyphen) != std::string::npos) std::replace(copy.begin(), copy.end(), chars::soft_hyphen, '-');
     if (s_.right_mode) variant_->right_align(copy, b_, i);
     if (s_.centre_mode && copy.find(chars::cell_separator) == std::string::npos) {
         // Whole blanks before the text, and the rest of the margin as

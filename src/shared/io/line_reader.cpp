@@ -9,7 +9,7 @@
 
 namespace tv {
 
-LineReader::LineReader(int fd, std::string name) : fd_(fd), name_(std::move(name)), buffer_(buffer_size) {}
+LineReader::LineReader(int fd, std::string name) : fd_(fd), name_(std::move(name)), buffer_(new char[buffer_size]) {}
 
 LineReader::~LineReader() {
     if (fd_ >= 0) ::close(fd_);
@@ -18,7 +18,7 @@ LineReader::~LineReader() {
 bool LineReader::fill() {
     pos_ = end_ = 0;
     for (;;) {
-        const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+        const ssize_t got = ::read(fd_, buffer_.get(), buffer_size);
         if (got > 0) {
             end_ = static_cast<std::size_t>(got);
             return true;
@@ -30,7 +30,7 @@ bool LineReader::fill() {
 
 std::string_view LineReader::next_piece() {
     if (pos_ == end_ && !fill()) return {};
-    const char* from = buffer_.data() + pos_;
+    const char* from = buffer_.get() + pos_;
     const std::size_t left = end_ - pos_;
     const void* lf = std::memchr(from, '\n', left);
     const std::size_t n = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1 : left;

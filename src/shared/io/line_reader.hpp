@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <memory>
 
 namespace tv {
 
@@ -46,7 +46,7 @@ private:
 
     int fd_;
     std::string name_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // buffer_size bytes, not cleared: only what read() filled is looked at
     std::size_t pos_ = 0, end_ = 0;
     long long consumed_ = 0;
 };
