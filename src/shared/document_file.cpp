@@ -83,11 +83,12 @@ void read_group(SharedBlock& b, const Group& g, std::string_view tail) {
 // One line of the file into document line i.
 void store_line(SharedBlock& b, int i, std::string_view line, bool plain) {
     if (plain || line.find(line_mark) == std::string_view::npos) {
-        b.doc_lines[at(i)] = block_text(line, "line " + std::to_string(i));
+        if (line.size() > max_text_length) block_text(line, "line " + std::to_string(i));  // refused there
+        b.doc_lines[at(i)].assign(line);
         return;
     }
-    const DocumentLine parts = split_document_line(line, "line " + std::to_string(i));
-    b.doc_lines[at(i)] = parts.text;
+    DocumentLine parts = split_document_line(line, "line " + std::to_string(i));
+    b.doc_lines[at(i)] = std::move(parts.text);
     for (int j = 0; j < 3; ++j) b.attr(i, j) = parts.attrs[at(j)];
     if (i != 1) return;  // after the fourth 254 only the first line carries more
     const std::string_view tail = line.substr(parts.tail_start);
@@ -148,7 +149,7 @@ LoadReport load_document(SharedBlock& b, Files& files, ReaderKind kind, int numb
     LoadReport report;
     b.range_line = 0;
     while (!files.at_end(number)) {
-        const std::string line = files.read_line(number);
+        const std::string_view line = files.read_line_view(number);
         ++report.lines_in_file;
         // The block holds lines 1 to 1083; later lines are counted, never
         // stored, and only up to a bound.

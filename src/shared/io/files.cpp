@@ -197,32 +197,36 @@ bool Files::at_end(int number) { return get(number, FileMode::Input).input->at_e
 
 long long Files::bytes_read(int number) { return get(number, FileMode::Input).input->consumed(); }
 
-std::string Files::read_line(int number) {
+std::string Files::read_line(int number) { return std::string(read_line_view(number)); }
+
+std::string_view Files::read_line_view(int number) {
     Open& f = get(number, FileMode::Input);
     LineReader& in = *f.input;
     std::string_view piece = in.next_piece();
     if (piece.empty()) throw RunError(err::input_past_end, f.name);
-    // A line that ends within the buffer is copied once; a longer one is
-    // put together from its pieces.
-    std::string line;
+    // A line that ends within the buffer is handed out as it lies there; a
+    // longer one is put together from its pieces.
+    std::string_view line;
     bool ended = piece.back() == '\n';
     if (ended) {
         piece.remove_suffix(1);
         if (piece.size() > max_input_line) line_too_long(f.name);
-        line.assign(piece);
+        line = piece;
     } else {
-        line.assign(piece);
+        std::string& whole = f.long_line;
+        whole.assign(piece);
         while (!ended) {
             piece = in.next_piece();
             if (piece.empty()) break;
             ended = piece.back() == '\n';
             if (ended) piece.remove_suffix(1);
-            if (line.size() + piece.size() > max_input_line) line_too_long(f.name);
-            line.append(piece);
+            if (whole.size() + piece.size() > max_input_line) line_too_long(f.name);
+            whole.append(piece);
         }
+        line = whole;
     }
     // CR LF ends a line as LF does; a CR before the end of the file stays.
-    if (ended && !line.empty() && line.back() == '\r') line.pop_back();
+    if (ended && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
 }
 

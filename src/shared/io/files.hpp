@@ -67,6 +67,9 @@ public:
     // than max_input_line bytes is error 14 (no text of the suite can hold
     // it), so a file or device without line ends costs no more than that.
     std::string read_line(int number);
+    // The same line as a view, without a copy where it lies whole in the
+    // read buffer; it holds until the next read or at_end() on this file.
+    std::string_view read_line_view(int number);
     bool at_end(int number);
     // Bytes of an input file read so far.
     long long bytes_read(int number);
@@ -92,6 +95,7 @@ private:
         std::fstream stream;                // Append, Records
         std::unique_ptr<SafeFileWriter> output;  // Output: replaces the file when closed
         std::string name;
+        std::string long_line;  // read_line_view's line when it spans buffer fills
     };
     Open& get(int number, FileMode want);
 
