@@ -35,12 +35,6 @@ void LayoutVariant::right_align(Text& copy, const SharedBlock& b, int i) const {
     if (free >= 5) copy = repeat_checked(b.blank_string, free / 5) + copy;
 }
 
-// The document is lines 1 to `last_line`; whatever a block holds above it is not read.
-const Text& PageLayout::doc(int i) const {
-    static const Text empty;
-    return i >= 0 && i <= b_.last_line && i < doc_line_count ? b_.doc_lines[static_cast<std::size_t>(i)] : empty;
-}
-
 bool PageLayout::line_ends_paragraph(int i) const {
     const Text& t = doc(i);
     return !t.empty() && t.back() == paragraph_mark;

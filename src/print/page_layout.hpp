@@ -175,7 +175,11 @@ private:
     void page_lines(PageLineKind kind, int n);
     void set_spacing(int n);
 
-    const Text& doc(int i) const;
+    // The document is lines 1 to `last_line`; whatever a block holds above it is not read.
+    const Text& doc(int i) const {
+        static const Text empty;
+        return i >= 0 && i <= b_.last_line && i < doc_line_count ? b_.doc_lines[static_cast<std::size_t>(i)] : empty;
+    }
     bool line_ends_paragraph(int i) const;
     int attr(int i, int j) const { return i >= 0 && i < doc_line_count ? b_.attr(i, j) : 0; }
 
