@@ -2,7 +2,7 @@
 # Whole processes side by side (hyperfine): the full print of a 1083-line
 # justified document against groff on the same paragraphs, a trivial run
 # against /bin/true, and a tool start with a full block file against one
-# without. Prints each pair's medians and their ratio.
+# without. Prints each pair's medians and minimums and their ratios.
 #   bench/compare.sh [BUILD_DIR]      (default: build; needs hyperfine, groff)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,14 +18,17 @@ import json, statistics, sys
 name, path = sys.argv[1], sys.argv[2]
 r = json.load(open(path))["results"]
 def med(x): return statistics.median(x["times"]) * 1000
+def low(x): return min(x["times"]) * 1000
 def cpu(x): return (x["user"] + x["system"]) * 1000
 a, b = r
-print(f"{name:<12} ours {med(a):7.3f} ms (cpu {cpu(a):6.3f})   other {med(b):7.3f} ms (cpu {cpu(b):6.3f})"
-      f"   ratio {med(a)/med(b):5.2f} (cpu {cpu(a)/cpu(b):5.2f})   difference {med(a)-med(b):6.3f} ms")
+print(f"{name:<12} ours {med(a):7.3f} ms (min {low(a):6.3f}, cpu {cpu(a):6.3f})"
+      f"   other {med(b):7.3f} ms (min {low(b):6.3f}, cpu {cpu(b):6.3f})"
+      f"   ratio {med(a)/med(b):5.2f} (min {low(a)/low(b):5.2f}, cpu {cpu(a)/cpu(b):5.2f})"
+      f"   difference {med(a)-med(b):6.3f} ms")
 PY
 }
 
-pair print 30 "$torvale run propprint --request 2 --doc BENCH.DOC --printer /dev/null" \
+pair print 60 "$torvale run propprint --request 2 --doc BENCH.DOC --printer /dev/null" \
   "groff -Tascii $work/bench.roff"
 pair start 100 "$torvale run TORVALEX --set error_number=53 --keys x" "/bin/true"
 cp BENCH.BLK FULL.BLK

@@ -12,7 +12,7 @@ packages+=(libspng-dev libvectorscan-dev)
 # Export: ODT and DOCX packages (libzip, pugixml); the export tests read what
 # is written with pandoc, LibreOffice and Chromium, and print through CUPS
 # (a scratch cupsd with a cups-pdf queue).
-packages+=(libzip-dev libpugixml-dev pandoc libreoffice-writer-nogui chromium cups cups-client printer-driver-cups-pdf hyperfine)
+packages+=(libzip-dev libpugixml-dev pandoc libreoffice-writer-nogui chromium cups cups-client printer-driver-cups-pdf hyperfine groff)
 if ! command -v dpkg >/dev/null 2>&1; then
   # Not a Debian system: say what the build needs and let it try.
   cat >&2 <<'NEEDS'

@@ -178,70 +178,77 @@ void ProportionalOutput::send_line(std::string text, std::size_t first_gap, Cell
         motion(half_of(width_of(text[0])).value);
         glyph(' ');
     }
-    // Each character goes out as a width command and the character. The
-    // common case (a printable character followed by another) is written
-    // straight into the buffer with the carriage position kept in a local;
-    // everything else goes through motion() and glyph().
-    const char* const t = text.data();
-    const std::size_t n = text.size();
-    const HalfUnits* const gap_extra = gaps_.data();
-    const std::size_t gap_count = gaps_.size();
+    // Each character goes out as a width command and the character. Runs of
+    // the common case (a printable character followed by another) are
+    // written by plain_run() straight into the buffer; everything else goes
+    // through motion() and glyph().
     std::size_t gap = 1;
-    const uint8_t* const widths = detail::code_widths.data();
-    char* out = line_.data() + used_;
-    char* end = line_.data() + line_.size();
-    int head = head_.value;
-    int index = motion_index_;
-    for (std::size_t p = 0; p < n; ++p) {
-        const char c = t[p];
-        const int wc = widths[byte(c)];
-        const int wn = widths[byte(t[p + 1])];  // the string's terminating 0 at the end: width 0
-        if (wc != 0 && wn != 0 && end - out >= 4) {
-            int m;
-            if (p >= gap_from && c == ' ') {
-                m = wn + (gap < gap_count ? gap_extra[gap].value : 0) + 6;
-                ++gap;
-            } else {
-                m = wc + wn + 1;
-            }
-            m = std::clamp(m, 0, 255);
-            out[0] = esc;
-            out[1] = width_command;
-            out[2] = static_cast<char>(m);
-            out[3] = c;
-            out += 4;
-            if (m > 0 && head < head_limit) head += m - 1;
-            index = m;
-            continue;
-        }
-        motion_index_ = index;
-        used_ = static_cast<std::size_t>(out - line_.data());
-        head_ = HalfUnits(head);
+    for (std::size_t p = 0; p < text.size(); ++p) {
+        p = plain_run(text, p, gap_from, gap);
+        if (p >= text.size()) break;
+        const char c = text[p];
         if (c == esc) {
             embedded_command(text, p);
-        } else {
-            const auto next = printable_from(text, p + 1);
-            if (p >= gap_from && c == ' ') {
-                if (next) {
-                    const HalfUnits extra = gap < gap_count ? gap_extra[gap] : HalfUnits(0);
-                    motion((half_of(width_of(text[*next])) + extra).value + 6);
-                    ++gap;
-                }
-                glyph(' ');
-            } else {
-                if (next) motion((half_of(width_of(c)) + half_of(width_of(text[*next]))).value + 1);
-                glyph(c);
-            }
+            continue;
         }
-        out = line_.data() + used_;
-        end = line_.data() + line_.size();
-        head = head_.value;
-        index = motion_index_;
+        const auto next = printable_from(text, p + 1);
+        if (p >= gap_from && c == ' ') {
+            if (next) {
+                const HalfUnits extra = gap < gaps_.size() ? gaps_[gap] : HalfUnits(0);
+                motion((half_of(width_of(text[*next])) + extra).value + 6);
+                ++gap;
+            }
+            glyph(' ');
+        } else {
+            if (next) motion((half_of(width_of(c)) + half_of(width_of(text[*next]))).value + 1);
+            glyph(c);
+        }
+    }
+    flush();
+}
+
+// From `p` on, as long as a printable character is followed by another and
+// the buffer has room: the width command to the middle of the next
+// character and the character, with the carriage position followed as
+// motion() and glyph() follow it. Returns where it stopped.
+std::size_t ProportionalOutput::plain_run(const std::string& text, std::size_t p, std::size_t gap_from, std::size_t& gap) {
+    const char* const t = text.data();
+    const std::size_t last = text.size() - 1;  // the last character has no next one
+    const uint8_t* const widths = detail::code_widths.data();
+    const HalfUnits* const gap_extra = gaps_.data();
+    const std::size_t gap_count = gaps_.size();
+    char* out = line_.data() + used_;
+    const std::size_t room_for = (line_.size() - used_) / 4;  // characters the buffer takes
+    const std::size_t stop = std::min(last, p + room_for);
+    int head = head_.value;
+    int index = motion_index_;
+    std::size_t g = gap;
+    for (; p < stop; ++p) {
+        const char c = t[p];
+        const int wc = widths[byte(c)];
+        const int wn = widths[byte(t[p + 1])];
+        if (wc == 0 || wn == 0) break;
+        int m;
+        if (p >= gap_from && c == ' ') {
+            m = wn + (g < gap_count ? gap_extra[g].value : 0) + 6;
+            ++g;
+        } else {
+            m = wc + wn + 1;
+        }
+        m = std::clamp(m, 0, 255);
+        out[0] = esc;
+        out[1] = width_command;
+        out[2] = static_cast<char>(m);
+        out[3] = c;
+        out += 4;
+        if (m > 0 && head < head_limit) head += m - 1;
+        index = m;
     }
     used_ = static_cast<std::size_t>(out - line_.data());
     head_ = HalfUnits(head);
     motion_index_ = index;
-    flush();
+    gap = g;
+    return p;
 }
 
 // A printer command inside the text: sent without carriage motion, then the

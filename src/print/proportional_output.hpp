@@ -73,6 +73,7 @@ private:
     void justify(std::string text, int length, const LineFacts& facts, JustifyModes modes, Cell cell);
     void send_unchanged(std::string text, const LineFacts& facts, Cell cell);
     void send_line(std::string text, std::size_t first_gap, Cell cell);
+    std::size_t plain_run(const std::string& text, std::size_t p, std::size_t gap_from, std::size_t& gap);
     void send_microspaced(const std::string& text, std::size_t first_gap, int gaps, const LineFacts& facts, Cell cell);
     void embedded_command(const std::string& text, std::size_t& p);
     void move_to_column(long long column);
