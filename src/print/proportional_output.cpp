@@ -106,7 +106,8 @@ void ProportionalOutput::proportional_line(std::string text, int length, const L
 }
 
 void ProportionalOutput::decide(std::string text, int length, const LineFacts& facts, JustifyModes modes, Cell cell) {
-    const bool exact = text_width(text) == column_width(length);
+    const Units natural = text_width(text);
+    const bool exact = natural == column_width(length);
     bool stretch;
     if (modes.right_mode || modes.justify_all)
         stretch = !text.empty() && !exact;
@@ -117,13 +118,14 @@ void ProportionalOutput::decide(std::string text, int length, const LineFacts& f
         // paragraph keep their natural spacing.
         stretch = !(static_cast<double>(text.size()) < length * 0.33 || facts.paragraph_end || text.empty() || exact);
     if (stretch)
-        justify(std::move(text), length, facts, modes, cell);
+        justify(std::move(text), natural, length, facts, modes, cell);
     else
         send_unchanged(std::move(text), facts, cell);
 }
 
-void ProportionalOutput::justify(std::string text, int length, const LineFacts& facts, JustifyModes modes, Cell cell) {
-    const Units extra = column_width(length) - text_width(text);
+void ProportionalOutput::justify(std::string text, Units natural, int length, const LineFacts& facts, JustifyModes modes,
+                                 Cell cell) {
+    const Units extra = column_width(length) - natural;
     if (extra <= Units(0)) return send_unchanged(std::move(text), facts, cell);
 
     // Stretching starts after the first word: the first word after a fixed

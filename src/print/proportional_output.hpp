@@ -53,7 +53,8 @@ public:
     void unchanged_line(std::string text, const LineFacts& facts) { send_unchanged(std::move(text), facts, Cell::No); }
     void justified_line(std::string text, int length, const LineFacts& facts) {
         gaps_.assign(text.size() + 2, HalfUnits(0));
-        justify(std::move(text), length, facts, JustifyModes{}, Cell::No);
+        const Units natural = text_width(text);
+        justify(std::move(text), natural, length, facts, JustifyModes{}, Cell::No);
     }
 
     // A row of table cells separated by character 179, in a line of
@@ -70,7 +71,8 @@ private:
     enum class Cell { No, Yes };
 
     void decide(std::string text, int length, const LineFacts& facts, JustifyModes modes, Cell cell);
-    void justify(std::string text, int length, const LineFacts& facts, JustifyModes modes, Cell cell);
+    // `natural` is the text's width as it stands (text_width).
+    void justify(std::string text, Units natural, int length, const LineFacts& facts, JustifyModes modes, Cell cell);
     void send_unchanged(std::string text, const LineFacts& facts, Cell cell);
     void send_line(std::string text, std::size_t first_gap, Cell cell);
     std::size_t plain_run(const std::string& text, std::size_t p, std::size_t gap_from, std::size_t& gap);
