@@ -21,6 +21,7 @@
 #include "shared/block/block_file.hpp"
 #include "shared/base/cp437.hpp"
 #include "shared/base/escapes.hpp"
+#include "shared/base/safe_write.hpp"
 #include "shared/block/field_access.hpp"
 #include "shared/io/files.hpp"
 #include "shared/console/scripted_backend.hpp"
@@ -138,24 +139,17 @@ std::string read_file(const std::string& path) {
 // "-" names standard output for the outputs of a run.
 bool is_stdout(const std::string& path) { return path == "-"; }
 
-// Refuses, before anything runs, an output file that cannot be written: a
-// folder, a file without write permission, or one in a folder that does not
-// exist or cannot be written to. Nothing is created.
+// Refuses, before anything runs, an output file that cannot be written:
+// a folder, FIFO or device (the null device takes the output and drops it),
+// a read-only file or folder, a folder that does not exist. Nothing is
+// created. The outputs are written through the safe writer at the end.
 void check_writable(const std::string& option, const fs::path& path) {
     if (path.empty() || is_stdout(path.string())) return;
-    const auto refuse = [&](const std::string& why) {
-        throw UsageError(option + " " + path.string() + ": cannot be written: " + why);
-    };
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (fs::is_directory(st)) refuse("it is a folder");
-    if (fs::exists(st)) {
-        if (::access(path.c_str(), W_OK) != 0) refuse(std::strerror(errno));
-        return;
+    try {
+        check_output_target(path, NullDevice::Discards);
+    } catch (const RunError& e) {
+        throw UsageError(option + " " + refusal_words(e));
     }
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    if (!fs::is_directory(folder, ec)) refuse("folder " + folder.string() + " does not exist");
-    if (::access(folder.c_str(), W_OK) != 0) refuse("folder " + folder.string() + ": " + std::strerror(errno));
 }
 
 void write_text_file(const std::string& path, const std::string& text) {
@@ -163,11 +157,7 @@ void write_text_file(const std::string& path, const std::string& text) {
         std::cout << text << std::flush;
         return;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error(path + ": cannot be written: " + std::strerror(errno));
-    out << text;
-    out.close();
-    if (!out) throw std::runtime_error(path + ": cannot be written");
+    write_file_safely(path, text, NullDevice::Discards);
 }
 
 std::string screen_text(const Screen& s) {
@@ -240,6 +230,16 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     settings.string_space = o.string_space ? *o.string_space : std::stol(env_or("TORVALE_STRING_SPACE", "65535"));
     settings.drives = drives_from_settings();
 
+    // A block file that is a named pipe would never be read to its end, and
+    // a read-only one would be read and then not written: both are refused
+    // now. Anything else that is wrong with it is found when it is read.
+    if (std::error_code ec; !block_file.empty() && (fs::is_fifo(block_file, ec) || fs::is_regular_file(block_file, ec))) {
+        try {
+            check_output_target(block_file);
+        } catch (const RunError& e) {
+            throw UsageError("block file " + refusal_words(e));
+        }
+    }
     check_writable("--screen", o.screen_file);
     check_writable("--attrs", o.attrs_file);
     check_writable("--trace", o.trace_file);
@@ -282,15 +282,13 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         }
     }
 
-    std::ofstream trace_stream;
+    // The trace is kept while the run goes and written whole at its end.
+    std::ostringstream trace_text;
     std::ostream* trace = nullptr;
-    if (is_stdout(o.trace_file)) {
+    if (is_stdout(o.trace_file))
         trace = &std::cout;
-    } else if (!o.trace_file.empty()) {
-        trace_stream.open(o.trace_file, std::ios::binary | std::ios::trunc);
-        if (!trace_stream) throw UsageError("--trace " + o.trace_file + ": cannot be written: " + std::strerror(errno));
-        trace = &trace_stream;
-    }
+    else if (!o.trace_file.empty())
+        trace = &trace_text;
     RunResult result = o.edit ? run_edit_session(m, registry, trace) : follow_hand_offs(m, registry, o.program, trace);
     m.console.present();
     const Screen final_screen = m.console.screen();
@@ -309,6 +307,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     }
     for (const auto& f : m.failures) std::cerr << failure_line(f) << "\n";
     if (!printer_problem.empty()) std::cerr << "torvale: printer: " << printer_problem << "\n";
+    if (!o.trace_file.empty() && !is_stdout(o.trace_file)) write_text_file(o.trace_file, trace_text.str());
     if (!o.screen_file.empty()) write_text_file(o.screen_file, screen_text(final_screen));
     if (!o.attrs_file.empty()) write_text_file(o.attrs_file, attrs_text(final_screen));
     // A block file that cannot be written does not cost the user the document:
@@ -361,7 +360,7 @@ template <class Body> int guarded(Body&& body) {
         return body();
     } catch (const std::exception& e) {
         std::cerr << "torvale: " << e.what() << "\n";
-        return is_one_of<BlockFileError, UsageError, FieldAccessError, EscapeError, DocumentFileError, TerminalUnusable>(e)
+        return is_one_of<BlockFileError, UsageError, RunError, FieldAccessError, EscapeError, DocumentFileError, TerminalUnusable>(e)
                    ? exit_usage
                    : exit_fault;
     }

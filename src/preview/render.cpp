@@ -6,10 +6,12 @@
 #include <cairo.h>
 #include <cmath>
 #include <fontconfig/fontconfig.h>
+#include <exception>
 #include <memory>
 #include <vector>
 
-#include "preview/output_file.hpp"
+#include "shared/base/errors.hpp"
+#include "shared/base/safe_write.hpp"
 #include "shared/base/cp437.hpp"
 #include "shared/base/width_table.hpp"
 
@@ -273,6 +275,30 @@ void check(cairo_status_t s, const std::string& what) {
     if (s != CAIRO_STATUS_SUCCESS) throw RenderError(what + ": " + cairo_status_to_string(s));
 }
 
+// Cairo's output, handed over piece by piece, into a safe writer. A failure
+// of the writer is kept and raised again once cairo has returned.
+struct CairoSink {
+    SafeFileWriter& out;
+    std::exception_ptr failure;
+
+    static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+        auto* sink = static_cast<CairoSink*>(closure);
+        if (sink->failure) return CAIRO_STATUS_WRITE_ERROR;
+        try {
+            sink->out.write(std::string_view(reinterpret_cast<const char*>(data), length));
+            return CAIRO_STATUS_SUCCESS;
+        } catch (...) {
+            sink->failure = std::current_exception();
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+    }
+    // The writer's own failure first: it names the file and the reason.
+    void check(cairo_status_t s, const std::string& what) const {
+        if (failure) std::rethrow_exception(failure);
+        preview::check(s, what);
+    }
+};
+
 }  // namespace
 
 void release_font_caches() {
@@ -285,9 +311,10 @@ int home_offset_for(const Profile& p) { return p.kind == ProfileKind::DaisyWheel
 void write_pdf(const Printout& p, int first, int last, const std::string& path, const RenderOptions& o, const Progress& progress) {
     const PaperSize size = paper_size(o.paper);
     Fonts fonts;  // first: every cairo object is gone before the faces
-    OutputFile file(path);
-    Surface surface(cairo_pdf_surface_create(file.temp().c_str(), size.width, size.height));
-    check(cairo_surface_status(surface.get()), path);
+    SafeFileWriter file(path, Durability::AtCommit, NullDevice::Discards);
+    CairoSink sink{file, {}};
+    Surface surface(cairo_pdf_surface_create_for_stream(&CairoSink::write, &sink, size.width, size.height));
+    sink.check(cairo_surface_status(surface.get()), path);
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "torvale preview");
     Context cr(cairo_create(surface.get()));
     SheetPainter painter(cr.get(), fonts, o);
@@ -297,10 +324,10 @@ void write_pdf(const Printout& p, int first, int last, const std::string& path, 
         cairo_show_page(cr.get());
         if (progress) progress(s - first + 1, total);
     }
-    check(cairo_status(cr.get()), path);
+    sink.check(cairo_status(cr.get()), path);
     cr.reset();
     cairo_surface_finish(surface.get());
-    check(cairo_surface_status(surface.get()), path);
+    sink.check(cairo_surface_status(surface.get()), path);
     surface.reset();
     file.commit();
 }
@@ -311,6 +338,9 @@ void write_pngs(const Printout& p, int first, int last, const std::function<std:
     const double scale = o.dpi / 72.0;
     const int w = static_cast<int>(std::lround(size.width * scale)), h = static_cast<int>(std::lround(size.height * scale));
     Fonts fonts;
+    // Every page is written before any is put in place: the folder gets the
+    // whole set of new pages or none of them.
+    std::vector<std::unique_ptr<SafeFileWriter>> pages;
     for (int s = first; s <= last; ++s) {
         const std::string path = path_of(s);
         Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
@@ -323,11 +353,13 @@ void write_pngs(const Printout& p, int first, int last, const std::function<std:
         painter.paint(p.sheet(s));
         check(cairo_status(cr.get()), path);
         cairo_surface_flush(surface.get());
-        OutputFile file(path);
-        check(cairo_surface_write_to_png(surface.get(), file.temp().c_str()), path);
-        file.commit();
+        auto& file = pages.emplace_back(std::make_unique<SafeFileWriter>(path));
+        CairoSink sink{*file, {}};
+        sink.check(cairo_surface_write_to_png_stream(surface.get(), &CairoSink::write, &sink), path);
+        file->finish();
         if (progress) progress(s - first + 1, last - first + 1);
     }
+    for (auto& file : pages) file->commit();
 }
 
 }  // namespace tv::preview

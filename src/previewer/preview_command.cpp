@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -18,7 +20,6 @@
 #include "host/hand_off_loop.hpp"
 #include "host/preview_dispatch.hpp"
 #include "preview/installed_printer.hpp"
-#include "preview/output_file.hpp"
 #include "preview/printer_model.hpp"
 #include "preview/render.hpp"
 #include "preview/text_preview.hpp"
@@ -117,8 +118,48 @@ const Profile& choose_profile(const Outputs& o, std::string_view stream, std::op
     return *p;
 }
 
+// Refuses, before anything is drawn, an output that cannot be written: a
+// folder, FIFO or device (but the null device) as a file, a read-only file or
+// folder, a --png folder that is a file.
 void check_outputs(const Outputs& o) {
     if (o.pdf.empty() && o.png_dir.empty() && o.text.empty()) throw PreviewFailure("nothing to write: give --pdf, --png or --text");
+    const auto check = [](const std::string& option, const std::string& target) {
+        if (target.empty()) return;
+        try {
+            check_output_target(target, NullDevice::Discards);
+        } catch (const RunError& e) {
+            throw PreviewFailure(option + " " + refusal_words(e));
+        }
+    };
+    check("--pdf", o.pdf);
+    check("--text", o.text);
+    if (!o.png_dir.empty()) {
+        std::error_code ec;
+        const fs::file_status st = fs::status(o.png_dir, ec);
+        if (fs::exists(st) && !fs::is_directory(st)) throw PreviewFailure(o.png_dir + ": is not a folder that can be made");
+        if (fs::is_directory(st)) check("--png", (fs::path(o.png_dir) / "page-0001.png").string());
+    }
+}
+
+// The name of sheet `s` (0-based) in a --png folder.
+std::string page_name(int s) {
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%04d.png", s + 1);
+    return name;
+}
+
+// Removes the pages an earlier job left in a --png folder that this job did
+// not write (a longer printout, other --pages): the folder then holds this
+// printout's pages only. Only files named as pages are touched.
+void remove_other_pages(const fs::path& folder, int first, int last) {
+    static const std::regex page(R"(page-[0-9]{4,}\.png)");
+    std::set<std::string> written;
+    for (int s = first; s <= last; ++s) written.insert(page_name(s));
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!written.count(name) && std::regex_match(name, page) && entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
+    }
 }
 
 // Draws the printout into every output asked for.
@@ -138,7 +179,7 @@ int render_outputs(const Printout& p, const Profile& profile, const Outputs& o, 
     ro.paper = o.paper == "a4" || o.paper == "A4" ? Paper::A4 : Paper::Letter;
     ro.home_offset = home_offset_for(profile);
     ro.dpi = o.dpi;
-    if (!o.text.empty()) write_whole_file(o.text, text_preview(p, first, last));
+    if (!o.text.empty()) write_file_safely(o.text, text_preview(p, first, last), NullDevice::Discards);
     if (!o.pdf.empty()) {
         ProgressLine progress(std::string(what) + " to " + o.pdf);
         write_pdf(p, first, last, o.pdf, ro, std::ref(progress));
@@ -148,14 +189,9 @@ int render_outputs(const Printout& p, const Profile& profile, const Outputs& o, 
         fs::create_directories(o.png_dir, ec);
         if (!fs::is_directory(o.png_dir, ec)) throw PreviewFailure(o.png_dir + ": is not a folder that can be made");
         ProgressLine progress(std::string(what) + " to " + o.png_dir);
-        char name[32];
         write_pngs(
-            p, first, last,
-            [&](int s) {
-                std::snprintf(name, sizeof name, "page-%04d.png", s + 1);
-                return (fs::path(o.png_dir) / name).string();
-            },
-            ro, std::ref(progress));
+            p, first, last, [&](int s) { return (fs::path(o.png_dir) / page_name(s)).string(); }, ro, std::ref(progress));
+        remove_other_pages(o.png_dir, first, last);
     }
     return exit_ok;
 }
@@ -308,7 +344,8 @@ int preview_main(int argc, char** argv) {
         return sub == "preview" ? run_preview(input, o) : run_print(input, program, o);
     } catch (const std::exception& e) {
         const bool refused =
-            is_one_of<PreviewFailure, RenderError, TemporaryFileError, BlockFileError, DocumentFileError, FieldAccessError, EscapeError>(e);
+            is_one_of<PreviewFailure, RenderError, RunError, TemporaryFileError, BlockFileError, DocumentFileError, FieldAccessError,
+                      EscapeError>(e);
         std::cerr << "torvale " << sub << ": " << (refused ? "" : "internal fault: ") << e.what() << "\n";
         return refused ? exit_bad : exit_internal;
     }
