@@ -245,9 +245,9 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     check_writable("--trace", o.trace_file);
     if (!o.save_file.empty() && !is_stdout(o.save_file)) {
         try {
-            check_writable("--save", resolve_name(settings.drives, o.save_file));
+            check_output_target(resolve_name(settings.drives, o.save_file));
         } catch (const RunError& e) {
-            throw UsageError("--save " + o.save_file + ": " + describe_failure(e));
+            throw UsageError("--save " + refusal_words(e));
         }
     }
     std::vector<std::pair<int, std::string>> opens;

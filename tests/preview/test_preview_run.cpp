@@ -196,6 +196,27 @@ TEST(PreviewRun, PagesPaperAndPngs) {
     EXPECT_EQ(two.find("second")->page, 1);
 }
 
+TEST(PreviewRun, APngFolderHoldsOnlyThePagesOfTheLastJob) {
+    ScratchDir dir;
+    const auto pages = [&] {  // every name, temporaries too
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir / "pages")) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    print_stream(dir, document({"first<20>", "<247>", "second<20>", "<247>", "third<20>"}));
+    ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--png", "pages", "--dpi", "10"}).status, 0);
+    dir.write("pages/notes.txt", "mine");
+    dir.write("pages/page-12.png", "not a page name of ours");
+    // A shorter job, then a job of other sheets: no page of an earlier job stays.
+    print_stream(dir, document({"only<20>"}));
+    ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--png", "pages", "--dpi", "10"}).status, 0);
+    EXPECT_EQ(pages(), (std::vector<std::string>{"notes.txt", "page-0001.png", "page-12.png"}));
+    print_stream(dir, document({"first<20>", "<247>", "second<20>", "<247>", "third<20>"}));
+    ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--png", "pages", "--dpi", "10", "--pages", "2-3"}).status, 0);
+    EXPECT_EQ(pages(), (std::vector<std::string>{"notes.txt", "page-0002.png", "page-0003.png", "page-12.png"}));
+}
+
 TEST(PreviewRun, UnknownBytesAreReportedNotFatal) {
     ScratchDir dir;
     dir.write("ODD.OUT", "abc\x01\x02" "def\r\n");
