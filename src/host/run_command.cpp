@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,8 @@ struct RunOptions {
     std::string printer;
     std::string printer_fault;
     std::string printer_limit;
+    double printer_timeout = 10;  // seconds
+    double lock_wait = 10;        // seconds
     std::string screen_file, attrs_file, trace_file, save_file;
     std::vector<std::string> gets;
     std::vector<std::string> opens;
@@ -91,9 +94,18 @@ void add_run_options(CLI::App& app, RunOptions& o) {
     app.add_option("--printer", o.printer, "printer target: a file, |command, or a device (default: TORVALE_PRINTER, else PRINTER.OUT)");
     app.add_option("--printer-fault", o.printer_fault, "raise a printer condition after N bytes: paper@N, timeout@N, fault@N or offline@N");
     app.add_option("--printer-limit", o.printer_limit, "the most bytes a print job may send (default: TORVALE_PRINTER_LIMIT, else 67108864); past it the job ends as out of paper, error 27");
-    app.add_option("--screen", o.screen_file, "at the end, write the screen (25 lines of 80 glyphs, UTF-8) to FILE (- for standard output)");
-    app.add_option("--attrs", o.attrs_file, "at the end, write the colour attributes (25 lines of 80 hex pairs) to FILE (- for standard output)");
-    app.add_option("--trace", o.trace_file, "write each hand-off target to FILE, one per line (- for standard output)");
+    app.add_option("--printer-timeout", o.printer_timeout,
+                   "seconds a device or named pipe printer may leave the bytes waiting (default 10); then error 24")
+        ->check(CLI::Range(0.01, 3600.0));
+    app.add_option("--lock-wait", o.lock_wait,
+                   "seconds to wait for another run that has the block file (or the edited document) in use (default 10); "
+                   "then status 2")
+        ->check(CLI::Range(0.0, 86400.0));
+    app.add_option("--screen", o.screen_file,
+                   "at the end, write the screen (25 lines of 80 glyphs, UTF-8) to FILE (- for standard output, /dev/null for none)");
+    app.add_option("--attrs", o.attrs_file,
+                   "at the end, write the colour attributes (25 lines of 80 hex pairs) to FILE (- for standard output, /dev/null for none)");
+    app.add_option("--trace", o.trace_file, "write each hand-off target to FILE, one per line (- for standard output, /dev/null for none)");
     app.add_option("--get", o.gets, "at the end, print NAME=VALUE for a block field (repeatable)")->allow_extra_args(false);
     app.add_option("--open", o.opens, "open FILE for input as numbered file N before the run, as the editor opens the mail-merge data file: N=FILE (repeatable)")
         ->allow_extra_args(false);
@@ -273,6 +285,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
 
     auto printer = std::make_unique<Printer>(o.printer.empty() ? env_or("TORVALE_PRINTER", "PRINTER.OUT") : o.printer, fault);
     printer->set_limit(*printer_limit);
+    printer->set_timeout(std::chrono::milliseconds(static_cast<long>(o.printer_timeout * 1000)));
     Machine m(std::move(block), std::move(backend), std::move(printer), settings, &registry);
     for (const auto& [number, name] : opens) {
         try {
@@ -295,18 +308,18 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     // Leave the terminal before anything is printed on it.
     m.console = Console(std::make_unique<ScriptedBackend>());
 
-    std::string printer_problem;
+    // A printout that could not be completed (a command that failed, a
+    // device that took no bytes) ends the run as a failed job.
     try {
         m.printer->finish();
     } catch (const RunError& e) {
-        printer_problem = e.what();
+        m.failures.push_back(JobFailure{"printer", e.number, e.detail, e.reason});
     }
     if (result.outcome == RunOutcome::Fault) {
         std::cerr << "torvale: internal fault in " << result.last_program << ": " << result.message << "\n";
         return exit_fault;
     }
     for (const auto& f : m.failures) std::cerr << failure_line(f) << "\n";
-    if (!printer_problem.empty()) std::cerr << "torvale: printer: " << printer_problem << "\n";
     if (!o.trace_file.empty() && !is_stdout(o.trace_file)) write_text_file(o.trace_file, trace_text.str());
     if (!o.screen_file.empty()) write_text_file(o.screen_file, screen_text(final_screen));
     if (!o.attrs_file.empty()) write_text_file(o.attrs_file, attrs_text(final_screen));
