@@ -22,6 +22,7 @@
 #include "shared/block/block_file.hpp"
 #include "shared/base/cp437.hpp"
 #include "shared/base/escapes.hpp"
+#include "shared/base/file_lock.hpp"
 #include "shared/base/safe_write.hpp"
 #include "shared/block/field_access.hpp"
 #include "shared/io/files.hpp"
@@ -268,6 +269,18 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     std::string script;
     if (o.keys) script = *o.keys;
     if (o.keys_file) script += read_file(*o.keys_file);
+
+    // The block file, and the document the editor opens, are this run's
+    // alone until it ends: another run waits for them (--lock-wait).
+    const auto lock_wait = std::chrono::milliseconds(static_cast<long>(o.lock_wait * 1000));
+    std::optional<FileLock> block_lock, document_lock;
+    try {
+        if (!block_file.empty()) block_lock.emplace(block_file, lock_wait, "block file");
+        if (o.edit && !o.edit_file.empty())
+            document_lock.emplace(resolve_name(settings.drives, o.edit_file), lock_wait, "document");
+    } catch (const FileLockBusy& e) {
+        throw UsageError(e.what());
+    }
 
     SharedBlock block = fresh_block();
     if (!block_file.empty() && fs::exists(block_file)) block = read_block_file(block_file);
