@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <pthread.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,6 +170,23 @@ void install_cleanup_once() {
     });
 }
 
+// Holds back the ending signals for the life of the object.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int sig : cleanup_signals) sigaddset(&set, sig);
+        ::pthread_sigmask(SIG_BLOCK, &set, &before_);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
 LiveTemporary* arm_temporary(const std::string& path) {
     install_cleanup_once();
     if (path.size() >= sizeof(LiveTemporary::path)) return nullptr;  // too long to note; removed on every other path
@@ -216,10 +235,15 @@ SafeFileWriter::SafeFileWriter(const fs::path& target, Durability durability, Nu
     // mkostemp creates the name exclusively: an existing file or link of
     // that name is never opened.
     std::string templ = (folder_of(final_) / ("." + final_.filename().string() + ".XXXXXX")).string();
-    fd_ = ::mkostemp(templ.data(), O_CLOEXEC);
+    {
+        // An ending signal between the creation and the noting would leave
+        // the temporary behind: it waits until the temporary is noted.
+        const SignalsHeld held;
+        fd_ = ::mkostemp(templ.data(), O_CLOEXEC);
+        if (fd_ >= 0) live_ = arm_temporary(templ);
+    }
     if (fd_ < 0) fail("cannot be written (no temporary file in its folder)", errno);
     temp_ = templ;
-    live_ = arm_temporary(temp_);
     if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) fail("cannot be written", errno);
     // Keep the owner of a file that someone else owns, where we are allowed to.
     if (r.exists && (r.st.st_uid != ::geteuid() || r.st.st_gid != ::getegid())) (void)::fchown(fd_, r.st.st_uid, r.st.st_gid);
