@@ -53,6 +53,7 @@ TEST(LongestTexts, NoWriterOfTheDocumentEndsAsAnInternalFault) {
         {"graphs", {"run", "filewindow", "--file-name", "G"}},
         {"envelope", {"run", "filewindow", "--request", "14"}},
         {"file window", {"run", "filewindow", "--file-name", "W"}},
+        {"editor", {"edit"}},
     };
     // The document: three lines of the longest text, an address block, a
     // table mark, a graph command as the last line.
@@ -68,7 +69,10 @@ TEST(LongestTexts, NoWriterOfTheDocumentEndsAsAnInternalFault) {
     for (const auto& w : writers) {
         SCOPED_TRACE(w.name);
         std::filesystem::remove(dir / "B.BLK");
-        const std::string keys = std::string(w.name) == "file window" ? "VIEW.TXT<Enter><Down><Ins><Ins><F3>aaaa<Enter><Home>" : "";
+        const std::string name = w.name;
+        const std::string keys = name == "file window" ? "VIEW.TXT<Enter><Down><Ins><Ins><F3>aaaa<Enter><Home>"
+                                 : name == "editor"    ? "<End>typed<Ins>more<Down><End>xy<Backspace><Del><Up><Del><Ctrl-Q>N"
+                                                       : "";
         const auto r = run_torvale(dir, with(with(w.args, document), {"--keys", keys + "<idle:100000>" + enter + "<Esc><Home>x"}));
         EXPECT_NE(r.status, 1) << r.err;
         if (r.status == 1) continue;
