@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -152,13 +151,18 @@ std::string page_name(int s) {
 // not write (a longer printout, other --pages): the folder then holds this
 // printout's pages only. Only files named as pages are touched.
 void remove_other_pages(const fs::path& folder, int first, int last) {
-    static const std::regex page(R"(page-[0-9]{4,}\.png)");
+    // "page-" and four or more digits and ".png", as page_name() makes them.
+    const auto is_page_name = [](std::string_view n) {
+        if (!n.starts_with("page-") || !n.ends_with(".png")) return false;
+        const std::string_view digits = n.substr(5, n.size() - 9);
+        return digits.size() >= 4 && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    };
     std::set<std::string> written;
     for (int s = first; s <= last; ++s) written.insert(page_name(s));
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (!written.count(name) && std::regex_match(name, page) && entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
+        if (!written.count(name) && is_page_name(name) && entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
     }
 }
 
