@@ -59,21 +59,70 @@ private:
 
     // The states that end a key are noted without a branch while the line
     // is read, and reported afterwards: the loop then has no jump that the
-    // text makes hard to predict.
-    template <class T, class Report> void scan_dense(const T* next, std::string_view line, Report& report) {
+    // text makes hard to predict. A long line is read as eight pieces side
+    // by side, each starting early by the longest key's length less one so
+    // that every key ending in it is seen: eight independent chains of table
+    // lookups keep the processor busy while each waits for memory (four
+    // measured a fifth slower, twelve no faster). A key seen twice in the
+    // overlap is reported once (the line's marks).
+    static constexpr std::size_t lanes = 8;
+    template <class T> std::size_t walk(const T* next, const char* text, std::size_t n, uint32_t* hits) const {
         const auto classes = static_cast<uint32_t>(classes_);
         const uint32_t output_from = dense_output_from_;
-        if (hits_.size() < line.size() + 1) hits_.resize(line.size() + 1);
-        uint32_t* hits = hits_.data();
-        std::size_t n = 0;
+        std::size_t count = 0;
         uint32_t state = 0;
-        for (const char c : line) {
-            state = next[state * classes + class_of_[static_cast<uint8_t>(c)]];
-            hits[n] = state;
-            n += state >= output_from ? 1 : 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            state = next[state * classes + class_of_[static_cast<uint8_t>(text[i])]];
+            hits[count] = state;
+            count += state >= output_from ? 1 : 0;
         }
-        for (std::size_t k = 0; k < n; ++k) report(dense_first_output_[hits[k] - output_from]);
+        return count;
     }
+    template <class T, class Report> void scan_dense(const T* next, std::string_view line, Report& report) {
+        const std::size_t overlap = longest_key_ - 1;
+        if (hits_.size() < line.size() + lanes * overlap + 1) hits_.resize(line.size() + lanes * overlap + 1);
+        uint32_t* hits = hits_.data();
+        if (line.size() < lanes * (overlap + 64)) {
+            const std::size_t n = walk(next, line.data(), line.size(), hits);
+            for (std::size_t k = 0; k < n; ++k) report(dense_first_output_[hits[k] - dense_output_from_]);
+            return;
+        }
+        const auto classes = static_cast<uint32_t>(classes_);
+        const uint32_t output_from = dense_output_from_;
+        const std::size_t part = line.size() / lanes;
+        std::array<const char*, lanes> text{};
+        std::array<std::size_t, lanes> length{}, count{};
+        std::array<uint32_t*, lanes> out{};
+        std::array<uint32_t, lanes> state{};
+        std::size_t room = 0;
+        for (std::size_t j = 0; j < lanes; ++j) {
+            const std::size_t begin = j == 0 ? 0 : j * part - overlap;
+            const std::size_t end = j + 1 == lanes ? line.size() : (j + 1) * part;
+            text[j] = line.data() + begin;
+            length[j] = end - begin;
+            out[j] = hits + room;
+            room += length[j];
+        }
+        // Side by side for the length of the shortest piece (the first).
+        for (std::size_t i = 0; i < length[0]; ++i) {
+#pragma GCC unroll 16
+            for (std::size_t j = 0; j < lanes; ++j) {
+                state[j] = next[state[j] * classes + class_of_[static_cast<uint8_t>(text[j][i])]];
+                out[j][count[j]] = state[j];
+                count[j] += state[j] >= output_from ? 1u : 0u;
+            }
+        }
+        for (std::size_t j = 0; j < lanes; ++j) {
+            // The rest of each piece goes on from the state it reached.
+            for (std::size_t i = length[0]; i < length[j]; ++i) {
+                state[j] = next[state[j] * classes + class_of_[static_cast<uint8_t>(text[j][i])]];
+                out[j][count[j]] = state[j];
+                count[j] += state[j] >= output_from ? 1u : 0u;
+            }
+            for (std::size_t k = 0; k < count[j]; ++k) report(dense_first_output_[out[j][k] - output_from]);
+        }
+    }
+    std::size_t longest_key_ = 1;
     std::vector<uint32_t> hits_;
     // Sparse form: each state's edges, sorted by byte, and its failure link.
     std::vector<std::vector<std::pair<uint8_t, int32_t>>> edges_;

@@ -11,29 +11,29 @@
 #include "shared/base/errors.hpp"
 #include "shared/block/text_limit.hpp"
 #include "shared/base/width_table.hpp"
+#include "shared/base/chars.hpp"
+#include "shared/base/text.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace {
 
-constexpr char paragraph_mark = '\x14';
+using chars::paragraph_mark;
 constexpr std::string_view wheel_command("/\xED", 2);
 
 bool has(std::string_view line, std::string_view what) { return line.find(what) != std::string_view::npos; }
-bool starts_with(std::string_view line, std::string_view what) { return line.substr(0, what.size()) == what; }
 
 // n copies of t; a printed line never passes the longest text (error 14).
-Text repeat(const Text& t, int n) {
+Text repeat_checked(const Text& t, int n) {
     if (n > 0) check_text_length(t.size() * static_cast<std::size_t>(n), "a printed line");
-    Text out;
-    for (int k = 0; k < n; ++k) out += t;
-    return out;
+    return tv::repeat(t, n);
 }
 
 }  // namespace
 
 void LayoutVariant::right_align(Text& copy, const SharedBlock& b, int i) const {
     const int free = (column_width(b.attr(i, 1)) - text_width(copy)).value;
-    if (free >= 5) copy = repeat(b.blank_string, free / 5) + copy;
+    if (free >= 5) copy = repeat_checked(b.blank_string, free / 5) + copy;
 }
 
 // The document is lines 1 to `last_line`; whatever a block holds above it is not read.
@@ -78,8 +78,8 @@ void PageLayout::run_document() {
         switch (step) {
         case Step::PageStart: step = page_start(); break;
         case Step::LineLoop: step = line_loop(); break;
-        case Step::TakeLine: step = take(true); break;
-        case Step::TakeCommand: step = take(false); break;
+        case Step::TakeLine: step = take(Taking::TextLine); break;
+        case Step::TakeCommand: step = take(Taking::Command); break;
         case Step::PageBreak: step = page_break(); break;
         case Step::EndOfDocument: step = end_of_document(); break;
         case Step::FootnotePage: step = footnote_page(); break;
@@ -142,7 +142,7 @@ PageLayout::Step PageLayout::line_loop() {
 
     // Command lines take no line, so no page-full test applies to them;
     // only a spacing change inside columns is tested like a text line.
-    if (is_command_class(cls) && !(s_.columns_active() && starts_with(line, "/LS"))) return Step::TakeCommand;
+    if (is_command_class(cls) && !(s_.columns_active() && line.starts_with("/LS"))) return Step::TakeCommand;
 
     if (cls == LineClass::PageBreak) return page_break_line();
 
@@ -170,8 +170,8 @@ PageLayout::Step PageLayout::line_loop() {
     return Step::TakeLine;
 }
 
-PageLayout::Step PageLayout::take(bool with_key) {
-    if (with_key) {
+PageLayout::Step PageLayout::take(Taking what) {
+    if (what == Taking::TextLine) {
         // The keyboard is looked at once before every line; only End counts.
         if (host_.end_key_pressed()) return stop_run();
         if (s_.numbering) advance_number(s_.line);
@@ -225,7 +225,7 @@ void PageLayout::reset_page_counters() {
 PageLayout::Step PageLayout::page_break() {
     reset_page_counters();
     if (s_.line > b_.last_line) s_.end_of_document = true;
-    return after_page_end(page_end(true));
+    return after_page_end(page_end(PageEndBy::PageBreak));
 }
 
 // After the page end: the run ends (End key, merge link, end of the
@@ -244,16 +244,16 @@ PageLayout::Step PageLayout::after_page_end(PageEnd end) {
 // (a column block still open counts with the lines above it).
 PageLayout::Step PageLayout::end_of_document() {
     s_.end_of_document = true;
-    const PageEnd end = page_end(false);
+    const PageEnd end = page_end(PageEndBy::Bottom);
     // A page left open for the next file keeps its count of lines.
     if (end != PageEnd::LeftOpen) reset_page_counters();
     return after_page_end(end);
 }
 
-PageLayout::PageEnd PageLayout::page_end(bool by_page_break) {
+PageLayout::PageEnd PageLayout::page_end(PageEndBy by) {
     // A merge-linked file that is not the last leaves a page that is not
     // full to the next file.
-    if (b_.link_mode == 2 && !by_page_break && s_.end_of_document && b_.link_index < b_.link_last &&
+    if (b_.link_mode == 2 && by != PageEndBy::PageBreak && s_.end_of_document && b_.link_index < b_.link_last &&
         s_.lines_before_columns + s_.lines_at_line_start + s_.footnote_reserve < b_.lines_per_page)
         return PageEnd::LeftOpen;
 
@@ -447,7 +447,7 @@ PageLayout::Taken PageLayout::command_line(const Text& line) {
     if (proportional_commands && has(line, "/PS")) s_.proportional = 2;
     if (has(line, "/AD")) {
         s_.numbering = true;
-        b_.request_code = 2;
+        b_.request_code = to_editor::done;
     } else if (has(line, "/DA")) {
         s_.numbering = false;
     }
@@ -465,14 +465,14 @@ void PageLayout::text_line(int i) {
     HalfUnits centre_extra{};
     const bool printing = b_.job_kind == 0;
     if (printing) {
-        std::replace(copy.begin(), copy.end(), '\x16', '-');  // soft hyphens print as "-"
+        std::replace(copy.begin(), copy.end(), chars::soft_hyphen, '-');  // soft hyphens print as "-"
         if (s_.right_mode) variant_->right_align(copy, b_, i);
-        if (s_.centre_mode && copy.find('\xB3') == std::string::npos) {
+        if (s_.centre_mode && copy.find(chars::cell_separator) == std::string::npos) {
             // Whole blanks before the text, and the rest of the margin as
             // half units on the first blank, put the text exactly in the middle.
             const int f = (column_width(length) - text_width(copy)).value;
             if (f > 0) {
-                copy = repeat(b_.blank_string, (f / 5) / 2) + copy;
+                copy = repeat_checked(b_.blank_string, (f / 5) / 2) + copy;
                 centre_extra = HalfUnits(f % 5 + 5 * ((f / 5) % 2));
             }
         }

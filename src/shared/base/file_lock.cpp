@@ -42,7 +42,7 @@ fs::path stand_in_name(const fs::path& path) {
     fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
     if (ec) full = fs::absolute(path, ec);
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (const unsigned char c : full.string()) hash = (hash ^ c) * 1099511628211ull;
+    for (const char c : full.string()) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     char name[64];
     std::snprintf(name, sizeof name, "torvale-%016llx.lock", static_cast<unsigned long long>(hash));
     return fs::path("/tmp") / name;

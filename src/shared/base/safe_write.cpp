@@ -310,6 +310,18 @@ void sync_file_system(const fs::path& folder) {
     ::close(dfd);
 }
 
+void commit_together(std::span<const std::unique_ptr<SafeFileWriter>> files) {
+    if (files.empty()) return;
+    for (const auto& f : files) f->finish();
+    const fs::path folder = folder_of(files.front()->final_path());
+    sync_file_system(folder);
+    {
+        const SignalsHeld held;
+        for (const auto& f : files) f->commit();
+    }
+    sync_folder(folder);
+}
+
 void write_file_safely(const fs::path& target, std::string_view bytes, NullDevice null_device) {
     SafeFileWriter out(target, Durability::AtCommit, null_device);
     out.write(bytes);

@@ -28,9 +28,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "shared/base/errors.hpp"
 
 namespace tv {
 
@@ -100,6 +104,12 @@ private:
     Durability durability_ = Durability::AtCommit;
 };
 
+// Puts a set of files of one folder, each written with Durability::Deferred,
+// in place together: their bytes are flushed to disk once, then every one is
+// renamed over its target with the ending signals held back, so that a
+// signal finds either none of them in place or all of them.
+void commit_together(std::span<const std::unique_ptr<SafeFileWriter>> files);
+
 // A scratch file of our own in the system's temporary folder (mkstemp, so
 // no other file is ever taken over), removed at the end of the scope: a
 // printer capture, a block file handed to a child program.
@@ -118,8 +128,8 @@ private:
     std::filesystem::path path_;
 };
 
-struct TemporaryFileError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct TemporaryFileError : UserError {
+    using UserError::UserError;
 };
 
 }  // namespace tv

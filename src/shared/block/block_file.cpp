@@ -57,7 +57,7 @@ std::string encode_block(const SharedBlock& block) {
     // built in one string of its final size.
     std::size_t heap_size = 0;
     for (const auto& f : block_layout())
-        if (f.kind == FieldKind::Text) {
+        if (f.kind == FieldKind::String) {
             const Text* t = f.texts(b);
             for (std::size_t i = 0; i < f.count; ++i) {
                 if (t[i].size() > max_text_length)
@@ -80,7 +80,7 @@ std::string encode_block(const SharedBlock& block) {
             for (std::size_t i = 0; i < f.count; ++i, at += 2) put16(image, at, static_cast<uint16_t>(v[i]));
             break;
         }
-        case FieldKind::Text: {
+        case FieldKind::String: {
             const Text* t = f.texts(b);
             for (std::size_t i = 0; i < f.count; ++i, at += 4) {
                 put16(image, at, static_cast<uint16_t>(t[i].size()));
@@ -130,7 +130,7 @@ SharedBlock decode_block(std::string_view in, const std::string& source) {
             for (std::size_t i = 0; i < f.count; ++i, at += 2) v[i] = static_cast<int16_t>(get16(image, at));
             break;
         }
-        case FieldKind::Text: {
+        case FieldKind::String: {
             Text* t = f.texts(b);
             for (std::size_t i = 0; i < f.count; ++i, at += 4, ++slot) {
                 const uint16_t len = get16(image, at);
@@ -162,7 +162,7 @@ std::size_t max_block_file_size() {
     return size;
 }
 
-SharedBlock read_block_file(const std::filesystem::path& path) {
+SharedBlock read_block_file(const std::filesystem::path& path, std::string* as_read) {
     const auto fail = [&](const std::string& what) { return BlockFileError("block file " + path.string() + ": " + what); };
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) throw fail("is a folder");
@@ -174,16 +174,20 @@ SharedBlock read_block_file(const std::filesystem::path& path) {
     const auto bytes = read_at_most(in, limit);
     if (!bytes) throw fail("larger than any block file can be (" + std::to_string(limit) + " bytes); not read further");
     if (in.bad()) throw fail("cannot be read");
-    return decode_block(*bytes, path.string());
+    SharedBlock b = decode_block(*bytes, path.string());
+    if (as_read) *as_read = std::move(*bytes);
+    return b;
 }
 
-void write_block_file(const std::filesystem::path& path, const SharedBlock& b) {
+bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, const std::string* as_read) {
     const std::string bytes = encode_block(b);
+    if (as_read && *as_read == bytes) return false;
     try {
         write_file_safely(path, bytes);
     } catch (const RunError& e) {
         throw BlockFileError("block file " + e.detail + (e.reason.empty() ? "" : ": " + e.reason));
     }
+    return true;
 }
 
 }  // namespace tv
