@@ -129,7 +129,8 @@ Resolved resolve_target(const fs::path& target, NullDevice null_device) {
 // state of the writer, and only signals need it.
 struct LiveTemporary {
     std::atomic<int> state{0};  // 0 free, 1 being filled, 2 armed
-    char path[4096] = {};
+    char* path = nullptr;       // grown when a longer path comes
+    std::size_t capacity = 0;
     LiveTemporary* next = nullptr;
 };
 std::atomic<LiveTemporary*> live_temporaries{nullptr};
@@ -189,7 +190,6 @@ private:
 
 LiveTemporary* arm_temporary(const std::string& path) {
     install_cleanup_once();
-    if (path.size() >= sizeof(LiveTemporary::path)) return nullptr;  // too long to note; removed on every other path
     LiveTemporary* t = live_temporaries.load();
     for (; t; t = t->next) {
         int free = 0;
@@ -201,6 +201,12 @@ LiveTemporary* arm_temporary(const std::string& path) {
         t->next = live_temporaries.load();
         while (!live_temporaries.compare_exchange_weak(t->next, t)) {
         }
+    }
+    if (t->capacity < path.size() + 1) {
+        // A node being filled is one no handler reads: its old room can go.
+        delete[] t->path;
+        t->capacity = path.size() + 64;
+        t->path = new char[t->capacity];
     }
     std::memcpy(t->path, path.c_str(), path.size() + 1);
     t->state.store(2);
