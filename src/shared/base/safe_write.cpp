@@ -1,6 +1,7 @@
 #include "shared/base/safe_write.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <mutex>
 
 #include <pthread.h>
+#include <sys/random.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -188,6 +190,21 @@ private:
     sigset_t before_;
 };
 
+// Six characters for a temporary's name, from the system's random source.
+std::string random_suffix() {
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // No random source: the clock and the process, still unlikely to meet an existing name.
+        const auto seed = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                          (static_cast<unsigned long>(::getpid()) << 16);
+        for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
+    }
+    std::string out;
+    for (const unsigned char b : bytes) out += letters[b % (sizeof letters - 1)];
+    return out;
+}
+
 LiveTemporary* arm_temporary(const std::string& path) {
     install_cleanup_once();
     LiveTemporary* t = live_temporaries.load();
@@ -240,16 +257,23 @@ SafeFileWriter::SafeFileWriter(const fs::path& target, Durability durability, Nu
 
     // mkostemp creates the name exclusively: an existing file or link of
     // that name is never opened.
-    std::string templ = (folder_of(final_) / ("." + final_.filename().string() + ".XXXXXX")).string();
-    {
-        // An ending signal between the creation and the noting would leave
-        // the temporary behind: it waits until the temporary is noted.
-        const SignalsHeld held;
-        fd_ = ::mkostemp(templ.data(), O_CLOEXEC);
-        if (fd_ >= 0) live_ = arm_temporary(templ);
+    // The name is noted for the ending signals before the file is made, so
+    // that no moment exists when it is there and not noted; it is made
+    // exclusively (never an existing file, never through a link).
+    const std::string stem = (folder_of(final_) / ("." + final_.filename().string() + ".")).string();
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        std::string name = stem + random_suffix();
+        live_ = arm_temporary(name);
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            temp_ = std::move(name);
+            break;
+        }
+        const int e = errno;
+        disarm_temporary(live_);
+        live_ = nullptr;
+        if (e != EEXIST || attempt == 100) fail("cannot be written (no temporary file in its folder)", e);
     }
-    if (fd_ < 0) fail("cannot be written (no temporary file in its folder)", errno);
-    temp_ = templ;
     if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) fail("cannot be written", errno);
     // Keep the owner of a file that someone else owns, where we are allowed to.
     if (r.exists && (r.st.st_uid != ::geteuid() || r.st.st_gid != ::getegid())) (void)::fchown(fd_, r.st.st_uid, r.st.st_gid);
