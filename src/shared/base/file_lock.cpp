@@ -1,5 +1,7 @@
 #include "shared/base/file_lock.hpp"
 
+#include "shared/base/text.hpp"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -48,17 +50,12 @@ fs::path stand_in_name(const fs::path& path) {
     return fs::path("/tmp") / name;
 }
 
-std::string seconds_text(std::chrono::milliseconds t) {
-    const long ms = static_cast<long>(t.count());
-    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-}
-
 }  // namespace
 
 FileLock::FileLock(const fs::path& path, std::chrono::milliseconds wait, const std::string& what) {
     const auto deadline = Clock::now() + wait;
     const auto busy = [&] {
-        return FileLockBusy(what + " " + path.string() + " is in use by another run; waited " + seconds_text(wait) +
+        return FileLockBusy(what + " " + path.string() + " is in use by another run; waited " + duration_words(wait) +
                             " for it (--lock-wait)");
     };
     for (;;) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "shared/base/errors.hpp"
+#include "shared/base/text.hpp"
 
 namespace tv {
 
@@ -57,11 +58,6 @@ namespace {
 
 constexpr std::size_t buffer_size = 64 * 1024;
 
-std::string seconds_text(std::chrono::milliseconds t) {
-    const long ms = static_cast<long>(t.count());
-    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-}
-
 // The words for a command's ending status, empty when it ended well.
 std::string ending_words(int status) {
     if (status == -1) return "could not be waited for";
@@ -106,7 +102,7 @@ void Printer::open_target() {
                 fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
                 if (fd_ >= 0 || errno != ENXIO) break;
                 if (std::chrono::steady_clock::now() >= deadline)
-                    fail(err::device_timeout, 0, "nothing took the bytes within " + seconds_text(timeout_));
+                    fail(err::device_timeout, 0, "nothing took the bytes within " + duration_words(timeout_));
                 ::usleep(10000);
             }
         }
@@ -128,7 +124,7 @@ void Printer::flush_buffer() {
             // The time-out counts from the last byte taken: a slow reader is fine.
             struct pollfd p {fd_, POLLOUT, 0};
             const int ready = ::poll(&p, 1, static_cast<int>(timeout_.count()));
-            if (ready == 0) fail(err::device_timeout, 0, "nothing took the bytes within " + seconds_text(timeout_));
+            if (ready == 0) fail(err::device_timeout, 0, "nothing took the bytes within " + duration_words(timeout_));
             if (ready < 0 && errno != EINTR) fail(err::device_fault, errno);
             continue;
         }
