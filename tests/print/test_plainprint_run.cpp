@@ -3,6 +3,7 @@
 // commands of its own, and printer faults in the middle of print passes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 
 namespace tv {
 namespace {
+
+namespace fs = std::filesystem;
 
 Args document(const std::vector<std::string>& lines) { return testing::document_args(lines, 5, 30); }
 
@@ -138,6 +141,21 @@ TEST(PlainprintRun, LinkedPrintMenusAndPages) {
     EXPECT_EQ(paper_lines(plain.printer), paper_lines(prop.printer));
 }
 
+TEST(PlainprintRun, AnswerFieldsFillWithBlanksNotTheBlankString) {
+    // With blank_string "*", Enter fills the rest of a typed file name's
+    // field: propprint with stars, plainprint with blanks.
+    const struct {
+        const char* program;
+        char fill;
+    } cases[] = {{"propprint", '*'}, {"plainprint", ' '}};
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const auto r = run_torvale(dir, {"run", c.program, "--request", "0", "--file-name", "PRINT", "--set", "blank_string=*",
+                                         "--keys", "21A.DOC<Enter>"});
+        EXPECT_EQ(r.row(1).substr(0, 38), "1.A.DOC :[ A.DOC" + std::string(20, c.fill) + " ]") << c.program;
+    }
+}
+
 TEST(PlainprintRun, MailMergePrintsTheRecordsPropprintPrints) {
     const auto merge = [](const ScratchDir& dir, const std::string& program, const std::string& keys) {
         dir.write("DATA.TXT", ",john,smith,NY,\r\n,mary,jones,CA,\r\n");
@@ -200,6 +218,21 @@ TEST(PlainprintRun, PrinterFaultAtEveryByteOfAJobWithPasses) {
         EXPECT_EQ(r.get("doc_lines[2]"), "and <246>low<246> text<20>");
         EXPECT_EQ(r.get("request_code"), "2");
     }
+}
+
+// Without an installed driver the block has no command prefix: the commands
+// go out behind escape, byte for byte as with the prefix set.
+TEST(PlainprintRun, NoCommandPrefixMeansEscape) {
+    ScratchDir with_prefix, without;
+    fs::copy_file(testing::examples_dir() / "PLAINDEMO.DOC", with_prefix / "PLAINDEMO.DOC");
+    fs::copy_file(testing::examples_dir() / "PLAINDEMO.DOC", without / "PLAINDEMO.DOC");
+    const Args a = {"run", "plainprint", "--doc", "PLAINDEMO.DOC", "--request", "2", "--keys", "<idle:1000>"};
+    const TorvaleRun set = run_torvale(with_prefix, with(a, {"--set", "command_prefix=<027>"}));
+    const TorvaleRun unset = run_torvale(without, a);
+    ASSERT_EQ(set.status, 0) << set.err;
+    ASSERT_EQ(unset.status, 0) << unset.err;
+    EXPECT_NE(set.printer.find("\x1b" "A"), std::string::npos);
+    EXPECT_EQ(unset.printer, set.printer);
 }
 
 }  // namespace

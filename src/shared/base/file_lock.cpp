@@ -1,7 +1,5 @@
 #include "shared/base/file_lock.hpp"
 
-#include "shared/base/text.hpp"
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +9,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "shared/base/text.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;

@@ -114,7 +114,12 @@ Resolved resolve_target(const fs::path& target, NullDevice null_device) {
     }
     const fs::path folder = folder_of(r.final);
     struct stat fst {};
-    if (::stat(folder.c_str(), &fst) != 0) refuse(target, "cannot be written: folder " + folder.string(), errno);
+    if (::stat(folder.c_str(), &fst) != 0) {
+        if (errno == ENOENT)
+            throw RunError(err::path_not_found, target.string() + ": cannot be written: folder " + folder.string() + " does not exist",
+                           cause(ENOENT));
+        refuse(target, "cannot be written: folder " + folder.string(), errno);
+    }
     if (!S_ISDIR(fst.st_mode)) refuse(target, "cannot be written: " + folder.string() + " is not a folder", ENOTDIR);
     if ((fst.st_mode & 0222) == 0)
         throw RunError(err::write_protected, target.string() + ": cannot be written: folder " + folder.string() +
