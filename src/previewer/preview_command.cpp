@@ -245,7 +245,9 @@ int render_outputs(Bytes& stream, const Profile& profile, const ModelOptions& mo
     const int sheets = sheets_drawn(p.sheets);
     if (p.sheets > sheets)
         std::cerr << "torvale: " << what << ": the printout has " << p.sheets << " sheets; only the first " << max_sheets << " are drawn\n";
-    const auto [first, last] = sheet_range(o.pages, sheets);
+    // Plain names, not a structured binding: lambdas below use them (clang 14 allows no capture of a binding).
+    const auto range = sheet_range(o.pages, sheets);
+    const int first = range.first, last = range.second;
     RenderOptions ro;
     ro.paper = o.paper == "a4" || o.paper == "A4" ? Paper::A4 : Paper::Letter;
     ro.home_offset = home_offset_for(profile);
