@@ -35,6 +35,10 @@ struct ToolJob {
     Needs needs = Needs::Nothing;
     Around around = Around::Nothing;
     std::string_view hands_on_to;  // a program the job hands control to in turn
+    // The job's work puts the cursor where it changed the document (the
+    // calculator's insert, the file window's append, a new document); for
+    // every other job the cursor, the view and the mode stay as they were.
+    bool moves_cursor = false;
 };
 
 // The jobs on their own keys, of the format menu (F8) and of the tools menu (F9).

@@ -113,6 +113,21 @@ uint8_t Console::cell_attr(int row, int col) const {
     return screen_.at(row, col).attr;
 }
 
+Frame Console::composed_frame() const {
+    Frame f = *frame_;
+    const int row = f.rows;
+    const Cell fill{' ', screen_.at(screen_rows, screen_cols).attr};
+    for (int c = 1; c <= f.cols; ++c) f.at(row, c) = c <= screen_cols ? screen_.at(screen_rows, c) : fill;
+    return f;
+}
+
+void Console::present() {
+    if (frame_)
+        backend_->present_frame(composed_frame(), cursor_);
+    else
+        backend_->present(screen_, cursor_);
+}
+
 std::string Console::read_key() {
     present();
     return backend_->poll_key();
