@@ -239,8 +239,7 @@ void start_job(Machine& m, EditorHost& host, Session& s, const ToolJob& job) {
     Session shown = s;
     shown.message.clear();
     shown.found_line = 0;
-    draw_screen(m, shown);
-    m.console.clear_frame();
+    draw_screen_for_tool(m, shown);
     b.cursor_row = wrap16(std::clamp<int>(b.cursor_row, 1, text_rows));
     set_normal_colors(m.console);
     m.console.clear_status_row();

@@ -337,14 +337,20 @@ bool confirm_quit(Machine& m, Session& s) {
     }
 }
 
+// The text searched last, offered in brackets (Enter alone takes it).
+std::string last_in_brackets(const Session& s) {
+    if (s.last_search.empty()) return {};
+    return " [" + (s.last_search.size() > 16 ? s.last_search.substr(0, 13) + "..." : s.last_search) + "]";
+}
+
 // Ctrl-W and Alt-W: the next place of the text after the cursor, wrapping
 // round the end of the document.
 void search(Machine& m, Session& s, bool ask_for_text) {
     SharedBlock& b = m.block;
     if (ask_for_text || s.last_search.empty()) {
-        const Text text = ask(m, "SEARCH FOR (Enter FINDS, ANY CASE): ", 40, s.last_search);
-        if (text.empty()) return say(s, "SEARCH: NO TEXT GIVEN");
-        s.last_search = text;
+        const Text text = ask(m, "SEARCH FOR" + last_in_brackets(s) + ": ", 40);
+        if (text.empty() && s.last_search.empty()) return say(s, "SEARCH: NO TEXT GIVEN");
+        if (!text.empty()) s.last_search = text;
     }
     const Position from{cursor_line(b), s.pos + 1};
     const auto found = find_text(b, s.last_search, from, {1, b.last_line}, true);
@@ -364,7 +370,8 @@ void search(Machine& m, Session& s, bool ask_for_text) {
 // cursor round the whole document.
 void replace(Machine& m, Session& s) {
     SharedBlock& b = m.block;
-    const Text needle = ask(m, "REPLACE (ANY CASE): ", 40, s.last_search);
+    Text needle = ask(m, "REPLACE" + last_in_brackets(s) + ": ", 40);
+    if (needle.empty()) needle = s.last_search;
     if (needle.empty()) return say(s, "REPLACE: NO TEXT GIVEN");
     s.last_search = needle;
     const Text with = ask(m, "REPLACE " + needle.substr(0, 20) + " WITH: ", 40);
@@ -509,8 +516,8 @@ void offer_recovery(Machine& m, Session& s) {
     draw_screen(m, s);
     set_prompt_colors(con, b);
     con.clear_status_row();
-    con.write(std::string_view("UNSAVED TEXT OF AN EDIT CUT OFF IS IN " + name +
-                               ": R=RESTORE IT  D=DELETE IT  Esc=KEEP IT").substr(0, screen_cols));
+    con.write(std::string_view("UNSAVED TEXT OF A CUT-OFF EDIT: R=RESTORE D=DELETE Esc=KEEP - " + name)
+                  .substr(0, screen_cols));
     set_normal_colors(con);
     for (;;) {
         const std::string key = con.wait_key();
@@ -562,8 +569,17 @@ void prepare_block(SharedBlock& b) {
 }
 
 void draw_screen(Machine& m, Session& s) {
+    const auto [cols, rows] = m.console.backend().size();
+    draw_view(m, s, cols, rows);
+}
+
+void draw_screen_for_tool(Machine& m, Session& s) {
+    draw_view(m, s, screen_cols, screen_rows);
+    m.console.clear_frame();
+}
+
+void draw_view(Machine& m, Session& s, int cols, int rows) {
     Console& con = m.console;
-    const auto [cols, rows] = con.backend().size();
     s.view_cols = std::max(cols, 1);
     s.view_rows = std::max(rows, 2);
     if (s.too_small()) {

@@ -73,8 +73,12 @@ inline constexpr int text_rows = 24;
 // the document and the view around it.
 void prepare_block(SharedBlock& b);
 
-// Draws the text rows and row 25 on the console's screen.
+// Draws the text rows and the status row on the whole display: on the
+// console's screen at 80x25, else as a frame of the display's size.
 void draw_screen(Machine& m, Session& s);
+// Draws them on the 80x25 screen, which a tool then draws over.
+void draw_screen_for_tool(Machine& m, Session& s);
+void draw_view(Machine& m, Session& s, int cols, int rows);
 
 // Handles one key; sets s.quit when the user leaves.
 void handle_key(Machine& m, EditorHost& host, Session& s, const std::string& key);
