@@ -221,6 +221,7 @@ TEST(EditSession, EveryToolLeavesModeCursorAndViewAsTheyWere) {
     std::string text;
     for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + " of the letter<Enter>";
     make_document(dir, "T.DOC", text);
+    fs::copy_file(fs::path(TV_BUILD_DIR) / "examples" / "HELP.QV", dir / "HELP.QV");
     const std::string to_place = "<Home><Home>" + repeat("<Down>", 30) + repeat("<Up>", 3) + "<Right><Right><Ins>";
     const std::vector<std::string> fields = {"entry_cursor", "current_line", "cursor_row", "cursor_column",
                                              "first_column"};
@@ -234,22 +235,23 @@ TEST(EditSession, EveryToolLeavesModeCursorAndViewAsTheyWere) {
     const auto before = run("");
     ASSERT_EQ(before.status, 0) << before.err;
     ASSERT_TRUE(has(before.out, "current_line=27")) << before.out;
+    // Each tool's keys, ending back in the editor.
     const char* tools[] = {
-        "<F2><Enter>",        // print, cancelled
-        "<F9>p<idle:20>",     // print once
-        "<F5><Esc>",          // file window
-        "<F4><Esc>",          // calculator
-        "<F6><Esc>",          // settings
-        "<F7><Enter>",        // draw mode, no answer
-        "<F9>w<idle:20>",     // word count
-        "<F9>g<idle:20>",     // pages
-        "<F9>h<Esc>",         // help menu
-        "<F1><F1><F1><F1><F1><F1><Esc>",
-        "<F9>v",              // preview
+        "<F2><Enter>",                  // print, no copies: cancelled
+        "<F9>p<idle:2000>",             // print once
+        "<F5><Enter><Home>",            // file window, its menu, leave
+        "<F4><Home>",                   // calculator
+        "<F7><Enter>",                  // draw mode, no answer
+        "<F9>w1<Enter>",                // word count of the document
+        "<F9>w4",                       // word count, aborted
+        "<F9>g4",                       // pages, aborted
+        "<F9>h<Home>",                  // help menu
+        "<F9>v",                        // preview
         "<F3><Down><F3><Up><F8>r<F3>",  // remove blanks in a block, marks cleared after
     };
     for (const char* keys : tools) {
         const auto after = run(keys);
+        EXPECT_EQ(after.status, 0) << keys << ": not back in the editor\n" << after.row(25) << after.err;
         for (const auto& f : fields) EXPECT_EQ(after.get(f), before.get(f)) << keys << " " << f << "\n" << after.row(25);
     }
 }
