@@ -4,6 +4,7 @@
 
 #include "editor/editor.hpp"
 #include "format/format_common.hpp"
+#include "shared/base/chars.hpp"
 #include "shared/base/cp437.hpp"
 #include "shared/document_file.hpp"
 
@@ -54,7 +55,7 @@ Text line_from_utf8(std::string_view line, long& unmappable) {
 
 }  // namespace
 
-bool is_document_bytes(std::string_view bytes) { return bytes.find('\xFE') != std::string_view::npos; }
+bool is_document_bytes(std::string_view bytes) { return bytes.find(chars::end_of_line_mark) != std::string_view::npos; }
 
 OpenedFile load_plain_text(SharedBlock& b, std::string_view bytes, long* lines_in_file) {
     OpenedFile f;

@@ -14,6 +14,7 @@
 #include "shared/document_file.hpp"
 #include "shared/field_entry.hpp"
 #include "shared/base/keys.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv::editor {
 namespace {

@@ -6,14 +6,15 @@
 #include <ostream>
 #include <string>
 
+#include "shared/base/errors.hpp"
 #include "shared/io/files.hpp"
 #include "shared/block/shared_block.hpp"
 
 namespace tv {
 
 // A document that cannot be loaded or saved; the message names the file.
-struct DocumentFileError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct DocumentFileError : UserError {
+    using UserError::UserError;
 };
 
 // As the editor loads: `source_name` := name, then the document reader.
