@@ -75,7 +75,7 @@ bool UndoHistory::record(const SharedBlock& b, Position cursor_before, Position 
 }
 
 void UndoHistory::trim() {
-    while (!done_.empty() && (done_.size() > max_steps || (bytes_ > max_bytes && done_.size() > 1))) {
+    while (!done_.empty() && (done_.size() > max_steps_ || (bytes_ > max_bytes_ && done_.size() > 1))) {
         bytes_ -= done_.front().bytes();
         done_.pop_front();
         ++dropped_;

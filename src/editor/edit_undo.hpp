@@ -34,8 +34,10 @@ class UndoHistory {
 public:
     // At least this many steps are kept while their lines stay under
     // `max_bytes`; past either, the oldest steps go first.
-    static constexpr std::size_t max_steps = 10000;
-    static constexpr std::size_t max_bytes = 64u * 1024 * 1024;
+    static constexpr std::size_t default_max_steps = 10000;
+    static constexpr std::size_t default_max_bytes = 64u * 1024 * 1024;
+    explicit UndoHistory(std::size_t max_steps = default_max_steps, std::size_t max_bytes = default_max_bytes)
+        : max_steps_(max_steps), max_bytes_(max_bytes) {}
 
     // Starts the history on the document as it is (no steps).
     void reset(const SharedBlock& b);
@@ -62,6 +64,7 @@ private:
     void replace_run(SharedBlock& b, int first, std::size_t old_count, const std::vector<DocLine>& lines);
     void trim();
 
+    std::size_t max_steps_, max_bytes_;
     bool started_ = false;
     std::vector<DocLine> shadow_;  // lines 1..last_line as the last step left them
     std::deque<UndoStep> done_;

@@ -29,9 +29,8 @@ constexpr int mode_edit = 0, mode_insert = 1, mode_block = 2;
 // The key strip pages that F1 shows on row 25; after the last one F1 starts
 // the help menu.
 constexpr std::string_view strip_pages[] = {
-    "F1 MORE\xB3" "F2 PRINT\xB3" "F3 MARK\xB3" "F4 CALC\xB3" "F5 WINDOW\xB3" "F6 SETUP\xB3" "F7 DRAW\xB3"
-    "F8 FORMAT\xB3" "F9/^O TOOLS",
-    "F1 MORE\xB3" "Alt-1..Alt-0 = F1..F10\xB3" "F10/^S SAVE\xB3" "Alt-D SAVE AS DOC\xB3" "^Q/^C QUIT",
+    "F1 MORE\xB3" "F2 PRINT\xB3" "F3 MARK\xB3" "F4 CALC\xB3" "F5 WINDOW\xB3" "F6 SETUP\xB3" "F7 DRAW\xB3" "F8 FORMAT\xB3" "F9 TOOLS",
+    "F1 MORE\xB3" "Alt-1..Alt-0 = F1..F10\xB3" "^O TOOLS\xB3" "F10/^S SAVE\xB3" "Alt-D AS DOC\xB3" "^Q/^C QUIT",
     "F1 MORE\xB3" "Alt-U UNDO\xB3" "Alt-E REDO\xB3" "^W FIND\xB3" "Alt-W AGAIN\xB3" "Alt-R REPLACE\xB3" "^Y DEL LINE",
     "F1 MORE\xB3" "Ins INS/OVR\xB3" "Home Home TOP\xB3" "End End BOTTOM\xB3" "Tab TAB STOP",
     "F1 HELP MENU\xB3" "^F FOOTNOTE\xB3" "^J FIXED BLANK\xB3" "^N PAGE BREAK\xB3" "^T WHEEL",

@@ -282,6 +282,26 @@ TEST(EditSession, ALargerTerminalIsUsedWholeAndToolsAreCentred) {
     EXPECT_EQ(r.row(40), std::string(120, ' '));
 }
 
+// What row 25 says for the keys a terminal may keep, and draw mode's answer form.
+TEST(EditSession, TheKeyStripAndTheDrawPromptSayWhatToType) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"<F1>", "F9 TOOLS"},
+        {"<F1><F1>", "^O TOOLS"},
+        {"<Alt-1><Alt-1>", "Alt-1..Alt-0 = F1..F10"},
+        {"<F1><F1><F1>", "Alt-U UNDO"},
+        {"<Ctrl-O>", "TOOLS: P=PRINT ONCE"},
+        {"<Alt-7>", "DRAW :[ "},
+        {"<F7>", "HEIGHT F1 WIDTH, T=CORNERS (5 F1 20 T)"},
+    };
+    for (const auto& [keys, shown] : cases) {
+        ScratchDir dir;
+        const auto r = run_torvale(dir, {"edit", "K.DOC", "--keys", keys});
+        bool found = false;
+        for (int row = 20; row <= 25; ++row) found = found || has(r.row(row), shown);
+        EXPECT_TRUE(found) << keys << ": " << r.row(25);
+    }
+}
+
 TEST(EditSession, BelowEightyByTwentyFiveKeysAreIgnoredExceptLeaving) {
     ScratchDir dir;
     make_document(dir, "S.DOC", "small");
