@@ -238,7 +238,7 @@ bool move_cursor(SharedBlock& b, Session& s, const std::string& key) {
 }
 
 void report(Session& s, EditResult r) {
-    if (r.status == EditStatus::Full) say(s, "DOCUMENT FULL: 1083 LINES ARE THE MOST IT HOLDS - NOTHING WAS CHANGED", true);
+    if (r.status == EditStatus::Full) say(s, "DOCUMENT FULL: 1083 LINES ARE THE MOST IT HOLDS - NOTHING WAS CHANGED", Tone::Error);
 }
 
 void apply(SharedBlock& b, Session& s, EditResult r) {
@@ -535,7 +535,7 @@ void offer_recovery(Machine& m, Session& s) {
         load_document(restored, m.files);
     } catch (const RunError& e) {
         m.files.close_all();
-        return say(s, "RECOVERY FILE " + name + " CANNOT BE READ (ERROR " + std::to_string(e.number) + ")", true);
+        return say(s, "RECOVERY FILE " + name + " CANNOT BE READ (ERROR " + std::to_string(e.number) + ")", Tone::Error);
     }
     b = std::move(restored);
     b.doc_name = document;
@@ -634,7 +634,7 @@ void run_editor(Machine& m, EditorHost& host, Session& s) {
     if (s.recovery_restored) s.history.record(m.block, start, {cursor_line(m.block), 0});
     if (s.file.unmappable > 0 && s.message.empty())
         say(s, std::to_string(s.file.unmappable) + " CHARACTERS OF " + m.block.doc_name +
-                   " HAVE NO CP437 FORM AND READ AS ? (A SAVE WRITES ?)", true);
+                   " HAVE NO CP437 FORM AND READ AS ? (A SAVE WRITES ?)", Tone::Error);
     while (!s.quit) {
         draw_screen(m, s);
         const std::string key = m.console.wait_key();
