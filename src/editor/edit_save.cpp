@@ -62,8 +62,7 @@ std::string recovery_name(std::string_view name) {
     return std::string(name) + "." + in_case_of(name, "SAV");
 }
 
-std::string write_recovery(Machine& m, const Session& s) {
-    (void)s;
+std::string write_recovery(Machine& m) {
     const std::string name = recovery_name(m.block.doc_name);
     try {
         write_file_safely(m.files.resolve(name), format_document(m.block, m.block.doc_name));

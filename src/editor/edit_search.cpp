@@ -42,7 +42,7 @@ const Text& line_text(const SharedBlock& b, int line) { return b.doc_lines[stati
 }  // namespace
 
 std::optional<Match> find_text(const SharedBlock& b, std::string_view needle, Position from, SearchRange range,
-                               bool wrap) {
+                               Wrap wrap) {
     if (needle.empty()) return std::nullopt;
     const int last = std::min<int>(range.last, b.last_line);
     const int first = std::max(range.first, 1);
@@ -52,7 +52,7 @@ std::optional<Match> find_text(const SharedBlock& b, std::string_view needle, Po
         const int at = line == start_line && from.line >= first ? from.pos : 0;
         if (auto p = find_in(line_text(b, line), needle, at, Text::npos)) return Match{line, *p, len};
     }
-    if (!wrap) return std::nullopt;
+    if (wrap == Wrap::AtEnd) return std::nullopt;
     for (int line = first; line <= start_line; ++line) {
         // On the starting line only a place that ends before the search began.
         const std::size_t end = line == start_line ? static_cast<std::size_t>(std::max(0, from.pos) + len - 1) : Text::npos;

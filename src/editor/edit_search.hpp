@@ -22,9 +22,12 @@ struct SearchRange {
     int first = 1, last = 1;
 };
 
-// The next place of `needle` at or after `from` in the range; with wrap, a
+// Whether a search goes on from the range's top once it reaches its end.
+enum class Wrap { AtEnd, Round };
+
+// The next place of `needle` at or after `from` in the range; going round, a
 // place before `from` when there is none after it. Nothing for an empty needle.
-std::optional<Match> find_text(const SharedBlock& b, std::string_view needle, Position from, SearchRange range, bool wrap);
+std::optional<Match> find_text(const SharedBlock& b, std::string_view needle, Position from, SearchRange range, Wrap wrap);
 
 // Puts `with` in place of the match; the line's width-free count is kept right.
 void replace_match(SharedBlock& b, const Match& m, std::string_view with);

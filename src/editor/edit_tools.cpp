@@ -229,10 +229,7 @@ void start_job(Machine& m, EditorHost& host, Session& s, const ToolJob& job) {
     // The tool starts on the editor's screen as it stands (its first 24
     // rows), without a menu over it, and with row 25 blank for the tool's
     // own status row and prompts.
-    Session shown = s;
-    shown.message.clear();
-    shown.found_line = 0;
-    draw_screen_for_tool(m, shown);
+    draw_screen_for_tool(m, s);
     b.cursor_row = wrap16(std::clamp<int>(b.cursor_row, 1, text_rows));
     set_normal_colors(m.console);
     m.console.clear_status_row();

@@ -345,15 +345,17 @@ std::string last_in_brackets(const Session& s) {
 
 // Ctrl-W and Alt-W: the next place of the text after the cursor, wrapping
 // round the end of the document.
-void search(Machine& m, Session& s, bool ask_for_text) {
+enum class SearchFor { NewText, LastText };
+
+void search(Machine& m, Session& s, SearchFor what) {
     SharedBlock& b = m.block;
-    if (ask_for_text || s.last_search.empty()) {
+    if (what == SearchFor::NewText || s.last_search.empty()) {
         const Text text = ask(m, "SEARCH FOR" + last_in_brackets(s) + ": ", 40);
         if (text.empty() && s.last_search.empty()) return say(s, "SEARCH: NO TEXT GIVEN");
         if (!text.empty()) s.last_search = text;
     }
     const Position from{cursor_line(b), s.pos + 1};
-    const auto found = find_text(b, s.last_search, from, {1, b.last_line}, true);
+    const auto found = find_text(b, s.last_search, from, {1, b.last_line}, Wrap::Round);
     if (!found) return say(s, "NOT FOUND: " + s.last_search);
     const bool wrapped = found->line < from.line || (found->line == from.line && found->pos < from.pos);
     place(b, s, {found->line, found->pos});
@@ -381,15 +383,15 @@ void replace(Machine& m, Session& s) {
                                        : SearchRange{1, b.last_line};
     Position start = in_block ? Position{range.first, 0} : Position{cursor_line(b), s.pos};
     Position from = start;
-    bool wrapped = !in_block ? false : true;  // a block is searched once from its top
+    bool wrapped = in_block;  // a block is searched once, from its top
     bool all = false, stopped = false;
     int count = 0;
     for (;;) {
-        std::optional<Match> found = find_text(b, needle, from, range, false);
+        std::optional<Match> found = find_text(b, needle, from, range, Wrap::AtEnd);
         if (!found && !wrapped) {
             wrapped = true;
             from = {range.first, 0};
-            found = find_text(b, needle, from, range, false);
+            found = find_text(b, needle, from, range, Wrap::AtEnd);
         }
         // After going round, only the places before the starting point.
         if (found && wrapped && !in_block &&
@@ -430,7 +432,10 @@ void replace(Machine& m, Session& s) {
 }
 
 // Alt-U and Alt-E: one step back or forward in the history of changes.
-void undo_redo(SharedBlock& b, Session& s, bool redo) {
+enum class Step { Back, Forward };
+
+void undo_redo(SharedBlock& b, Session& s, Step step) {
+    const bool redo = step == Step::Forward;
     const std::optional<Position> at = redo ? s.history.redo(b) : s.history.undo(b);
     if (!at) return say(s, redo ? "NOTHING TO REDO" : "NOTHING TO UNDO");
     if (s.mark_first > b.last_line) s.mark_first = s.mark_last = 0;
@@ -479,8 +484,8 @@ void handle_edit_key(Machine& m, EditorHost& host, Session& s, const std::string
         save_document_file(m, s);
         return;
     }
-    if (key == "\x17") return search(m, s, true);
-    if (key::is_alt(key, 'W')) return search(m, s, false);
+    if (key == "\x17") return search(m, s, SearchFor::NewText);
+    if (key::is_alt(key, 'W')) return search(m, s, SearchFor::LastText);
     if (key::is_alt(key, 'R')) return replace(m, s);
     if (const ToolJob* job = direct_job(key)) return start_job(m, host, s, *job);
     if (key.size() != 1) return;
@@ -574,8 +579,17 @@ void draw_screen(Machine& m, Session& s) {
 }
 
 void draw_screen_for_tool(Machine& m, Session& s) {
+    // The view of the 80x25 screen, without the message or the found text.
+    const int cols = s.view_cols, rows = s.view_rows, found = s.found_line;
+    std::string message = std::move(s.message);
+    s.message.clear();
+    s.found_line = 0;
     draw_view(m, s, screen_cols, screen_rows);
     m.console.clear_frame();
+    s.message = std::move(message);
+    s.found_line = found;
+    s.view_cols = cols;
+    s.view_rows = rows;
 }
 
 void draw_view(Machine& m, Session& s, int cols, int rows) {
@@ -621,7 +635,8 @@ void handle_key(Machine& m, EditorHost& host, Session& s, const std::string& typ
         if (is_quit_key(key)) s.quit = confirm_quit(m, s);
         return;
     }
-    if (key::is_alt(key, 'U') || key::is_alt(key, 'E')) return undo_redo(b, s, key::is_alt(key, 'E'));
+    if (key::is_alt(key, 'U')) return undo_redo(b, s, Step::Back);
+    if (key::is_alt(key, 'E')) return undo_redo(b, s, Step::Forward);
     handle_edit_key(m, host, s, key, strip);
     if (s.history.record(b, at, {cursor_line(b), s.pos}) && !s.modified) s.modified = true;
 }

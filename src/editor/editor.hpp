@@ -76,7 +76,8 @@ void prepare_block(SharedBlock& b);
 // Draws the text rows and the status row on the whole display: on the
 // console's screen at 80x25, else as a frame of the display's size.
 void draw_screen(Machine& m, Session& s);
-// Draws them on the 80x25 screen, which a tool then draws over.
+// Draws them on the 80x25 screen, which a tool then draws over (without the
+// message or the highlight; the session keeps both).
 void draw_screen_for_tool(Machine& m, Session& s);
 void draw_view(Machine& m, Session& s, int cols, int rows);
 
@@ -99,7 +100,7 @@ std::string backup_name(std::string_view name);
 std::string recovery_name(std::string_view name);
 // Writes the document as it stands to its recovery file (a document file);
 // returns the name written, or "" when it could not be written.
-std::string write_recovery(Machine& m, const Session& s);
+std::string write_recovery(Machine& m);
 
 // Plain text files: UTF-8 lines read through code page 437 into the block
 // (a character without a CP437 form becomes "?" and is counted), and the

@@ -212,7 +212,7 @@ RunResult run_edit_session(Machine& m, const Registry& registry, std::ostream* t
     }
     // Cut off by a signal or a hang-up: the unsaved text is kept beside the document.
     if (r.end_signal != 0 && session.modified) {
-        const std::string kept = editor::write_recovery(m, session);
+        const std::string kept = editor::write_recovery(m);
         if (kept.empty())
             warnings << "torvale: edit ended by " << signal_words(r.end_signal) << "; the unsaved text could NOT be kept\n";
         else
