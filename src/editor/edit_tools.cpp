@@ -72,20 +72,33 @@ void say(Session& s, std::string text, Tone tone) {
     s.message_is_error = tone == Tone::Error;
 }
 
-Text ask(Machine& m, std::string_view prompt, int width, const Text& offered) {
+std::optional<Text> ask_or_cancel(Machine& m, std::string_view prompt, int width, const Text& offered) {
     show_prompt(m.console, m.block, prompt);
     const int16_t mode = m.block.function_code;
     m.block.function_code = 0;
     m.block.file_name = offered;
+    bool cancelled = false;
+    FieldVariant field = answer_field();
+    field.special_keys = [&cancelled](Machine& machine, const std::string& key) {
+        if (key != std::string(1, key::esc)) return SpecialKey{};
+        cancelled = true;
+        machine.block.file_name.clear();
+        return SpecialKey{SpecialKey::Kind::End, 0};
+    };
     if (offered.empty())
-        enter_field(m, width, answer_field());
+        enter_field(m, width, field);
     else
-        edit_field(m, width, answer_field());
+        edit_field(m, width, field);
     m.block.function_code = mode;
+    if (cancelled) return std::nullopt;
     Text answer = m.block.file_name;
     while (!answer.empty() && answer.back() == ' ') answer.pop_back();
     while (!answer.empty() && answer.front() == ' ') answer.erase(0, 1);
     return answer;
+}
+
+Text ask(Machine& m, std::string_view prompt, int width, const Text& offered) {
+    return ask_or_cancel(m, prompt, width, offered).value_or(Text());
 }
 
 namespace {

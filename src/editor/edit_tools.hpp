@@ -2,6 +2,7 @@
 // function code and `file_name`, and how the editor reads what comes back.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,6 +57,8 @@ void say(Session& s, std::string text, Tone tone = Tone::Normal);
 // Asks on row 25 with the field entry (letters kept as typed); returns the
 // answer without blanks around it (empty: the user gave none).
 Text ask(Machine& m, std::string_view prompt, int width, const Text& offered = {});
+// The same, where Esc cancels the question: nothing then.
+std::optional<Text> ask_or_cancel(Machine& m, std::string_view prompt, int width, const Text& offered = {});
 
 // Starts the job on the document through the host's hand-off loop and reads
 // back what it hands back. A job that fails leaves the document as it was

@@ -350,9 +350,10 @@ enum class SearchFor { NewText, LastText };
 void search(Machine& m, Session& s, SearchFor what) {
     SharedBlock& b = m.block;
     if (what == SearchFor::NewText || s.last_search.empty()) {
-        const Text text = ask(m, "SEARCH FOR" + last_in_brackets(s) + ": ", 40);
-        if (text.empty() && s.last_search.empty()) return say(s, "SEARCH: NO TEXT GIVEN");
-        if (!text.empty()) s.last_search = text;
+        const std::optional<Text> text = ask_or_cancel(m, "SEARCH FOR" + last_in_brackets(s) + ": ", 40);
+        if (!text) return say(s, "SEARCH CANCELLED");
+        if (text->empty() && s.last_search.empty()) return say(s, "SEARCH: NO TEXT GIVEN");
+        if (!text->empty()) s.last_search = *text;
     }
     const Position from{cursor_line(b), s.pos + 1};
     const auto found = find_text(b, s.last_search, from, {1, b.last_line}, Wrap::Round);
@@ -372,11 +373,14 @@ void search(Machine& m, Session& s, SearchFor what) {
 // cursor round the whole document.
 void replace(Machine& m, Session& s) {
     SharedBlock& b = m.block;
-    Text needle = ask(m, "REPLACE" + last_in_brackets(s) + ": ", 40);
-    if (needle.empty()) needle = s.last_search;
+    const std::optional<Text> asked = ask_or_cancel(m, "REPLACE" + last_in_brackets(s) + ": ", 40);
+    if (!asked) return say(s, "REPLACE CANCELLED");
+    const Text needle = asked->empty() ? s.last_search : *asked;
     if (needle.empty()) return say(s, "REPLACE: NO TEXT GIVEN");
     s.last_search = needle;
-    const Text with = ask(m, "REPLACE " + needle.substr(0, 20) + " WITH: ", 40);
+    const std::optional<Text> replacement = ask_or_cancel(m, "REPLACE " + needle.substr(0, 20) + " WITH: ", 40);
+    if (!replacement) return say(s, "REPLACE CANCELLED");
+    const Text& with = *replacement;
     const auto [mark_from, mark_to] = marked_lines(s);
     const bool in_block = mark_from > 0;
     const SearchRange range = in_block ? SearchRange{mark_from, std::min<int>(mark_to, b.last_line)}

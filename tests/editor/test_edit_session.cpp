@@ -174,6 +174,12 @@ TEST(EditSession, TheReplaceCountAndTheFoundTextShowOnTheScreen) {
     EXPECT_TRUE(has(r.out, "cursor_column=14")) << r.out;
     r = run_torvale(dir, {"edit", "s.txt", "--keys", "<Ctrl-W>bird<Enter>"});
     EXPECT_TRUE(has(r.row(25), "NOT FOUND: bird")) << r.row(25);
+    // Esc in either question cancels, and nothing changes.
+    for (const char* keys : {"<Ctrl-W>ca<Esc>", "<Alt-R>cat<Esc>", "<Alt-R>cat<Enter>do<Esc>"}) {
+        r = run_torvale(dir, {"edit", "s.txt", "--keys", keys, "--get", "doc_lines[1]"});
+        EXPECT_TRUE(has(r.row(25), "CANCELLED")) << keys << ": " << r.row(25);
+        EXPECT_TRUE(has(r.out, "doc_lines[1]=one cat, two cats\n")) << keys << r.out;
+    }
 }
 
 // UTF-8 in, UTF-8 out; a character without a CP437 form is reported.
