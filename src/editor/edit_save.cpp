@@ -114,6 +114,10 @@ bool save_document_file(Machine& m, Session& s) {
     // The text is safe on disk: a recovery file of an earlier edit is done with.
     std::error_code ec;
     fs::remove(m.files.resolve(recovery_name(name)), ec);
+    if (!s.restored_from.empty()) {
+        fs::remove(m.files.resolve(s.restored_from), ec);
+        s.restored_from.clear();
+    }
     const bool as_text = s.file.plain_text && !s.file.save_as_document;
     if (s.file.plain_text && !as_text) s.file.plain_text = false;
     say(s, "SAVED " + name + (as_text ? " AS TEXT" : s.file.save_as_document ? " AS A DOCUMENT" : "") +

@@ -517,7 +517,6 @@ void handle_edit_key(Machine& m, EditorHost& host, Session& s, const std::string
 // signal or a hang-up cut off, is offered before anything else.
 void offer_recovery(Machine& m, Session& s) {
     SharedBlock& b = m.block;
-    if (b.doc_name.empty()) return;
     const std::string name = recovery_name(b.doc_name);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(m.files.resolve(name), ec)) return;
@@ -551,7 +550,7 @@ void offer_recovery(Machine& m, Session& s) {
     b.source_name = document;
     prepare_block(b);
     s.modified = true;
-    s.recovery_restored = true;
+    s.restored_from = name;
     // The restored text is one step: undo gives the file as saved.
     say(s, "RESTORED FROM " + name + " - F10 SAVES IT, Alt-U SHOWS THE FILE AS SAVED");
 }
@@ -650,7 +649,7 @@ void run_editor(Machine& m, EditorHost& host, Session& s) {
     if (!s.history.started()) s.history.reset(m.block);
     const Position start{cursor_line(m.block), s.pos};
     offer_recovery(m, s);
-    if (s.recovery_restored) s.history.record(m.block, start, {cursor_line(m.block), 0});
+    if (!s.restored_from.empty()) s.history.record(m.block, start, {cursor_line(m.block), 0});
     if (s.file.unmappable > 0 && s.message.empty())
         say(s, std::to_string(s.file.unmappable) + " CHARACTERS OF " + m.block.doc_name +
                    " HAVE NO CP437 FORM AND READ AS ? (A SAVE WRITES ?)", Tone::Error);
@@ -661,9 +660,9 @@ void run_editor(Machine& m, EditorHost& host, Session& s) {
     }
     // A restored recovery file is done with once the user has left: saved,
     // or left without saving by choice.
-    if (s.recovery_restored) {
+    if (!s.restored_from.empty()) {
         std::error_code ec;
-        std::filesystem::remove(m.files.resolve(recovery_name(m.block.doc_name)), ec);
+        std::filesystem::remove(m.files.resolve(s.restored_from), ec);
     }
 }
 

@@ -56,7 +56,7 @@ struct Session {
     int strip_page = 0;       // key strip page on row 25; 0: the status row
     bool quit = false;
     OpenedFile file;
-    bool recovery_restored = false;
+    std::string restored_from;  // the recovery file the text was restored from ("": none)
     UndoHistory history;
     Text last_search;
     int found_line = 0, found_pos = 0, found_len = 0;  // the found text, highlighted until the next key

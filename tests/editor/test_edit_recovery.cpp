@@ -113,5 +113,18 @@ TEST(EditRecovery, TheNextEditOffersToRestoreDeleteOrKeepIt) {
     EXPECT_FALSE(fs::exists(dir / "H.DOC.SAV"));
 }
 
+// A document without a name is kept as UNNAMED.SAV, offered to the next
+// `torvale edit` without a name, and done with once saved under a name.
+TEST(EditRecovery, AnUnnamedDocumentIsKeptAndOfferedToo) {
+    ScratchDir dir;
+    auto r = run_torvale(dir, {"edit", "--keys", "words of no file", "--save", "UNNAMED.SAV"});
+    ASSERT_TRUE(fs::exists(dir / "UNNAMED.SAV"));
+    r = run_torvale(dir, {"edit", "--keys", "r<F10>NAMED.DOC<Enter><Ctrl-Q>", "--get", "doc_lines[1]"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "doc_lines[1]=words of no file")) << r.out;
+    EXPECT_TRUE(has(dir.read("NAMED.DOC"), "words of no file"));
+    EXPECT_FALSE(fs::exists(dir / "UNNAMED.SAV"));
+}
+
 }  // namespace
 }  // namespace tv
