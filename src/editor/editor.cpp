@@ -142,7 +142,10 @@ std::string shortened(std::string name, std::size_t width) {
     return "..." + name.substr(name.size() - (width - 3));
 }
 
-void draw_status_row(Machine& m, Session& s) {
+// Draws row 25 of the screen; returns the line and column field, which the
+// caller writes at the right end of a wider status row ("" while a message
+// or the key strip takes the row).
+std::string draw_status_row(Machine& m, Session& s, bool where_on_screen) {
     SharedBlock& b = m.block;
     Console& con = m.console;
     if (!s.message.empty()) {
@@ -153,7 +156,7 @@ void draw_status_row(Machine& m, Session& s) {
         con.clear_status_row();
         con.write(std::string_view(s.message).substr(0, screen_cols));
         set_normal_colors(con);
-        return;
+        return {};
     }
     if (s.strip_page > 0) {
         con.set_colors(0, 7);
@@ -161,7 +164,7 @@ void draw_status_row(Machine& m, Session& s) {
         const std::string_view strip = strip_pages[s.strip_page - 1];
         con.write(strip.substr(0, screen_cols));
         set_normal_colors(con);
-        return;
+        return {};
     }
     // The editor's own status row, each field in its own columns:
     // 1-10 mode, 12-33 name and modified mark, 35-41 F1=KEYS, 43-51 margins,
@@ -193,9 +196,11 @@ void draw_status_row(Machine& m, Session& s) {
     con.write(">");
     std::string where = "Ln " + std::to_string(line) + " Col " + std::to_string(s.pos + 1);
     if (where.size() > 18) where = where.substr(0, 18);
-    con.locate(25, screen_cols - static_cast<int>(where.size()) + 1);
     set_normal_colors(con);
+    if (!where_on_screen) return where;
+    con.locate(25, screen_cols - static_cast<int>(where.size()) + 1);
     con.write(where);
+    return where;
 }
 
 // Moves the cursor as a cursor key asks.
@@ -602,7 +607,7 @@ void draw_view(Machine& m, Session& s, int cols, int rows) {
     if (s.too_small()) {
         Frame f(s.view_cols, s.view_rows, Cell{' ', text_attr});
         draw_too_small(f, s);
-        draw_status_row(m, s);
+        draw_status_row(m, s, true);
         con.show_frame(std::move(f));
         return;
     }
@@ -611,7 +616,16 @@ void draw_view(Machine& m, Session& s, int cols, int rows) {
     follow_cursor_column(m.block, s);
     Frame f(s.view_cols, s.view_rows);
     draw_text_rows(f, m.block, s);
-    draw_status_row(m, s);
+    const bool wide = s.view_cols >= screen_cols + 20;  // room for the line and column beyond column 80
+    const std::string where = draw_status_row(m, s, !wide);
+    if (wide) {
+        // The status row goes on to the terminal's right edge, the line and column at its end.
+        const uint8_t row_attr = con.screen().at(screen_rows, screen_cols).attr;
+        for (int c = screen_cols + 1; c <= f.cols; ++c) f.at(f.rows, c) = Cell{' ', row_attr};
+        const int from = f.cols - static_cast<int>(where.size()) + 1;
+        for (std::size_t i = 0; i < where.size(); ++i)
+            f.at(f.rows, from + static_cast<int>(i)) = Cell{static_cast<uint8_t>(where[i]), make_attr(2, 0)};
+    }
     if (s.view_cols == screen_cols && s.view_rows == screen_rows) {
         con.clear_frame();
         Screen& screen = con.screen();

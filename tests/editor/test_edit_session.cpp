@@ -273,7 +273,7 @@ TEST(EditSession, ALargerTerminalIsUsedWholeAndToolsAreCentred) {
     EXPECT_EQ(r.row(1).substr(0, 14), "         row 1");
     EXPECT_EQ(r.row(39).substr(0, 15), "         row 39");
     EXPECT_EQ(r.row(40).substr(0, 7), "INSERT ");
-    EXPECT_TRUE(has(r.row(40), "Ln 1 Col 1"));
+    EXPECT_TRUE(r.row(40).ends_with("Ln 1 Col 1")) << "at the right edge: " << r.row(40);
     // PgDn moves by the 39 rows shown.
     r = run_torvale(dir, {"edit", "L.DOC", "--size", "120x40", "--keys", "<Home><Home><PgDn>", "--get", "current_line"});
     EXPECT_TRUE(has(r.out, "current_line=39")) << r.out;

@@ -1,5 +1,7 @@
 #include "shared/console/console.hpp"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 
@@ -116,8 +118,7 @@ uint8_t Console::cell_attr(int row, int col) const {
 Frame Console::composed_frame() const {
     Frame f = *frame_;
     const int row = f.rows;
-    const Cell fill{' ', screen_.at(screen_rows, screen_cols).attr};
-    for (int c = 1; c <= f.cols; ++c) f.at(row, c) = c <= screen_cols ? screen_.at(screen_rows, c) : fill;
+    for (int c = 1; c <= std::min(f.cols, screen_cols); ++c) f.at(row, c) = screen_.at(screen_rows, c);
     return f;
 }
 

@@ -106,9 +106,10 @@ public:
     void present();
 
     // A frame of the display's size shown in place of the screen (the
-    // editor's whole-terminal view): its last row is taken from row 25 of
-    // the screen, where prompts and messages are written, spread to the
-    // frame's width. Cleared again, the screen is shown as before.
+    // editor's whole-terminal view): the first 80 columns of its last row
+    // are taken from row 25 of the screen, where prompts and messages are
+    // written; the frame's own cells stay beyond them. Cleared again, the
+    // screen is shown as before.
     void show_frame(Frame f) { frame_ = std::move(f); }
     void clear_frame() { frame_.reset(); }
     const std::optional<Frame>& frame() const { return frame_; }
