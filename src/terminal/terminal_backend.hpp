@@ -29,6 +29,7 @@ struct TerminalSetup {
     std::string enter_screen = "\x1b[?1049h", exit_screen = "\x1b[?1049l";
     std::vector<std::pair<std::string, int>> keys;  // sequences beyond the built-in table
     RenderStyle style;
+    std::string warning;  // one line for standard error before the screen is taken (empty: none)
     // The editor's way: Ctrl-C is a key (the terminal sends no SIGINT for
     // it), and SIGHUP, SIGTERM and SIGINT end the wait for keys (see
     // end_request) instead of ending the program, so that it can keep the
