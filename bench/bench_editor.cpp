@@ -51,24 +51,49 @@ void go_to_middle(Machine& m, NoTools& host, Session& s) {
     for (int i = 0; i < 22; ++i) handle_key(m, host, s, key::extended(key::pgdn_scan));
 }
 
+// The whole terminal at 200x60.
+constexpr std::pair<int, int> wide = {200, 60};
+constexpr std::pair<int, int> standard = {screen_cols, screen_rows};
+
+// What the terminal is sent: the editor's frame, or the 80x25 screen.
+Frame shown_of(const Machine& m) {
+    return m.console.frame() ? m.console.composed_frame() : centred_frame(m.console.screen(), screen_cols, screen_rows);
+}
+
 // Two keys in turn on a full document, from its middle, each handled, the
 // screen drawn and the difference rendered as terminal output.
-void alternate_keys(benchmark::State& state, const std::string& first, const std::string& second) {
-    auto m = full_document(true);
+void alternate_keys(benchmark::State& state, const std::string& first, const std::string& second,
+                    std::pair<int, int> size = standard, std::size_t width = 59) {
+    auto m = full_document(true, max_text_lines, width, size);
     NoTools host;
     Session s;
     go_to_middle(*m, host, s);
     draw_screen(*m, s);
-    Screen shown = m->console.screen();
+    Frame shown = shown_of(*m);
     const CursorView cursor;
     bool odd = false;
     for (auto _ : state) {
         handle_key(*m, host, s, odd ? second : first);
         odd = !odd;
         draw_screen(*m, s);
-        const std::string out = render_ansi(&shown, m->console.screen(), cursor, cursor);
+        Frame next = shown_of(*m);
+        const std::string out = render_frame(&shown, next, cursor, cursor);
         benchmark::DoNotOptimize(out.data());
-        shown = m->console.screen();
+        shown = std::move(next);
+    }
+}
+
+// The whole display drawn and rendered as if the terminal showed nothing.
+void full_redraw(benchmark::State& state, std::pair<int, int> size, std::size_t width) {
+    auto m = full_document(true, max_text_lines, width, size);
+    NoTools host;
+    Session s;
+    go_to_middle(*m, host, s);
+    const CursorView cursor;
+    for (auto _ : state) {
+        draw_screen(*m, s);
+        const std::string out = render_frame(nullptr, shown_of(*m), cursor, cursor);
+        benchmark::DoNotOptimize(out.data());
     }
 }
 
@@ -104,59 +129,16 @@ void BM_ScrollPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollPage);
 
-// The whole screen drawn and rendered as if the terminal showed nothing.
-void BM_FullRedraw(benchmark::State& state) {
-    auto m = full_document(true);
-    NoTools host;
-    Session s;
-    go_to_middle(*m, host, s);
-    const CursorView cursor;
-    for (auto _ : state) {
-        draw_screen(*m, s);
-        const std::string out = render_ansi(nullptr, m->console.screen(), cursor, cursor);
-        benchmark::DoNotOptimize(out.data());
-    }
-}
+void BM_FullRedraw(benchmark::State& state) { full_redraw(state, standard, 59); }
 BENCHMARK(BM_FullRedraw);
-
-// The whole terminal at 200x60: the frame the terminal is sent.
-constexpr std::pair<int, int> wide = {200, 60};
 
 // One key typed and echoed on a 200x60 terminal, lines as wide as it.
 void BM_KeyAndEcho200x60(benchmark::State& state) {
-    auto m = full_document(true, max_text_lines, 190, wide);
-    NoTools host;
-    Session s;
-    go_to_middle(*m, host, s);
-    draw_screen(*m, s);
-    Frame shown = m->console.composed_frame();
-    const CursorView cursor;
-    bool odd = false;
-    for (auto _ : state) {
-        handle_key(*m, host, s, odd ? std::string(1, key::backspace) : std::string("x"));
-        odd = !odd;
-        draw_screen(*m, s);
-        Frame next = m->console.composed_frame();
-        const std::string out = render_frame(&shown, next, cursor, cursor);
-        benchmark::DoNotOptimize(out.data());
-        shown = std::move(next);
-    }
+    alternate_keys(state, "x", std::string(1, key::backspace), wide, 190);
 }
 BENCHMARK(BM_KeyAndEcho200x60);
 
-// The whole 200x60 terminal drawn and rendered as if it showed nothing.
-void BM_FullRedraw200x60(benchmark::State& state) {
-    auto m = full_document(true, max_text_lines, 190, wide);
-    NoTools host;
-    Session s;
-    go_to_middle(*m, host, s);
-    const CursorView cursor;
-    for (auto _ : state) {
-        draw_screen(*m, s);
-        const std::string out = render_frame(nullptr, m->console.composed_frame(), cursor, cursor);
-        benchmark::DoNotOptimize(out.data());
-    }
-}
+void BM_FullRedraw200x60(benchmark::State& state) { full_redraw(state, wide, 190); }
 BENCHMARK(BM_FullRedraw200x60);
 
 // One step of undo, then of redo, in turn, on a long document with 1000
