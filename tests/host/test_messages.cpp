@@ -32,6 +32,7 @@ TEST(Messages, EveryFailureNamesWhatAndWhy) {
         // The first unknown word, in the order typed.
         {{"run", "TORVALEX", "--reqest", "2", "--bogus"}, {}, 2, "torvale: run: unknown option '--reqest'; did you mean '--request'?"},
         {{"run", "TORVALEX", "--request"}, {}, 2, "torvale: run: --request: 1 required INT missing"},
+        {{"run", "TORVALEX", "extra1", "extra2"}, {}, 2, "torvale: run: unexpected argument 'extra1'"},
         {{"print", "SAMPLE.DOC", "--pdff", "x.pdf"}, {}, 2, "torvale: print: unknown option '--pdff'; did you mean '--pdf'?"},
         {{"merge", "X.DOC", "D.TXT", "--nmes", "a"}, {}, 2, "torvale: merge: unknown option '--nmes'; did you mean '--names'?"},
         {{"print", "LETTER.DOC", "--pdf", "x.pdf"}, {}, 2, "torvale: print: FOOTNOTE.DOC: No such file or directory (error 53)"},
@@ -46,7 +47,8 @@ TEST(Messages, EveryFailureNamesWhatAndWhy) {
         {{"print", "SAMPLE.DOC", "--text", "x.txt"}, {"TORVALE_STRING_SPACE=abc"}, 2,
          "torvale: print: TORVALE_STRING_SPACE=abc: expected a whole number of bytes from 0 to 100000000"},
         {{"run", "TORVALEX", "--keys", "x"}, {"TORVALE_STRING_SPACE=abc"}, 2, "torvale: TORVALE_STRING_SPACE=abc: expected a whole number"},
-        {{"doc", "export", "SAMPLE.DOC", "--text", "/dev/full"}, {}, 2, "torvale: --text /dev/full: cannot be written: it is a character device, not a regular file"},
+        {{"edit", "SAMPLE.DOC", "--keys", "x"}, {"TORVALE_PRINT_TO=cups"}, 2, "torvale: TORVALE_PRINT_TO=cups: expected file, lp, lp:DEST or raw-lp:DEST"},
+        {{"doc", "export", "SAMPLE.DOC", "--text", "/dev/full"}, {}, 2, "torvale: doc export: --text /dev/full: cannot be written: it is a character device, not a regular file"},
         {{"run", "TORVALEX", "--keys", "x", "--screen", "/dev/full"}, {}, 2, "torvale: --screen /dev/full: cannot be written: it is a character device"},
         {{"run", "TORVALEX", "--keys", "x", "--screen", "no/s.txt"}, {}, 2, "torvale: --screen no/s.txt: cannot be written: folder no does not exist"},
     };

@@ -48,7 +48,8 @@ const std::map<std::string, std::set<std::string>>& allowed() {
         {"indexscan", with_foundation({"print"})},
         {"host", with_foundation({"recovery", "help", "calc", "print", "print/plain", "preview", "window", "propspace",
                                   "format", "editor", "indexscan"})},
-        {"previewer", with_foundation({"host", "preview"})},
+        {"export", with_foundation({"print"})},
+        {"previewer", with_foundation({"host", "preview", "export"})},
     };
     return table;
 }
