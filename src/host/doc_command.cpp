@@ -37,7 +37,7 @@ void load_document_option(SharedBlock& b, const DriveMap& drives, const std::str
                      << report.lines_in_file << " text lines; only the first "
                      << report.lines_loaded << " were loaded\n";
     } catch (const RunError& e) {
-        throw DocumentFileError(problem(name, e));
+        throw DocumentFileError(problem(name, e), e.number);
     }
 }
 
@@ -50,7 +50,7 @@ void save_document_option(const SharedBlock& b, const DriveMap& drives, const st
         }
         write_file_safely(resolve_name(drives, name), bytes);
     } catch (const RunError& e) {
-        throw DocumentFileError("cannot save " + problem(name, e));
+        throw DocumentFileError("cannot save " + problem(name, e), e.number);
     }
 }
 

@@ -8,23 +8,19 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <unistd.h>
 
 #include "host/doc_command.hpp"
 #include "host/editor_defaults.hpp"
 #include "host/messages.hpp"
-#include "host/registry.hpp"
-#include "host/hand_off_loop.hpp"
 #include "host/preview_dispatch.hpp"
+#include "host/print_job.hpp"
 #include "preview/installed_printer.hpp"
 #include "preview/output_file.hpp"
 #include "preview/printer_model.hpp"
 #include "preview/render.hpp"
 #include "preview/text_preview.hpp"
-#include "recovery/torvalex.hpp"
 #include "shared/block/block_file.hpp"
-#include "shared/console/console.hpp"
 #include "shared/base/escapes.hpp"
 #include "shared/block/field_access.hpp"
 #include "shared/base/safe_write.hpp"
@@ -170,43 +166,6 @@ int run_preview(const std::string& stream_file, const Outputs& o) {
     return render_outputs(interpret(stream, profile, installed.model), profile, o, "preview");
 }
 
-// The console of a print without dialogue: no key is ever waiting, and a
-// program that waits for one (a print-wheel exchange, the error screen) is
-// answered with Enter. A program that keeps waiting after many answers is
-// given up on.
-class AnsweringBackend : public ConsoleBackend {
-public:
-    std::string poll_key() override {
-        if (!waiting_) return {};
-        waiting_ = false;
-        ++answers_;
-        return "\r";
-    }
-    bool keys_exhausted() const override { return answers_ > 10000; }
-    void idle() override { waiting_ = true; }
-
-private:
-    bool waiting_ = false;
-    long answers_ = 0;
-};
-
-// Works in another folder until the end of the scope.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const fs::path& folder) : before_(fs::current_path()) {
-        std::error_code ec;
-        fs::current_path(folder, ec);
-        if (ec) throw PreviewFailure(folder.string() + ": cannot be entered: " + ec.message());
-    }
-    ~CurrentFolder() {
-        std::error_code ignore;
-        fs::current_path(before_, ignore);
-    }
-
-private:
-    fs::path before_;
-};
-
 // The outputs with their names made absolute, for a run in another folder.
 Outputs absolute(Outputs o) {
     for (std::string* name : {&o.pdf, &o.png_dir, &o.text, &o.block})
@@ -217,53 +176,20 @@ Outputs absolute(Outputs o) {
 int run_print(const std::string& doc, const std::string& program, const Outputs& given) {
     check_outputs(given);
     const Outputs o = absolute(given);
-    const Registry registry;
-    if (!registry.find(program)) throw PreviewFailure("--program " + program + ": no such print formatter");
-    SharedBlock block = o.block.empty() ? fresh_block() : read_block_file(o.block);
-    MachineSettings settings;
+    PrintJob job;
+    job.program = program;
+    job.start = o.block.empty() ? fresh_block() : read_block_file(o.block);
+    job.sets = o.sets;
     const auto env = [](const char* name) {
         const char* v = std::getenv(name);
         return std::string(v ? v : "");
     };
-    settings.drives.drives = {env("TORVALE_DRIVE_A"), env("TORVALE_DRIVE_B"), env("TORVALE_DRIVE_C")};
-    settings.date = env("TORVALE_DATE");
-    // Files the document names (a footnote file, linked files, insert files)
-    // are looked up beside it, as when the editor works in its folder.
-    const fs::path doc_path = fs::absolute(doc);
-    CurrentFolder in_folder(doc_path.parent_path());
-    load_document_option(block, settings.drives, doc_path.filename().string(), std::cerr);
-    for (const std::string& set : o.sets) {
-        const auto eq = set.find('=');
-        if (eq == std::string::npos) throw PreviewFailure("--set " + set + ": expected NAME=VALUE");
-        set_field(block, set.substr(0, eq), set.substr(eq + 1));
-    }
-    // Request 2: page marker lines removed, one run from the first page number, no dialogue.
-    block.request_code = 2;
-    block.job_kind = 0;
-    block.file_name.clear();
-    const Profile& profile = o.profile.empty() ? *find_profile(program == "plainprint" ? "dotmatrix" : "daisy") : choose_profile(o, {}, {});
-    // Without an installed driver the block has no reverse-feed code (column
-    // blocks would send escape and 0); the profile's own is used instead.
-    if (block.reverse_feed_code == 0 && profile.kind == ProfileKind::DaisyWheel) block.reverse_feed_code = 'D';
-    InstalledPrinter installed = installed_from(block);
-    if (o.form_lines) installed.model.form_length = *o.form_lines * line_feed;
-
-    const TemporaryFile capture("torvale-print");  // stands in for the printer
-    Machine m(std::move(block), std::make_unique<AnsweringBackend>(), std::make_unique<Printer>(capture.path().string(), std::nullopt), settings,
-              &registry);
-    std::ostringstream trace;
-    const RunResult result = follow_hand_offs(m, registry, program, &trace);
-    m.printer->finish();
-    if (trace.str().find("TORVALEX") != std::string::npos) {
-        const std::string words = error_screen_words(m.block.error_number);
-        throw PreviewFailure(doc + ": printing failed with run-time error " + std::to_string(m.block.error_number) +
-                             (words.empty() ? "" : " (" + words + ")"));
-    }
-    if (result.outcome != RunOutcome::Editor)
-        throw PreviewFailure(doc + ": " + program + " did not finish the print" + (result.message.empty() ? "" : ": " + result.message));
-
-    const std::string stream = read_stream(capture.path().string());
-    return render_outputs(interpret(stream, profile, installed.model), profile, o, "print " + doc);
+    job.settings.drives.drives = {env("TORVALE_DRIVE_A"), env("TORVALE_DRIVE_B"), env("TORVALE_DRIVE_C")};
+    job.settings.date = env("TORVALE_DATE");
+    const Profile& profile = o.profile.empty() ? default_print_profile(program) : choose_profile(o, {}, {});
+    PrintedDocument printed = print_without_dialogue(doc, std::move(job), profile);
+    if (o.form_lines) printed.installed.model.form_length = *o.form_lines * line_feed;
+    return render_outputs(interpret(printed.stream, profile, printed.installed.model), profile, o, "print " + doc);
 }
 
 }  // namespace
@@ -308,7 +234,7 @@ int preview_main(int argc, char** argv) {
         return sub == "preview" ? run_preview(input, o) : run_print(input, program, o);
     } catch (const std::exception& e) {
         const bool refused =
-            is_one_of<PreviewFailure, RenderError, TemporaryFileError, BlockFileError, DocumentFileError, FieldAccessError, EscapeError>(e);
+            is_one_of<PreviewFailure, PrintJobFailure, RenderError, TemporaryFileError, BlockFileError, DocumentFileError, FieldAccessError, EscapeError>(e);
         std::cerr << "torvale " << sub << ": " << (refused ? "" : "internal fault: ") << e.what() << "\n";
         return refused ? exit_bad : exit_internal;
     }

@@ -1,0 +1,117 @@
+#include "host/print_job.hpp"
+
+#include <iostream>
+#include <sstream>
+
+#include "host/doc_command.hpp"
+#include "host/hand_off_loop.hpp"
+#include "host/registry.hpp"
+#include "recovery/torvalex.hpp"
+#include "shared/base/safe_write.hpp"
+#include "shared/block/field_access.hpp"
+#include "shared/console/console.hpp"
+
+namespace tv {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The console of a print without dialogue: no key is ever waiting, and a
+// program that waits for one (a print-wheel exchange, the error screen) is
+// answered with Enter. A program that keeps waiting after many answers is
+// given up on.
+class AnsweringBackend : public ConsoleBackend {
+public:
+    std::string poll_key() override {
+        if (!waiting_) return {};
+        waiting_ = false;
+        ++answers_;
+        return "\r";
+    }
+    bool keys_exhausted() const override { return answers_ > 10000; }
+    void idle() override { waiting_ = true; }
+
+private:
+    bool waiting_ = false;
+    long answers_ = 0;
+};
+
+// Works in another folder until the end of the scope.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const fs::path& folder) : before_(fs::current_path()) {
+        std::error_code ec;
+        fs::current_path(folder, ec);
+        if (ec) throw PrintJobFailure(folder.string() + ": cannot be entered: " + ec.message(), 0);
+    }
+    ~CurrentFolder() {
+        std::error_code ignore;
+        fs::current_path(before_, ignore);
+    }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    fs::path before_;
+};
+
+}  // namespace
+
+const preview::Profile& default_print_profile(const std::string& program) {
+    return *preview::find_profile(program == "plainprint" ? "dotmatrix" : "daisy");
+}
+
+PrintedDocument print_without_dialogue(const fs::path& doc, PrintJob job, const preview::Profile& profile) {
+    const Registry registry;
+    if (!registry.find(job.program)) throw PrintJobFailure("--program " + job.program + ": no such print formatter", 0);
+    const fs::path doc_path = fs::absolute(doc);
+    const fs::path capture_path = job.capture.empty() ? fs::path{} : fs::absolute(job.capture);
+    CurrentFolder in_folder(doc_path.parent_path());
+    SharedBlock block = std::move(job.start);
+    load_document_option(block, job.settings.drives, doc_path.filename().string(), std::cerr);
+    for (const std::string& set : job.sets) {
+        const auto eq = set.find('=');
+        if (eq == std::string::npos) throw PrintJobFailure("--set " + set + ": expected NAME=VALUE", 0);
+        set_field(block, set.substr(0, eq), set.substr(eq + 1));
+    }
+    PrintedDocument printed;
+    printed.loaded = block;
+    // Request 2: page marker lines removed, one run from the first page number, no dialogue.
+    block.request_code = 2;
+    block.job_kind = 0;
+    block.file_name.clear();
+    // Without an installed driver the block has no reverse-feed code (column
+    // blocks would send escape and 0); the profile's own is used instead.
+    if (block.reverse_feed_code == 0 && profile.kind == preview::ProfileKind::DaisyWheel) block.reverse_feed_code = 'D';
+    printed.installed = preview::installed_from(block);
+
+    std::optional<TemporaryFile> own_capture;
+    if (capture_path.empty()) own_capture.emplace("torvale-print");
+    const fs::path capture = own_capture ? own_capture->path() : capture_path;
+    auto printer = std::make_unique<Printer>(capture.string(), std::nullopt);
+    if (job.printer_limit > 0) printer->set_limit(job.printer_limit);
+    Machine m(std::move(block), std::make_unique<AnsweringBackend>(), std::move(printer), job.settings, &registry);
+    std::ostringstream trace;
+    const RunResult result = follow_hand_offs(m, registry, job.program, &trace);
+    m.printer->finish();
+    const std::string name = doc.string();
+    if (trace.str().find("TORVALEX") != std::string::npos) {
+        const std::string words = error_screen_words(m.block.error_number);
+        std::string why;
+        if (!m.failures.empty() && !m.failures.back().detail.empty()) why = ": " + m.failures.back().detail;
+        if (!m.failures.empty() && !m.failures.back().reason.empty()) why += ": " + m.failures.back().reason;
+        throw PrintJobFailure(name + ": printing failed with run-time error " + std::to_string(m.block.error_number) +
+                                  (words.empty() ? "" : " (" + words + ")") + why,
+                              m.block.error_number);
+    }
+    if (result.outcome != RunOutcome::Editor)
+        throw PrintJobFailure(name + ": " + job.program + " did not finish the print" + (result.message.empty() ? "" : ": " + result.message), 0);
+    try {
+        printed.stream = preview::read_stream_file(capture.string());
+    } catch (const preview::StreamReadError& e) {
+        throw PrintJobFailure(e.what(), 0);
+    }
+    return printed;
+}
+
+}  // namespace tv
