@@ -53,14 +53,15 @@ int sheets_of(const std::string& stream_file, const SharedBlock& b) {
 
 }  // namespace
 
-bool is_preview_command(std::string_view word) { return word == "preview" || word == "print"; }
+bool is_preview_command(std::string_view word) { return word == "preview" || word == "print" || word == "batch"; }
 
 bool is_help_word(std::string_view word) { return word == "--help" || word == "-h"; }
 
 void list_preview_commands() {
     std::cout << "\nAlso:\n"
                  "  preview                     draw a printer byte stream as PDF, PNG pages or text (torvale preview --help)\n"
-                 "  print                       print a document file without dialogue and draw it (torvale print --help)\n";
+                 "  print                       print a document file without dialogue and draw it (torvale print --help)\n"
+                 "  batch                       convert a tree of documents on every core (torvale batch --help)\n";
 }
 
 fs::path preview_program() {

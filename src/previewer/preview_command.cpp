@@ -10,6 +10,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "batch/batch_command.hpp"
 #include "host/doc_command.hpp"
 #include "host/editor_defaults.hpp"
 #include "host/messages.hpp"
@@ -200,6 +201,7 @@ int preview_main(int argc, char** argv) {
         return exit_bad;
     }
     const std::string sub = argv[1];
+    if (sub == "batch") return batch::batch_main(argc - 1, argv + 1);
     CLI::App app;
     Outputs o;
     std::string input, program = "propprint";

@@ -45,7 +45,8 @@ const std::map<std::string, std::set<std::string>>& allowed() {
         {"indexscan", with_foundation({"print"})},
         {"host", with_foundation({"recovery", "help", "calc", "print", "print/plain", "preview", "window", "propspace",
                                   "format", "editor", "indexscan"})},
-        {"previewer", with_foundation({"host", "preview", "recovery"})},
+        {"batch", with_foundation({"host", "preview"})},
+        {"previewer", with_foundation({"host", "preview", "recovery", "batch"})},
     };
     return table;
 }
