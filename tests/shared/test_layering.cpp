@@ -8,7 +8,6 @@
 #include <functional>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +56,18 @@ bool is_command_line(const fs::path& file) {
     return name == "run_command.cpp" || name.rfind("main_", 0) == 0;
 }
 
+// The target of a quoted include line ("#include \"a/b.hpp\"" -> "a/b.hpp"), or "".
+std::string quoted_include(const std::string& line) {
+    const auto hash = line.find_first_not_of(" \t");
+    if (hash == std::string::npos || line[hash] != '#') return "";
+    const auto word = line.find_first_not_of(" \t", hash + 1);
+    if (word == std::string::npos || line.compare(word, 7, "include") != 0) return "";
+    const auto open = line.find_first_not_of(" \t", word + 7);
+    if (open == std::string::npos || line[open] != '"') return "";
+    const auto close = line.find('"', open + 1);
+    return close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
+}
+
 // The folder of an include target ("shared/base/errors.hpp" -> "shared/base").
 std::string folder_of(const std::string& include) {
     const auto slash = include.rfind('/');
@@ -65,7 +76,6 @@ std::string folder_of(const std::string& include) {
 
 TEST(Layering, EveryIncludeNamesAFolderItsFolderMayUse) {
     const fs::path src = fs::path(TV_SOURCE_DIR) / "src";
-    const std::regex include_line(R"re(^\s*#\s*include\s+"([^"]+)")re");
     std::vector<std::string> wrong;
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(src)) {
@@ -81,13 +91,12 @@ TEST(Layering, EveryIncludeNamesAFolderItsFolderMayUse) {
         std::ifstream in(entry.path());
         std::string line;
         for (int n = 1; std::getline(in, line); ++n) {
-            std::smatch m;
-            if (!std::regex_search(line, m, include_line)) continue;
-            const std::string target = folder_of(m[1]);
+            const std::string included = quoted_include(line);
+            if (included.empty()) continue;
+            const std::string target = folder_of(included);
             if (target == folder || rule->second.count(target)) continue;
             if (folder == "host" && target == "terminal" && is_command_line(entry.path())) continue;
-            wrong.push_back(fs::relative(entry.path(), src).generic_string() + ":" + std::to_string(n) + " includes " +
-                            m[1].str());
+            wrong.push_back(fs::relative(entry.path(), src).generic_string() + ":" + std::to_string(n) + " includes " + included);
         }
     }
     EXPECT_GT(files, 100);
