@@ -117,19 +117,6 @@ int merge_manifests(const fs::path& dir) {
     return failed > 0 ? exit_some_failed : exit_ok;
 }
 
-// Draws an empty sheet once, so that the workers forked afterwards find
-// the fonts and the drawing libraries loaded.
-void warm_up_drawing(const Options& o) {
-    try {
-        const TemporaryFile scratch("torvale-batch-warm");
-        const preview::Profile& profile = default_print_profile(o.program);
-        const preview::Printout empty = preview::interpret("", profile);
-        preview::write_pdf(empty, 0, 0, scratch.path().string(), {});
-    } catch (const std::exception&) {
-        // The workers will say what is wrong with the drawing, document by document.
-    }
-}
-
 // A folder of our own for the workers' printer captures, removed at the end.
 class ScratchFolder {
 public:
@@ -218,7 +205,7 @@ int run_batch(const Options& o) {
     co.printer_limit = *printer_limit;
     const ScratchFolder scratch;
     if (std::any_of(formats.begin(), formats.end(), [](const OutputFormat* f) { return f->made_from == MadeFrom::Printout; }))
-        warm_up_drawing(o);
+        warm_up_drawing(o.program);
 
     ProgressMode mode = ProgressMode::None;
     if (o.progress == "plain") mode = ProgressMode::Plain;

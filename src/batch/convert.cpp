@@ -176,6 +176,17 @@ std::optional<ManifestLine> refuse_non_document(const fs::path& path, const std:
     return std::nullopt;
 }
 
+void warm_up_drawing(const std::string& program) {
+    try {
+        const TemporaryFile scratch("torvale-batch-warm");
+        const preview::Profile& profile = default_print_profile(program);
+        const preview::Printout empty = preview::interpret("", profile);
+        preview::write_pdf(empty, 0, 0, scratch.path().string(), {});
+    } catch (const std::exception&) {
+        // The workers will say what is wrong with the drawing, document by document.
+    }
+}
+
 ManifestLine convert_document(const fs::path& path, const std::string& relative, const ConvertOptions& o) {
     if (auto refused = refuse_non_document(path, relative)) return *refused;
     ManifestLine line;

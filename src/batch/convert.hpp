@@ -64,6 +64,10 @@ struct ConvertOptions {
 // of the refusal, or nothing when the file may be loaded.
 std::optional<ManifestLine> refuse_non_document(const std::filesystem::path& path, const std::string& relative);
 
+// Draws an empty sheet once, so that workers forked afterwards find the
+// fonts and the drawing libraries loaded.
+void warm_up_drawing(const std::string& program);
+
 // Converts one document into every format asked for. Never throws: a
 // failure is the line's status, error number and message.
 ManifestLine convert_document(const std::filesystem::path& path, const std::string& relative, const ConvertOptions& options);

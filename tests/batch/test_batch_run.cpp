@@ -7,7 +7,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <regex>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -222,11 +221,13 @@ std::set<std::string> comparable(const fs::path& out) {
 // Every output file's bytes, the PDFs' without their creation date.
 std::map<std::string, std::string> outputs_of(const fs::path& out) {
     std::map<std::string, std::string> files;
-    const std::regex date(R"(/CreationDate \(D:[^)]*\))");
     for (const auto& e : fs::recursive_directory_iterator(out)) {
         if (!e.is_regular_file() || e.path().filename() == "manifest.jsonl") continue;
         std::string bytes = slurp(e.path());
-        if (e.path().extension() == ".pdf") bytes = std::regex_replace(bytes, date, "");
+        if (e.path().extension() == ".pdf") {
+            const auto at = bytes.find("/CreationDate (D:");
+            if (at != std::string::npos) bytes.erase(at, bytes.find(')', at) + 1 - at);
+        }
         files[e.path().lexically_relative(out).string()] = bytes;
     }
     return files;
