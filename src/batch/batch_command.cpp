@@ -226,11 +226,11 @@ int run_batch(const Options& o) {
         const Source& s = mine[todo[i]];
         return convert_document(fs::absolute(s.path), s.relative, mine_co);
     };
-    cb.done = [&](std::size_t, const ManifestLine& line, long kb) {
+    cb.done = [&](std::size_t, const ManifestLine& line) {
         manifest.append(line);
         progress.finished(line);
-        peak_kb = std::max(peak_kb, kb);
     };
+    cb.worker_ended = [&](long kb) { peak_kb = std::max(peak_kb, kb); };
     cb.stopped = [&](std::size_t i) {
         for (const OutputFormat* f : formats) remove_stray_temporaries(co.out_dir / output_relative(mine[todo[i]].relative, *f));
     };

@@ -10,6 +10,9 @@
 #include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace tv::batch {
@@ -24,11 +27,14 @@ constexpr bool address_space_can_be_limited = false;  // the sanitizer reserves 
 constexpr bool address_space_can_be_limited = true;
 #endif
 
+// One worker process and the document it is converting, if any.
 struct Worker {
     pid_t pid = -1;
-    int fd = -1;  // the read end of its result pipe
-    std::size_t index = 0;
+    int jobs = -1;     // write end: the indexes of the documents it is given
+    int results = -1;  // read end: a manifest line for each
     unsigned slot = 0;
+    bool busy = false;
+    std::size_t index = 0;
     Clock::time_point started, deadline;
     std::string said;
     bool killed_for_time = false;
@@ -65,8 +71,44 @@ private:
     int fd_ = -1;
 };
 
-[[noreturn]] void be_worker(const PoolOptions& o, const PoolCallbacks& cb, const StopSignals& signals, std::size_t index, unsigned slot,
-                            int result_fd, pid_t batch) {
+// A worker's resident memory now, in bytes.
+long resident_bytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+bool read_all(int fd, void* data, std::size_t size) {
+    auto* p = static_cast<char*>(data);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::read(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool write_all(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A worker converts the documents it is given, one at a time, until the
+// batch closes its job pipe. It retires by itself (the batch starts another)
+// after many documents or when it has grown, so that what a long run
+// accumulates stays bounded.
+[[noreturn]] void be_worker(const PoolOptions& o, const PoolCallbacks& cb, const StopSignals& signals, unsigned slot, int jobs,
+                            int results, pid_t batch) {
     signals.for_worker();
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a batch that dies takes its workers with it
     if (::getppid() != batch) ::_exit(3);
@@ -74,24 +116,26 @@ private:
         const rlimit limit{static_cast<rlim_t>(o.memory_limit), static_cast<rlim_t>(o.memory_limit)};
         ::setrlimit(RLIMIT_AS, &limit);
     }
-    // What a worker would say goes nowhere: its line says it all.
+    // What a worker would say goes nowhere: its lines say it all.
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0) {
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(null, 2);
     }
-    std::string bytes;
-    try {
-        bytes = to_json(cb.work(index, slot)) + "\n";
-    } catch (...) {
-        ::_exit(4);
-    }
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(result_fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ::_exit(5);
-        done += static_cast<std::size_t>(n);
+    constexpr int documents_before_retiring = 1000;
+    const long grown = o.memory_limit > 0 ? o.memory_limit / 4 : 256L * 1024 * 1024;
+    for (int done = 0; done < documents_before_retiring; ++done) {
+        std::uint64_t index = 0;
+        if (!read_all(jobs, &index, sizeof index)) ::_exit(0);
+        std::string bytes;
+        try {
+            bytes = to_json(cb.work(static_cast<std::size_t>(index), slot)) + "\n";
+        } catch (...) {
+            ::_exit(4);
+        }
+        if (!write_all(results, bytes.data(), bytes.size())) ::_exit(5);
+        if (resident_bytes() > grown) break;
     }
     ::_exit(0);
 }
@@ -129,110 +173,164 @@ ManifestLine line_of(const Worker& w, int status, const PoolOptions& o, const Po
 
 PoolEnd run_pool(std::size_t count, const PoolOptions& o, const PoolCallbacks& cb) {
     StopSignals signals;
+    // A worker that has died is seen on its result pipe; a job written to it
+    // must not end the batch.
+    struct IgnorePipe {
+        void (*before)(int) = std::signal(SIGPIPE, SIG_IGN);
+        ~IgnorePipe() { std::signal(SIGPIPE, before); }
+    } ignore_pipe;
     const pid_t batch = ::getpid();
-    const unsigned slots = o.workers < 1 ? 1 : o.workers;
-    std::vector<Worker> running;
-    std::vector<bool> slot_busy(slots, false);
+    const unsigned slots = static_cast<unsigned>(std::min<std::size_t>(o.workers < 1 ? 1 : o.workers, std::max<std::size_t>(count, 1)));
+    std::vector<Worker> workers(slots);
     std::size_t next = 0;
     PoolEnd end;
 
+    const auto start_worker = [&](Worker& w) {
+        int job_fds[2], result_fds[2];
+        if (::pipe2(job_fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("no pipe for a worker: ") + std::strerror(errno));
+        if (::pipe2(result_fds, O_CLOEXEC) != 0) {
+            ::close(job_fds[0]);
+            ::close(job_fds[1]);
+            throw std::runtime_error(std::string("no pipe for a worker: ") + std::strerror(errno));
+        }
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            for (int fd : {job_fds[0], job_fds[1], result_fds[0], result_fds[1]}) ::close(fd);
+            throw std::runtime_error(std::string("no worker can be started: ") + std::strerror(errno));
+        }
+        if (pid == 0) {
+            ::close(job_fds[1]);
+            ::close(result_fds[0]);
+            // The other workers' pipes are closed on exec only; close them here.
+            for (const Worker& other : workers)
+                if (other.pid > 0) {
+                    ::close(other.jobs);
+                    ::close(other.results);
+                }
+            be_worker(o, cb, signals, w.slot, job_fds[0], result_fds[1], batch);
+        }
+        ::close(job_fds[0]);
+        ::close(result_fds[1]);
+        w.pid = pid;
+        w.jobs = job_fds[1];
+        w.results = result_fds[0];
+        w.busy = false;
+        w.said.clear();
+        w.killed_for_time = false;
+    };
+    // Waits for a worker that has ended; its document, if it had one, gets
+    // the line of how it ended.
     const auto reap = [&](Worker& w) {
         int status = 0;
         rusage usage{};
         while (::wait4(w.pid, &status, 0, &usage) < 0 && errno == EINTR) {
         }
-        ::close(w.fd);
-        slot_busy[w.slot] = false;
-        if (w.killed_for_time && cb.stopped) cb.stopped(w.index);
-        cb.done(w.index, line_of(w, status, o, cb), usage.ru_maxrss);
+        if (w.jobs >= 0) ::close(w.jobs);
+        ::close(w.results);
+        w.pid = -1;
+        w.jobs = -1;
+        if (cb.worker_ended) cb.worker_ended(usage.ru_maxrss);
+        if (w.busy) {
+            if (w.killed_for_time && cb.stopped) cb.stopped(w.index);
+            cb.done(w.index, line_of(w, status, o, cb));
+            w.busy = false;
+        }
+    };
+    const auto give = [&](Worker& w) {
+        const std::uint64_t index = next;
+        if (!write_all(w.jobs, &index, sizeof index)) return false;  // it ended: reaped below
+        w.busy = true;
+        w.index = next++;
+        w.started = Clock::now();
+        w.deadline = w.started + o.timeout;
+        w.said.clear();
+        return true;
     };
 
-    while (next < count || !running.empty()) {
-        // Start workers while there are free slots.
-        while (!end.interrupted && next < count && running.size() < slots) {
-            unsigned slot = 0;
-            while (slot_busy[slot]) ++slot;
-            int fds[2];
-            if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("no pipe for a worker: ") + std::strerror(errno));
-            std::fflush(nullptr);
-            const pid_t pid = ::fork();
-            if (pid < 0) {
-                ::close(fds[0]);
-                ::close(fds[1]);
-                if (running.empty()) throw std::runtime_error(std::string("no worker can be started: ") + std::strerror(errno));
-                break;  // try again when one has ended
+    for (unsigned k = 0; k < slots; ++k) {
+        workers[k].slot = k;
+        start_worker(workers[k]);
+    }
+    for (;;) {
+        // Hand out documents to the idle workers; start new workers for
+        // those that ended; close the job pipes when nothing is left.
+        for (Worker& w : workers) {
+            if (end.interrupted) break;
+            if (w.pid < 0 && next < count) start_worker(w);
+            if (w.pid > 0 && !w.busy && next < count) give(w);
+            if (w.pid > 0 && !w.busy && next >= count && w.jobs >= 0) {
+                ::close(w.jobs);  // the worker ends when it has read to the end
+                w.jobs = -1;
             }
-            if (pid == 0) {
-                ::close(fds[0]);
-                be_worker(o, cb, signals, next, slot, fds[1], batch);
-            }
-            ::close(fds[1]);
-            Worker w;
-            w.pid = pid;
-            w.fd = fds[0];
-            w.index = next++;
-            w.slot = slot;
-            w.started = Clock::now();
-            w.deadline = w.started + o.timeout;
-            slot_busy[slot] = true;
-            running.push_back(std::move(w));
         }
-        if (end.interrupted && running.empty()) break;
+        if (std::none_of(workers.begin(), workers.end(), [](const Worker& w) { return w.pid > 0; })) break;
 
         // Wait for a result, a deadline, a signal or the next tick.
         std::vector<pollfd> fds;
         fds.push_back({signals.fd(), POLLIN, 0});
-        for (const Worker& w : running) fds.push_back({w.fd, POLLIN, 0});
+        for (const Worker& w : workers) fds.push_back({w.pid > 0 ? w.results : -1, POLLIN, 0});
         auto wait = std::chrono::milliseconds(100);
         const auto now = Clock::now();
-        for (const Worker& w : running)
-            if (!w.killed_for_time)
+        for (const Worker& w : workers)
+            if (w.pid > 0 && w.busy && !w.killed_for_time)
                 wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(w.deadline - now) + std::chrono::milliseconds(1));
         if (wait.count() < 0) wait = std::chrono::milliseconds(0);
         ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
 
-        if (fds[0].revents & POLLIN) {
+        if ((fds[0].revents & POLLIN) && !end.interrupted) {
             if (const int s = signals.take()) {
                 end.interrupted = true;
                 end.signal = s;
                 // The documents under way are given up: they have no line
                 // and are done again by the next run.
-                for (Worker& w : running) ::kill(w.pid, SIGKILL);
-                for (Worker& w : running) {
+                for (Worker& w : workers)
+                    if (w.pid > 0) ::kill(w.pid, SIGKILL);
+                for (Worker& w : workers) {
+                    if (w.pid < 0) continue;
                     int status = 0;
                     while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
                     }
-                    ::close(w.fd);
-                    if (cb.stopped) cb.stopped(w.index);
+                    if (w.jobs >= 0) ::close(w.jobs);
+                    ::close(w.results);
+                    w.pid = -1;
+                    w.jobs = -1;
+                    if (w.busy && cb.stopped) cb.stopped(w.index);
                 }
-                running.clear();
                 break;
             }
         }
-        std::vector<Worker> still;
-        for (std::size_t k = 0; k < running.size(); ++k) {
-            Worker& w = running[k];
-            const short ev = fds[k + 1].revents;
+        for (std::size_t k = 0; k < workers.size(); ++k) {
+            Worker& w = workers[k];
+            if (w.pid < 0) continue;
             bool ended = false;
-            if (ev & (POLLIN | POLLHUP | POLLERR)) {
+            if (fds[k + 1].revents & (POLLIN | POLLHUP | POLLERR)) {
                 char buffer[4096];
-                const ssize_t n = ::read(w.fd, buffer, sizeof buffer);
+                const ssize_t n = ::read(w.results, buffer, sizeof buffer);
                 if (n > 0) {
                     if (w.said.size() < 1 << 20) w.said.append(buffer, static_cast<std::size_t>(n));
                 } else if (n == 0 || errno != EINTR) {
                     ended = true;
                 }
             }
-            if (!ended && !w.killed_for_time && Clock::now() >= w.deadline) {
+            // A whole line is the document's result.
+            if (w.busy && !w.killed_for_time) {
+                const auto line_end = w.said.find('\n');
+                if (line_end != std::string::npos) {
+                    auto parsed = parse_manifest_line(std::string_view(w.said).substr(0, line_end));
+                    ManifestLine l = parsed ? *parsed : made_up(cb, w.index, "the worker gave no result");
+                    l.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - w.started).count();
+                    w.said.erase(0, line_end + 1);
+                    w.busy = false;
+                    cb.done(w.index, l);
+                }
+            }
+            if (!ended && w.busy && !w.killed_for_time && Clock::now() >= w.deadline) {
                 ::kill(w.pid, SIGKILL);
                 w.killed_for_time = true;
             }
-            if (ended)
-                reap(w);
-            else
-                still.push_back(std::move(w));
+            if (ended) reap(w);
         }
-        running = std::move(still);
         if (cb.tick) cb.tick();
     }
     return end;

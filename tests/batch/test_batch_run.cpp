@@ -67,7 +67,8 @@ TEST(BatchRun, BadInputGetsItsLineWithTheReasonAndTheGoodDocumentsAreConverted) 
     const fs::path bad = dir.path() / "src" / "bad";
     fs::create_directories(bad);
     dir.write("src/bad/EMPTY.DOC", "");
-    dir.write("src/bad/JUNK.DOC", std::string("\x00\x01\x02\x7f\x10\x11\x90\x00binary\x00\x00\x1b\x1c", 20) + std::string(4000, '\0'));
+    const char junk[] = "\x00\x01\x02\x7f\x10\x11\x90\x00binary\x00\x00\x1b\x1c";
+    dir.write("src/bad/JUNK.DOC", std::string(junk, sizeof junk - 1) + std::string(4000, '\x02'));
     dir.write("src/bad/CORRUPT.DOC", "Hello\xfe" "10\xfe" "60\xfe" "0\xfe\r\nline two\xfe" "10\xfe" "6\r\n");
     dir.write("src/bad/LONG.DOC", long_document());
     {
