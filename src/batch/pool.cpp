@@ -38,6 +38,7 @@ struct Worker {
     Clock::time_point started, deadline;
     std::string said;
     bool killed_for_time = false;
+    bool retiring = false;  // it has said it takes no more documents
 };
 
 // The signals that stop a batch, delivered through a descriptor.
@@ -125,7 +126,9 @@ bool write_all(int fd, const void* data, std::size_t size) {
     }
     constexpr int documents_before_retiring = 1000;
     const long grown = o.memory_limit > 0 ? o.memory_limit / 4 : 256L * 1024 * 1024;
-    for (int done = 0; done < documents_before_retiring; ++done) {
+    // Each result is one line: "C" (the worker takes the next document) or
+    // "R" (it retires after this one), then the manifest line.
+    for (int done = 1;; ++done) {
         std::uint64_t index = 0;
         if (!read_all(jobs, &index, sizeof index)) ::_exit(0);
         std::string bytes;
@@ -134,10 +137,11 @@ bool write_all(int fd, const void* data, std::size_t size) {
         } catch (...) {
             ::_exit(4);
         }
+        const bool retire = done >= documents_before_retiring || resident_bytes() > grown;
+        bytes.insert(0, retire ? "R" : "C");
         if (!write_all(results, bytes.data(), bytes.size())) ::_exit(5);
-        if (resident_bytes() > grown) break;
+        if (retire) ::_exit(0);
     }
-    ::_exit(0);
 }
 
 ManifestLine made_up(const PoolCallbacks& cb, std::size_t index, std::string message) {
@@ -155,9 +159,7 @@ ManifestLine line_of(const Worker& w, int status, const PoolOptions& o, const Po
     if (w.killed_for_time) {
         l = made_up(cb, w.index, "timed out: not finished after " + std::to_string(o.timeout.count() / 1000.0).substr(0, 5) + " s");
     } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        const auto end = w.said.find('\n');
-        auto parsed = parse_manifest_line(std::string_view(w.said).substr(0, end));
-        l = parsed ? *parsed : made_up(cb, w.index, "the worker gave no result");
+        l = made_up(cb, w.index, "the worker ended without a result");
     } else if (WIFSIGNALED(status)) {
         const int s = WTERMSIG(status);
         l = made_up(cb, w.index, "the conversion crashed (signal " + std::to_string(s) + ", " + ::strsignal(s) + ")" +
@@ -218,6 +220,7 @@ PoolEnd run_pool(std::size_t count, const PoolOptions& o, const PoolCallbacks& c
         w.busy = false;
         w.said.clear();
         w.killed_for_time = false;
+        w.retiring = false;
     };
     // Waits for a worker that has ended; its document, if it had one, gets
     // the line of how it ended.
@@ -258,7 +261,7 @@ PoolEnd run_pool(std::size_t count, const PoolOptions& o, const PoolCallbacks& c
         for (Worker& w : workers) {
             if (end.interrupted) break;
             if (w.pid < 0 && next < count) start_worker(w);
-            if (w.pid > 0 && !w.busy && next < count) give(w);
+            if (w.pid > 0 && !w.busy && !w.retiring && next < count) give(w);
             if (w.pid > 0 && !w.busy && next >= count && w.jobs >= 0) {
                 ::close(w.jobs);  // the worker ends when it has read to the end
                 w.jobs = -1;
@@ -316,8 +319,9 @@ PoolEnd run_pool(std::size_t count, const PoolOptions& o, const PoolCallbacks& c
             // A whole line is the document's result.
             if (w.busy && !w.killed_for_time) {
                 const auto line_end = w.said.find('\n');
-                if (line_end != std::string::npos) {
-                    auto parsed = parse_manifest_line(std::string_view(w.said).substr(0, line_end));
+                if (line_end != std::string::npos && line_end > 0) {
+                    w.retiring = w.said[0] == 'R';
+                    auto parsed = parse_manifest_line(std::string_view(w.said).substr(1, line_end - 1));
                     ManifestLine l = parsed ? *parsed : made_up(cb, w.index, "the worker gave no result");
                     l.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - w.started).count();
                     w.said.erase(0, line_end + 1);

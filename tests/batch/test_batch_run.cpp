@@ -172,6 +172,7 @@ TEST(BatchRun, ASecondRunSkipsWhatIsDoneAndRedoesWhatChangedOrFailed) {
     EXPECT_EQ(r.out, "BAD.DOC\nletters/LETTER.DOC\n");
     r = batch(dir, {"src", "--out", "out", "--text", "--pdf"});
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << "no progress line when standard error is not a terminal";
     EXPECT_NE(r.err.find("2 converted, 0 failed, 7 already done"), std::string::npos) << r.err;
     const auto second = manifest_of(dir.path() / "out");
     EXPECT_EQ(second.size(), first.size());
@@ -188,6 +189,9 @@ TEST(BatchRun, ASecondRunSkipsWhatIsDoneAndRedoesWhatChangedOrFailed) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 9);
     r = batch(dir, {"src", "--out", "out", "--text", "--pdf", "--list"});
     EXPECT_EQ(r.out, "");
+    r = batch(dir, {"src", "--out", "out", "--text", "--pdf", "--quiet"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "") << "nothing to say when all is done";
 }
 
 TEST(BatchRun, BadUsageIsStatusTwo) {
@@ -272,7 +276,7 @@ TEST(BatchRun, KilledAtTenRandomMomentsAndResumedItEndsAsOneRun) {
     EXPECT_EQ(last.status, 5) << last.err;
     EXPECT_EQ(comparable(dir.path() / "cut"), comparable(dir.path() / "one"));
     const auto a = outputs_of(dir.path() / "one"), b = outputs_of(dir.path() / "cut");
-    EXPECT_EQ(a.size(), b.size());
+    for (const auto& [name, bytes] : b) EXPECT_TRUE(a.count(name)) << "only after the kills: " << name;
     for (const auto& [name, bytes] : a) {
         const auto it = b.find(name);
         ASSERT_NE(it, b.end()) << name;
