@@ -13,6 +13,7 @@ source bench/bench_common.bash batch_throughput "${1:-build}" python3 groff
 count=${2:-10000}
 sample=${3:-40}
 python3 bench/make_batch_archive.py "$count" "$work/archive"
+sync  # the archive on disk before the first run, so its write-back does not slow that run
 echo "archive: $count documents, $(du -sh "$work/archive" | cut -f1)"
 all=$(nproc)
 declare -A rate

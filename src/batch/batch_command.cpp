@@ -159,6 +159,7 @@ int run_batch(const Options& o) {
     Selection selection;
     if (!o.includes.empty()) selection.includes = o.includes;
     if (!o.excludes.empty()) selection.excludes.insert(selection.excludes.end(), o.excludes.begin(), o.excludes.end());
+    if (!o.out.empty()) selection.skip_folder = o.out;
     std::vector<fs::path> roots(o.sources.begin(), o.sources.end());
     std::vector<std::string> unlisted;
     std::vector<Source> all = find_sources(roots, selection, unlisted);
@@ -302,6 +303,9 @@ int batch_main(int argc, char** argv) {
         return exit_usage;
     } catch (const SourceError& e) {
         std::cerr << "torvale batch: " << e.what() << "\n";
+        return exit_usage;
+    } catch (const RunError& e) {  // the output folder or the manifest cannot be written
+        std::cerr << "torvale batch: " << e.detail << ": " << (e.reason.empty() ? "error " + std::to_string(e.number) : e.reason) << "\n";
         return exit_usage;
     } catch (const std::exception& e) {
         std::cerr << "torvale batch: " << e.what() << "\n";

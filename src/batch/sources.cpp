@@ -51,7 +51,10 @@ void walk_folder(const fs::path& root, const std::string& prefix, const Selectio
         }
         std::error_code kind_ec;
         const fs::file_status own = it->symlink_status(kind_ec);
-        if (fs::is_directory(own)) continue;  // walked into by the iterator itself
+        if (fs::is_directory(own)) {  // walked into by the iterator itself, unless it is the output folder
+            if (!selection.skip_folder.empty() && fs::equivalent(it->path(), selection.skip_folder, kind_ec)) it.disable_recursion_pending();
+            continue;
+        }
         // A link to a folder is not walked; any other entry is a candidate.
         if (fs::is_symlink(own) && fs::is_directory(it->status(kind_ec))) continue;
         const std::string relative = prefix + it->path().lexically_relative(root).generic_string();

@@ -28,6 +28,9 @@ bool glob_matches(std::string_view glob, std::string_view relative_path);
 struct Selection {
     std::vector<std::string> includes = default_includes();
     std::vector<std::string> excludes = default_excludes();
+    // A folder the walk does not enter: the output folder, when it lies
+    // below a source folder.
+    std::filesystem::path skip_folder;
 };
 
 struct Source {

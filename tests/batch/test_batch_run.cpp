@@ -194,6 +194,17 @@ TEST(BatchRun, ASecondRunSkipsWhatIsDoneAndRedoesWhatChangedOrFailed) {
     EXPECT_EQ(r.err, "") << "nothing to say when all is done";
 }
 
+TEST(BatchRun, AnOutputFolderInsideTheSourceIsNotWalked) {
+    ScratchDir dir;
+    good_tree(dir);
+    TorvaleRun r = batch(dir, {"src", "--out", "src/converted", "--text", "--include", "*", "--exclude", "*.jsonl"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = batch(dir, {"src", "--out", "src/converted", "--text", "--include", "*", "--exclude", "*.jsonl", "--list"});
+    EXPECT_EQ(r.out, "");
+    for (const auto& [source, line] : manifest_of(dir.path() / "src/converted"))
+        EXPECT_NE(source.rfind("converted/", 0), 0u) << source;
+}
+
 TEST(BatchRun, BadUsageIsStatusTwo) {
     ScratchDir dir;
     good_tree(dir);
@@ -204,6 +215,7 @@ TEST(BatchRun, BadUsageIsStatusTwo) {
         {"src", "--out", "out", "--pdf", "--shard", "4/4"},   // shard out of range
         {"src", "--out", "out", "--pdf", "--progress=fancy"}, // unknown progress
         {"--merge-manifests", "src"},                         // no shard manifests there
+        {"src", "--out", "src/REPORT.QV/x", "--pdf"},         // an output folder that cannot be made
     };
     for (const auto& c : cases) {
         const TorvaleRun r = batch(dir, c);
