@@ -1,20 +1,39 @@
 #!/usr/bin/env bash
-# The index job and the key matcher as whole processes beside grep
-# (hyperfine): (a) `torvale run TORVALEI` over 19 documents of 1083 lines
-# with 1080 keys against `grep -F -c -f keys` over the same files; (b)
-# `grep -F -o -f keys` over a 50 MB corpus of Zipf-distributed words, whose
-# throughput is set beside the matcher's from bench_index.
-#   bench/index_compare.sh [BUILD_DIR]      (default: build; needs hyperfine)
+# The index job as a whole process beside grep (hyperfine), every command
+# writing its output to a file as a user's would (grep writing to /dev/null
+# stops at the first match and is no fair figure):
+# (a) `torvale run TORVALEI` over 20 documents of 1083 lines of 72
+#     characters with 1080 keys against `grep -F -c -f keys` on the files;
+# (b) the same job over 20 documents of 1083 lines of 2400 characters
+#     (52 MB) against `grep -F -o -f keys`.
+#   bench/index_compare.sh [BUILD_DIR] [RUNS]   (default: build, 10; needs hyperfine)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/bench_common.bash index_compare "${1:-build}" hyperfine
+runs=${2:-10}
 "$build/bench/make_index_files" "$work"
 cd "$work"
-files=$(for i in $(seq 0 18); do printf 'D%d.DOC ' "$i"; done)
-args="--set job_kind=3 --set link_mode=1 --set link_last=18"
-for i in $(seq 0 18); do args="$args --set link_files[$i]=D$i.DOC"; done
 
-echo "(a) index job: 19 files x 1083 lines, 1080 keys"
-hyperfine -N -w 3 -r 20 "$torvale run TORVALEI $args" "grep -F -c -f keys.txt $files" 2>&1 | grep -E 'Time|faster'
-echo "(b) grep -F -o over corpus.txt ($(du -m corpus.txt | cut -f1) MB); the matcher: bench_index --benchmark_filter=Corpus"
-hyperfine -w 1 -r 5 "grep -F -o -f keys.txt corpus.txt > $work/matches.txt" 2>&1 | grep -E 'Time'
+job() {  # the TORVALEI command line over the 20 files starting with letter $1
+  local args="--block $work/B$1.BLK --printer $work/P$1.OUT --set job_kind=3 --set link_mode=1 --set link_last=19"
+  for i in $(seq 0 19); do args="$args --set link_files[$i]=$1$i.DOC"; done
+  echo "$torvale run TORVALEI $args"
+}
+files() { for i in $(seq 0 19); do printf '%s%d.DOC ' "$1" "$i"; done; }
+
+echo "(a) index job: 20 files x 1083 lines of 72 characters, 1080 keys"
+hyperfine -N -w 3 -r "$((runs * 3))" --export-json a.json \
+  "$(job D)" "sh -c 'grep -F -c -f keys.txt $(files D) > $work/counts.txt'" >/dev/null
+echo "(b) index job: 20 files x 1083 lines of 2400 characters ($(cat L*.DOC | wc -c) bytes)"
+hyperfine -N -w 1 -r "$runs" --export-json b.json \
+  "$(job L)" "sh -c 'grep -F -o -f keys.txt $(files L) > $work/matches.txt'" >/dev/null
+for f in a b; do
+  python3 - "$f.json" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+ours, grep = r[0], r[1]
+print(f"  ours   min {ours['min']*1e3:8.1f} ms  median {ours['median']*1e3:8.1f} ms")
+print(f"  grep   min {grep['min']*1e3:8.1f} ms  median {grep['median']*1e3:8.1f} ms")
+print(f"  ratio  min {ours['min']/grep['min']:.3f}  median {ours['median']/grep['median']:.3f}")
+PY
+done

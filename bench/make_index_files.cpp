@@ -1,12 +1,24 @@
 // Writes the inputs of the index process benchmarks (bench/index_compare.sh)
-// into a folder: D0.DOC .. D18.DOC (1083 lines of Zipf-distributed words
-// each), INDEX.QV and keys.txt (the same 1080 keys), and corpus.txt (50 MB
-// of such lines).
+// into a folder: D0.DOC .. D19.DOC (1083 lines of about 72 characters of
+// Zipf-distributed words each), L0.DOC .. L19.DOC (1083 lines of about 2400
+// characters each: the largest documents the format holds, 52 MB in all),
+// INDEX.QV and keys.txt (the same 1080 keys).
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
 #include "index_corpus.hpp"
+
+namespace {
+
+void write_documents(const std::filesystem::path& folder, char letter, std::size_t width, tv::bench::ZipfWords& z) {
+    for (int f = 0; f < 20; ++f) {
+        std::ofstream out(folder / (letter + std::to_string(f) + ".DOC"), std::ios::binary);
+        for (int i = 1; i <= 1083; ++i) out << z.line(width) << (i % 6 == 0 ? "\x14" : "") << "\r\n";
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -22,16 +34,7 @@ int main(int argc, char** argv) {
         index << k << "\r\n";
         plain << k << "\n";
     }
-    for (int f = 0; f < 19; ++f) {
-        std::ofstream out(folder / ("D" + std::to_string(f) + ".DOC"), std::ios::binary);
-        for (int i = 1; i <= 1083; ++i) out << z.line() << (i % 6 == 0 ? "\x14" : "") << "\r\n";
-    }
-    std::ofstream corpus(folder / "corpus.txt", std::ios::binary);
-    tv::bench::ZipfWords c;
-    for (std::size_t bytes = 0; bytes < 50u << 20;) {
-        const std::string l = c.line(72);
-        corpus << l << "\n";
-        bytes += l.size() + 1;
-    }
+    write_documents(folder, 'D', 64, z);
+    write_documents(folder, 'L', 2390, z);
     return 0;
 }

@@ -313,9 +313,11 @@ void convert(std::string_view in) {
                       if (part != expected_part++) broken("convert", "parts begun out of order");
                       lines = 0;
                   },
-                  [&](std::string_view line) {
-                      for (char c : line)
+                  [&](std::string_view text) {
+                      for (char c : text)
                           if (static_cast<uint8_t>(c) < 32 || static_cast<uint8_t>(c) > 126) broken("convert", "a byte outside 32..126");
+                  },
+                  [&] {
                       if (++lines > part_line_limit + 1) broken("convert", "a part past its line bound");
                   }};
     try {

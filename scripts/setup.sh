@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libcli11-dev libbenchmark-dev tmux zlib1g-dev libncurses-dev help2man)
 # The printout preview: cairo for PDF and PNG, the DejaVu faces, pdftotext for its tests.
 packages+=(libcairo2-dev fonts-dejavu-core poppler-utils)
+# PNG pages are encoded with libspng; the index benchmark sets the key matcher
+# beside vectorscan's literal mode.
+packages+=(libspng-dev libvectorscan-dev)
 # torvale batch: GNU parallel for the shard test; groff (and LibreOffice
 # headless, where the benchmark finds it) as the reference in bench/.
 packages+=(parallel groff-base groff)
@@ -15,7 +18,7 @@ if ! command -v dpkg >/dev/null 2>&1; then
 setup: no dpkg here, so nothing is installed. The build needs: a C++20
 compiler (g++ 12 or later), CMake 3.25 or later, Ninja, pkg-config, GoogleTest
 with GoogleMock, CLI11, ncurses (term.h and libtinfo), zlib, cairo and the
-DejaVu fonts; also used when present: Google Benchmark (bench/), help2man (the
+DejaVu fonts, libspng; also used when present: Google Benchmark (bench/), help2man (the
 manual page), poppler-utils (pdftotext, for the preview tests) and tmux (the
 real-terminal tests), GNU parallel (the batch shard test) and groff (the
 batch benchmark). Going on with what is installed.

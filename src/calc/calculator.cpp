@@ -6,14 +6,15 @@
 
 #include "shared/base/cp437.hpp"
 #include "shared/base/keys.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv {
 namespace {
 
 constexpr int box_row = 12;
 constexpr int last_document_row = 11;  // rows above the box still show the document
-constexpr char paragraph_mark = 20;
-constexpr char end_of_line_mark = static_cast<char>(254);
+using chars::end_of_line_mark;
+using chars::paragraph_mark;
 
 constexpr std::array<const char*, 11> box_lines = {
     "╔═════════════════════════════╗",

@@ -8,6 +8,8 @@
 #include "shared/field_entry.hpp"
 #include "shared/block/width_free.hpp"
 #include "shared/base/width_table.hpp"
+#include "shared/base/chars.hpp"
+#include "shared/base/text.hpp"
 
 namespace tv {
 namespace {
@@ -20,15 +22,8 @@ constexpr int last_usable_line = 1080;
 constexpr int size_limit = 40000;
 
 Text& line(SharedBlock& b, int i) { return b.doc_lines.at(static_cast<std::size_t>(i)); }
-bool starts_with(std::string_view s, std::string_view p) { return !p.empty() && s.substr(0, p.size()) == p; }
 bool ends_with(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
 bool contains(std::string_view s, char c) { return s.find(c) != std::string_view::npos; }
-
-Text repeat(const Text& t, int n) {
-    Text out;
-    for (int k = 0; k < n; ++k) out += t;
-    return out;
-}
 
 char blank_of(const SharedBlock& b) { return b.blank_string.empty() ? ' ' : b.blank_string[0]; }
 
@@ -111,7 +106,7 @@ Text text_before(const Text& t, std::size_t p) { return t.substr(0, std::min(t.s
 Text page_list(const Text& t, std::size_t p) { return p + 1 < t.size() ? t.substr(p + 1) : Text(); }
 
 // The width the proportional break search counts: 174 and 175 as 5 units.
-int search_width(char c) { return c == pages || c == '\xAF' ? 5 : char_width(static_cast<uint8_t>(c)).value; }
+int search_width(char c) { return c == pages || c == chars::fixed_blank ? 5 : char_width(static_cast<uint8_t>(c)).value; }
 
 template <class SetLine> void format_lines(SharedBlock& b, const Text& leader_choice, SetLine&& set_line) {
     int last_to_format = b.last_line;
@@ -143,8 +138,8 @@ void prepare_entries(SharedBlock& b, bool sort_only) {
     for (int i = 1; i <= b.last_line && i < doc_line_count; ++i) {
         Text& t = line(b, i);
         if (!sort_only) {
-            if (starts_with(t, "/.")) t.erase(0, 2);
-            if (starts_with(t, "/*")) t.erase(0, 2);
+            if (t.starts_with("/.")) t.erase(0, 2);
+            if (t.starts_with("/*")) t.erase(0, 2);
             if (!t.empty() && t.back() == mark) t.pop_back();
         }
         if (t.empty()) t = b.blank_string;
@@ -182,7 +177,7 @@ void sort_entries(SharedBlock& b, bool sort_only) {
         int level = 1;
         for (int i = 1; i <= n; ++i) {
             Text& t = line(b, i);
-            if (!starts_with(t, b.blank_string)) {
+            if (b.blank_string.empty() || !t.starts_with(b.blank_string)) {
                 level = 1;
                 continue;
             }
@@ -335,7 +330,7 @@ void alphabet_headings(SharedBlock& b, bool true_proportional) {
 }
 
 void append_proportional_line(SharedBlock& b) {
-    if (b.last_line >= 1 && starts_with(line(b, b.last_line), "/PS")) return;
+    if (b.last_line >= 1 && line(b, b.last_line).starts_with("/PS")) return;
     if (b.last_line >= max_text_lines) return;
     const int k = b.last_line + 1;
     line(b, k) = Text("/PS") + mark;

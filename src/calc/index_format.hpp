@@ -8,13 +8,14 @@
 #pragma once
 
 #include "shared/runtime.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv {
 
 // The characters the formatter works with inside the lines.
 namespace index_chars {
 inline constexpr char pages = '\xAE';      // 174: between an entry's text and its page list
-inline constexpr char mark = '\x14';       // 20: paragraph mark
+inline constexpr char mark = chars::paragraph_mark;
 inline constexpr char heading = '\xB2';    // 178: ends a line set as a heading
 inline constexpr char joined = '\xB9';     // 185: joins a sub-entry to its main entry while sorting
 }  // namespace index_chars

@@ -3,11 +3,11 @@
 // over the old file. Nothing is touched until the new bytes are written.
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "editor/edit_tools.hpp"
 #include "editor/editor.hpp"
 #include "shared/document_file.hpp"
+#include "shared/base/bounded_read.hpp"
 #include "shared/base/safe_write.hpp"
 
 namespace tv::editor {
@@ -15,12 +15,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The old file copied to the backup: far more than any document the block
+// can hold, so a device or a runaway file is refused instead of filling the
+// memory.
+constexpr std::size_t max_backup_bytes = std::size_t{64} << 20;
+
 std::string read_whole(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw RunError(err::file_not_found, path.string() + ": cannot be read");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::optional<std::string> bytes = read_at_most(in, max_backup_bytes);
     if (in.bad()) throw RunError(err::media_error, path.string() + ": cannot be read");
-    return bytes;
+    if (!bytes) throw RunError(err::out_of_memory, path.string() + ": too large to keep as the old version");
+    return std::move(*bytes);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "format/format_common.hpp"
+#include "shared/block/width_free.hpp"
 
 namespace tv::editor {
 namespace {
@@ -32,14 +33,12 @@ struct Break {
 };
 
 std::optional<Break> find_break(const SharedBlock& b, std::string_view t, int room) {
-    bool listed[256] = {};
-    for (int16_t code : b.control_codes)
-        if (code >= 0 && code < 256) listed[code] = true;
+    const WidthFreeSet listed(b);
     const auto n = static_cast<std::size_t>(text_length(t));
     int count = 0;
     std::size_t over = n;
     for (std::size_t j = 0; j < n; ++j) {
-        if (listed[static_cast<unsigned char>(t[j])]) continue;
+        if (listed(t[j])) continue;
         if (++count > room) {
             over = j;
             break;

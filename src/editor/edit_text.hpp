@@ -6,10 +6,11 @@
 #include <string_view>
 
 #include "shared/block/shared_block.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv::editor {
 
-inline constexpr char paragraph_mark = 20;
+using chars::paragraph_mark;
 
 // A place in the document: line 1..last_line and a 0-based text position.
 struct Position {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "editor/edit_text.hpp"
-#include "recovery/torvalex.hpp"
 #include "shared/field_entry.hpp"
 #include "shared/base/keys.hpp"
+#include "shared/base/text.hpp"
 
 namespace tv::editor {
 namespace {
@@ -69,13 +69,6 @@ FieldVariant answer_field() {
 void say(Session& s, std::string text, bool error) {
     s.message = std::move(text);
     s.message_is_error = error;
-}
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
 }
 
 Text ask(Machine& m, std::string_view prompt, int width, const Text& offered) {

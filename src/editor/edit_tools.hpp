@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "editor/editor.hpp"
+#include "shared/base/text.hpp"
 
 namespace tv::editor {
 
@@ -46,8 +47,6 @@ const ToolJob* menu_job(std::span<const ToolJob> jobs, char letter);
 
 // Row 25's words until the next key: in 4 on 0 for an error, else in prompt colours.
 void say(Session& s, std::string text, bool error = false);
-// Small letters a-z as capitals (row 25 writes names as capitals).
-std::string upper(std::string_view text);
 
 // Asks on row 25 with the field entry (letters kept as typed); returns the
 // answer without blanks around it (empty: the user gave none).

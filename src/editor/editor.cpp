@@ -11,11 +11,12 @@
 #include "format/format_common.hpp"
 #include "shared/field_entry.hpp"
 #include "shared/base/keys.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv::editor {
 namespace {
 
-constexpr char end_of_line_mark = static_cast<char>(254);
+using chars::end_of_line_mark;
 const uint8_t text_attr = make_attr(2, 0), marked_attr = make_attr(0, 3), cursor_attr = make_attr(0, 7);
 constexpr char insert_glyph = static_cast<char>(177);
 

@@ -3,15 +3,18 @@
 #include <algorithm>
 
 #include "shared/base/decimal.hpp"
+#include "shared/base/chars.hpp"
+#include "shared/base/text.hpp"
 
 namespace tv::format {
 namespace {
 
 constexpr char size_separator = '\xFA';  // 250, what F1 enters
-constexpr char underline_on = '\xF2', underline_off = '\xF3';  // 242, 243
+using chars::underline_off;
+using chars::underline_on;
 constexpr long least_free_space = 4900;
 
-std::string repeat(int n, char c) { return std::string(static_cast<std::size_t>(std::max(n, 0)), c); }
+std::string repeat(int n, char c) { return tv::repeat(std::string_view(&c, 1), n); }
 std::string ch(int code) { return std::string(1, static_cast<char>(code)); }
 
 }  // namespace

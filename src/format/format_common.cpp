@@ -6,21 +6,6 @@
 
 namespace tv::format {
 
-bool is_width_free(const SharedBlock& b, char c) {
-    const auto code = static_cast<unsigned char>(c);
-    return std::find(b.control_codes.begin(), b.control_codes.end(), static_cast<int16_t>(code)) !=
-           b.control_codes.end();
-}
-
-int width_free_count(const SharedBlock& b, std::string_view text) {
-    bool listed[256] = {};
-    for (int16_t code : b.control_codes)
-        if (code >= 0 && code < 256) listed[code] = true;
-    int n = 0;
-    for (char c : text) n += listed[static_cast<unsigned char>(c)] ? 1 : 0;
-    return n;
-}
-
 void refresh_width_free(SharedBlock& b, int i) { b.attr(i, 2) = word(width_free_count(b, line(b, i))); }
 
 bool proportional_document(const SharedBlock& b) {

@@ -10,14 +10,16 @@
 #include "shared/field_entry.hpp"
 #include "shared/runtime.hpp"
 #include "shared/base/width_table.hpp"
+#include "shared/base/chars.hpp"
+#include "shared/block/width_free.hpp"
 
 namespace tv::format {
 
-inline constexpr char paragraph_mark = 20;
-inline constexpr char soft_hyphen = 22;
-inline constexpr char fixed_blank = '\xAF';      // 175
-inline constexpr char cell_separator = '\xB3';   // 179
-inline constexpr char end_marker = '\xFE';       // 254, shown after a line's text
+using chars::cell_separator;
+using chars::fixed_blank;
+using chars::paragraph_mark;
+using chars::soft_hyphen;
+inline constexpr char end_marker = chars::end_of_line_mark;
 inline constexpr int max_line_chars = 255;       // the longest text a document line holds
 inline constexpr int last_usable_line = 1080;    // the block functions keep lines past it free
 
@@ -32,10 +34,6 @@ inline const Text& line(const SharedBlock& b, int i) { return b.doc_lines.at(sta
 inline bool ends_with_mark(std::string_view t) { return !t.empty() && t.back() == paragraph_mark; }
 inline bool is_mark_alone(std::string_view t) { return t.size() == 1 && t[0] == paragraph_mark; }
 
-// True when the character takes no print width (it is listed in `control_codes`).
-bool is_width_free(const SharedBlock& b, char c);
-// The line's width-free count: its characters listed in `control_codes`.
-int width_free_count(const SharedBlock& b, std::string_view text);
 // Sets attribute 2 of line i to its width-free count.
 void refresh_width_free(SharedBlock& b, int i);
 

@@ -1,4 +1,5 @@
 #include "format/margins.hpp"
+#include "shared/block/width_free.hpp"
 
 #include <algorithm>
 #include <array>
@@ -23,14 +24,12 @@ struct Word {
 // Measures and fills the lines of one paragraph.
 class Filler {
 public:
-    Filler(const SharedBlock& b, Measure how, int line_length) : how_(how) {
-        for (int16_t code : b.control_codes)
-            if (code >= 0 && code < 256) free_[static_cast<std::size_t>(code)] = true;
+    Filler(const SharedBlock& b, Measure how, int line_length) : how_(how), free_(b) {
         limit_ = how == Measure::Columns ? line_length : capacity(line_length).value;
     }
 
     int limit() const { return limit_; }
-    bool free_char(char c) const { return free_[static_cast<unsigned char>(c)]; }
+    bool free_char(char c) const { return free_(c); }
 
     int size(std::string_view t) const {
         if (how_ == Measure::Widths) return measured_width(t).value;
@@ -109,7 +108,7 @@ private:
     }
 
     Measure how_;
-    std::array<bool, 256> free_{};
+    WidthFreeSet free_;
     int limit_ = 0;
     std::vector<Text> lines_;
     Text cur_;

@@ -13,6 +13,7 @@
 #include "shared/base/escapes.hpp"
 #include "shared/block/field_access.hpp"
 #include "shared/base/safe_write.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;
@@ -84,19 +85,19 @@ void show_document(const std::string& name, const DriveMap& drives, std::ostream
 }
 
 std::string document_as_text(const SharedBlock& b, KeepCommands keep) {
-    constexpr uint8_t paragraph_end = 20, soft_hyphen = 22, fixed_blank = 175, page_break = 247;
+    using chars::code;
     std::string out;
     for (int i = 1; i <= b.last_line && i < static_cast<int>(b.doc_lines.size()); ++i) {
         const Text& line = b.doc_lines[static_cast<std::size_t>(i)];
-        const bool marker = !line.empty() && (line[0] == '/' || static_cast<uint8_t>(line[0]) == page_break);
+        const bool marker = !line.empty() && (line[0] == '/' || line[0] == chars::page_break);
         if (marker && keep == KeepCommands::No) continue;
         std::string text;
         for (std::size_t k = 0; k < line.size(); ++k) {
             const auto c = static_cast<uint8_t>(line[k]);
-            const bool last = k + 1 == line.size() || (k + 2 == line.size() && static_cast<uint8_t>(line[k + 1]) == paragraph_end);
-            if (c == soft_hyphen) {
+            const bool last = k + 1 == line.size() || (k + 2 == line.size() && line[k + 1] == chars::paragraph_mark);
+            if (c == code(chars::soft_hyphen)) {
                 if (last) text += '-';  // the word was broken here
-            } else if (c == fixed_blank || c == 0) {
+            } else if (c == code(chars::fixed_blank) || c == 0) {
                 text += ' ';
             } else if (c >= 32) {
                 append_cp437_glyph(text, c);

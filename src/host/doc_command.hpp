@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "shared/base/errors.hpp"
 #include "shared/io/files.hpp"
 #include "shared/block/shared_block.hpp"
 
@@ -13,9 +14,9 @@ namespace tv {
 
 // A document that cannot be loaded or saved; the message names the file,
 // `number` is the run-time error behind it (0 when there is none).
-struct DocumentFileError : std::runtime_error {
+struct DocumentFileError : UserError {
     int number = 0;
-    explicit DocumentFileError(const std::string& message, int n = 0) : std::runtime_error(message), number(n) {}
+    explicit DocumentFileError(const std::string& message, int n = 0) : UserError(message), number(n) {}
 };
 
 // As the editor loads: `source_name` := name, then the document reader.

@@ -1,6 +1,6 @@
 #include "host/messages.hpp"
 
-#include "recovery/torvalex.hpp"
+#include "host/hand_off_loop.hpp"
 
 #ifndef TV_VERSION
 #define TV_VERSION "0.0.0"
@@ -22,6 +22,18 @@ std::string describe_failure(const RunError& e) {
     std::string text = words.empty() ? "error " + std::to_string(e.number) : words + " (error " + std::to_string(e.number) + ")";
     if (!e.reason.empty()) text += ": " + e.reason;
     return text;
+}
+
+int guarded(std::string_view prefix, const std::function<int()>& body, std::ostream& err) {
+    try {
+        return body();
+    } catch (const UserError& e) {
+        err << prefix << ": " << e.what() << "\n";
+        return e.status;
+    } catch (const std::exception& e) {
+        err << prefix << ": internal fault: " << e.what() << "\n";
+        return exit_fault;
+    }
 }
 
 std::string version_text() { return std::string("torvale ") + TV_VERSION; }

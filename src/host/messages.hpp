@@ -3,8 +3,10 @@
 // the host itself could not use.
 #pragma once
 
-#include <exception>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 #include "shared/runtime.hpp"
 
@@ -19,12 +21,11 @@ std::string failure_line(const JobFailure& f);
 // for messages that already name the file.
 std::string describe_failure(const RunError& e);
 
-// Whether `e` is of one of the given kinds (or of a kind derived from one):
-// how a command tells the failures it reports as the user's (a refused input
-// or output, bad usage) from internal faults.
-template <class... Kinds> bool is_one_of(const std::exception& e) {
-    return ((dynamic_cast<const Kinds*>(&e) != nullptr) || ...);
-}
+// Runs a command's body and gives its exit status. A failure that ends it is
+// reported on `err` as "PREFIX: WHAT": a refusal (any UserError) ends the
+// command with the refusal's own status, anything else is an internal fault
+// (status 1) and is called one.
+int guarded(std::string_view prefix, const std::function<int()>& body, std::ostream& err);
 
 // The version line of `torvale --version` and of every deliverable.
 std::string version_text();

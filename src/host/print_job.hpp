@@ -13,6 +13,7 @@
 
 #include "preview/installed_printer.hpp"
 #include "preview/profile.hpp"
+#include "shared/base/errors.hpp"
 #include "shared/block/shared_block.hpp"
 #include "shared/runtime.hpp"
 
@@ -21,9 +22,9 @@ namespace tv {
 // A document that could not be printed. `number` is the run-time error that
 // ended the print (0 when it did not end on one); the message names the
 // document.
-struct PrintJobFailure : std::runtime_error {
+struct PrintJobFailure : UserError {
     int number = 0;
-    PrintJobFailure(const std::string& message, int n) : std::runtime_error(message), number(n) {}
+    PrintJobFailure(const std::string& message, int n) : UserError(message), number(n) {}
 };
 
 struct PrintJob {

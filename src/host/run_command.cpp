@@ -100,8 +100,8 @@ void add_run_options(CLI::App& app, RunOptions& o) {
     app.add_option("--string-space", o.string_space, "the string-space budget in bytes")->check(CLI::Range(0L, 100000000L));
 }
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct UsageError : UserError {
+    using UserError::UserError;
 };
 
 bool valid_date(const std::string& d) {
@@ -258,7 +258,8 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     if (o.keys_file) script += read_file(*o.keys_file);
 
     SharedBlock block = fresh_block();
-    if (!block_file.empty() && fs::exists(block_file)) block = read_block_file(block_file);
+    std::optional<std::string> block_as_read;  // the file's bytes, so that an unchanged block is not written again
+    if (!block_file.empty() && fs::exists(block_file)) block = read_block_file(block_file, &block_as_read.emplace());
     if (!o.doc_file.empty()) load_document_option(block, settings.drives, o.doc_file, std::cerr);
     if (o.edit && !o.edit_file.empty()) open_for_editing(block, settings.drives, o.edit_file, std::cerr);
     apply_settings(block, o);
@@ -316,7 +317,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     std::optional<BlockFileError> block_problem;
     if (!block_file.empty()) {
         try {
-            write_block_file(block_file, m.block);
+            write_block_file(block_file, m.block, block_as_read ? &*block_as_read : nullptr);
         } catch (const BlockFileError& e) {
             block_problem = e;
         }
@@ -353,18 +354,6 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     if (!saved) return exit_usage;
     if (result.outcome == RunOutcome::Editor && !m.failures.empty()) return exit_after_failure;
     return exit_status(result.outcome);
-}
-
-// Runs a CLI11 app, mapping every failure to a one-line message and status 2.
-template <class Body> int guarded(Body&& body) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        std::cerr << "torvale: " << e.what() << "\n";
-        return is_one_of<BlockFileError, UsageError, FieldAccessError, EscapeError, DocumentFileError, TerminalUnusable>(e)
-                   ? exit_usage
-                   : exit_fault;
-    }
 }
 
 }  // namespace
@@ -411,7 +400,7 @@ int torvale_main(int argc, char** argv) {
         "end, control characters and soft hyphens are left out (a soft hyphen that ends a line shows as \"-\"), a\n"
         "fixed blank is a blank. Lines starting with \"/\" or with character 247 are left out unless --keep-commands.\n"
         "Exit status: 0 written; 2 bad usage, a file that cannot be read, or an output that cannot be written.");
-    return guarded([&] {
+    return guarded("torvale", [&] {
         try {
             app.parse(argc, argv);
         } catch (const CLI::ParseError& e) {
@@ -437,7 +426,7 @@ int torvale_main(int argc, char** argv) {
         }
         o.edit = edit->parsed();
         return run_with_options(o, BlockDefault::None, false);
-    });
+    }, std::cerr);
 }
 
 int deliverable_main(std::string_view program, int argc, char** argv) {
@@ -452,7 +441,7 @@ int deliverable_main(std::string_view program, int argc, char** argv) {
     RunOptions o;
     o.program = std::string(program);
     add_run_options(app, o);
-    return guarded([&] {
+    return guarded("torvale", [&] {
         try {
             app.parse(argc, argv);
         } catch (const CLI::ParseError& e) {
@@ -460,7 +449,7 @@ int deliverable_main(std::string_view program, int argc, char** argv) {
             return rc == 0 ? 0 : exit_usage;
         }
         return run_with_options(o, BlockDefault::EnvOrStandard, true);
-    });
+    }, std::cerr);
 }
 
 }  // namespace tv

@@ -1,26 +1,33 @@
 #include "indexscan/entry_scan.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <string>
 
 #include "shared/block/width_free.hpp"
+#include "shared/base/chars.hpp"
+#include "shared/base/text.hpp"
 
 namespace tv {
 namespace {
 
-constexpr char paragraph_mark = '\x14';
-constexpr char toc_mark = '\xED';
-constexpr char key_text_end = '\xFE';
+using chars::paragraph_mark;
+constexpr char toc_mark = chars::wheel_mark;
+constexpr char key_text_end = chars::end_of_line_mark;
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 // The last page of a page item ("12" or "7-9"); 0 when it is not a number.
 int last_page_of(std::string_view item) {
     const auto dash = item.rfind('-');
     if (dash != std::string_view::npos && dash > 0) item = item.substr(dash + 1);
-    if (item.empty() || item.size() > 5 || !std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return 0;
-    return std::stoi(std::string(item));
+    if (item.empty() || item.size() > 5) return 0;
+    int page = 0;
+    for (const char c : item) {
+        if (c < '0' || c > '9') return 0;
+        page = page * 10 + (c - '0');
+    }
+    return page;
 }
 
 void set_entry_attrs(SharedBlock& b, int first, int last) {
@@ -40,7 +47,11 @@ void clear_attrs(SharedBlock& b, int from) {
 void record_page(Text& entry, int page) {
     const auto marker = entry.find(running_marker);
     const std::size_t list_at = marker == std::string::npos ? entry.size() : marker + running_marker.size();
-    const std::string digits = std::to_string(page);
+    std::array<char, 12> buffer{};
+    buffer[0] = '-';
+    const auto written = std::to_chars(buffer.data() + 1, buffer.data() + buffer.size(), page).ptr;
+    const std::string_view dashed(buffer.data(), static_cast<std::size_t>(written - buffer.data()));
+    const std::string_view digits = dashed.substr(1);
     std::string_view list = std::string_view(entry).substr(list_at);
     if (list.size() >= 2 && list.substr(list.size() - 2) == ",|") {
         const std::string_view body = list.substr(0, list.size() - 2);
@@ -55,11 +66,12 @@ void record_page(Text& entry, int page) {
             if (dash != std::string_view::npos && dash > 0)
                 entry.replace(item_begin + dash + 1, item.size() - dash - 1, digits);
             else
-                entry.insert(item_begin + item.size(), "-" + digits);
+                entry.insert(item_begin + item.size(), dashed);
             return;
         }
     }
-    entry += digits + ",|";
+    entry += digits;
+    entry += ",|";
 }
 
 int load_key_list(SharedBlock& b, Files& files) {
@@ -81,10 +93,10 @@ int load_key_list(SharedBlock& b, Files& files) {
 }
 
 std::optional<std::string> IndexCheck::key_of(const SharedBlock& b, const Text& key_line) {
-    if (starts_with(key_line, "/*")) return std::nullopt;
+    if (key_line.starts_with("/*")) return std::nullopt;
     std::string_view key = std::string_view(key_line).substr(0, key_line.find(running_marker));
     if (!b.blank_string.empty())
-        while (starts_with(key, b.blank_string)) key.remove_prefix(b.blank_string.size());
+        while (key.starts_with(b.blank_string)) key.remove_prefix(b.blank_string.size());
     return std::string(key);
 }
 
@@ -115,7 +127,7 @@ void IndexCheck::examine(std::string_view line) {
 }
 
 void table_check(SharedBlock& b, std::string_view line) {
-    if (!starts_with(line, "/.")) return;
+    if (!line.starts_with("/.")) return;
     if (b.entry_count < 1 || b.entry_count > max_entries) return;
     const auto mark = line.find(toc_mark);
     if (mark == std::string_view::npos) return;

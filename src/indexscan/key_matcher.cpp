@@ -30,6 +30,7 @@ KeyMatcher::KeyMatcher(const std::vector<std::optional<std::string>>& keys, Tabl
             empty_keys_.push_back(static_cast<int32_t>(i));
             continue;
         }
+        longest_key_ = std::max(longest_key_, keys[i]->size());
         int32_t s = 0;
         for (const char c : *keys[i]) {
             auto& e = edges_[static_cast<std::size_t>(s)];

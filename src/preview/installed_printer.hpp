@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "shared/base/errors.hpp"
 #include "preview/printer_model.hpp"
 #include "shared/block/shared_block.hpp"
 
@@ -33,8 +34,8 @@ inline int sheets_drawn(int sheets) { return sheets < 1 ? 1 : sheets > max_sheet
 inline constexpr std::size_t max_stream_bytes = 256u * 1024 * 1024;
 
 // A printer stream file that cannot be read, or one past max_stream_bytes.
-struct StreamReadError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct StreamReadError : UserError {
+    using UserError::UserError;
 };
 
 // The bytes of a printer stream file (a print job's --printer file).

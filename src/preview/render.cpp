@@ -1,15 +1,20 @@
 #include "preview/render.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cmath>
 #include <fontconfig/fontconfig.h>
+#include <deque>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "preview/output_file.hpp"
+#include "preview/png_image.hpp"
 #include "shared/base/cp437.hpp"
 #include "shared/base/width_table.hpp"
 
@@ -311,23 +316,46 @@ void write_pngs(const Printout& p, int first, int last, const std::function<std:
     const double scale = o.dpi / 72.0;
     const int w = static_cast<int>(std::lround(size.width * scale)), h = static_cast<int>(std::lround(size.height * scale));
     Fonts fonts;
+    // Sheets are drawn here one after the other; each drawn sheet is encoded
+    // and written by a worker of its own while the next is drawn (encoding
+    // costs more than drawing). At most a few are under way, so memory stays
+    // a few sheets' pictures; each worker's picture is drawn into again once
+    // it is written (a fresh one each sheet costs the system more than the
+    // drawing).
+    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<std::shared_ptr<Surface>> pictures(workers);
+    std::deque<std::future<void>> under_way;
+    int done = 0;
+    const auto finish_one = [&] {
+        std::future<void> f = std::move(under_way.front());
+        under_way.pop_front();
+        f.get();  // a worker's failure is this call's
+        if (progress) progress(++done, last - first + 1);
+    };
     for (int s = first; s <= last; ++s) {
         const std::string path = path_of(s);
-        Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
-        check(cairo_surface_status(surface.get()), path);
-        Context cr(cairo_create(surface.get()));
-        cairo_set_source_rgb(cr.get(), 1, 1, 1);
-        cairo_paint(cr.get());
-        cairo_scale(cr.get(), scale, scale);
-        SheetPainter painter(cr.get(), fonts, o);
-        painter.paint(p.sheet(s));
-        check(cairo_status(cr.get()), path);
-        cairo_surface_flush(surface.get());
-        OutputFile file(path);
-        check(cairo_surface_write_to_png(surface.get(), file.temp().c_str()), path);
-        file.commit();
-        if (progress) progress(s - first + 1, last - first + 1);
+        if (under_way.size() >= workers) finish_one();
+        auto& surface = pictures[static_cast<std::size_t>(s - first) % workers];
+        if (!surface) {
+            surface = std::make_shared<Surface>(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
+            check(cairo_surface_status(surface->get()), path);
+        }
+        {
+            Context cr(cairo_create(surface->get()));
+            cairo_set_source_rgb(cr.get(), 1, 1, 1);
+            cairo_paint(cr.get());
+            cairo_scale(cr.get(), scale, scale);
+            SheetPainter painter(cr.get(), fonts, o);
+            painter.paint(p.sheet(s));
+            check(cairo_status(cr.get()), path);
+        }
+        cairo_surface_flush(surface->get());
+        under_way.push_back(std::async(std::launch::async, [surface, path, w, h] {
+            cairo_surface_t* image = surface->get();
+            write_whole_file(path, encode_png(cairo_image_surface_get_data(image), w, h, cairo_image_surface_get_stride(image)));
+        }));
     }
+    while (!under_way.empty()) finish_one();
 }
 
 }  // namespace tv::preview

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "shared/base/errors.hpp"
 #include "preview/printer_model.hpp"
 
 namespace tv::preview {
@@ -26,8 +27,8 @@ struct RenderOptions {
 int home_offset_for(const Profile& p);
 
 // A drawing that could not be made or written; the message says why.
-struct RenderError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct RenderError : UserError {
+    using UserError::UserError;
 };
 
 // Called after each sheet: (sheets done, sheets in all).

@@ -35,8 +35,8 @@ namespace {
 constexpr int exit_ok = 0, exit_bad = 2, exit_internal = 1;
 
 // A failure the user can mend; the message says what and where.
-struct PreviewFailure : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct PreviewFailure : UserError {
+    using UserError::UserError;
 };
 
 struct Outputs {
@@ -232,14 +232,8 @@ int preview_main(int argc, char** argv) {
     struct Release {
         ~Release() { release_font_caches(); }
     } release;
-    try {
-        return sub == "preview" ? run_preview(input, o) : run_print(input, program, o);
-    } catch (const std::exception& e) {
-        const bool refused =
-            is_one_of<PreviewFailure, PrintJobFailure, RenderError, TemporaryFileError, BlockFileError, DocumentFileError, FieldAccessError, EscapeError>(e);
-        std::cerr << "torvale " << sub << ": " << (refused ? "" : "internal fault: ") << e.what() << "\n";
-        return refused ? exit_bad : exit_internal;
-    }
+    return guarded("torvale " + sub, [&] { return sub == "preview" ? run_preview(input, o) : run_print(input, program, o); },
+                   std::cerr);
 }
 
 }  // namespace tv

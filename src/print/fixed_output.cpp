@@ -4,6 +4,7 @@
 
 #include "print/translate.hpp"
 #include "shared/block/text_limit.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv {
 
@@ -21,7 +22,7 @@ void FixedOutput::send_translated(std::string_view translated, int column) {
     std::string out;
     std::size_t from = 0;
     for (;;) {
-        const auto stop = line.find('\xED', from);
+        const auto stop = line.find(chars::wheel_mark, from);
         out.append(line, from, stop == std::string::npos ? std::string::npos : stop - from);
         port_.send(out);
         out.clear();

@@ -6,12 +6,13 @@
 #include "print/command_number.hpp"
 #include "print/page_markers.hpp"
 #include "shared/document_file.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv {
 namespace {
 
-constexpr char record_mark = '\xFF';
-constexpr char paragraph_mark = '\x14';
+using chars::record_mark;
+using chars::paragraph_mark;
 
 // A number of a footnote file or a reference, kept within the block's integers.
 int bounded(const NumberScan& s) {
@@ -93,7 +94,7 @@ std::optional<FootnoteDeclaration> find_footnote_declaration(const SharedBlock& 
     FootnoteDeclaration d;
     d.file_name = line.substr(open + 1, close - open - 1);
     if (!d.file_name.empty() && d.file_name.back() == paragraph_mark) d.file_name.pop_back();
-    d.wheel_exchange = line.find('\xED') != Text::npos;
+    d.wheel_exchange = line.find(chars::wheel_mark) != Text::npos;
     return d;
 }
 

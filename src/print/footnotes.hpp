@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "shared/block/shared_block.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv {
 
-inline constexpr char footnote_reference = '\x15';
-inline constexpr char footnote_start = '\x18';
+using chars::footnote_reference;
+using chars::footnote_start;
 
 // The counts kept while a document is laid out.
 struct FootnoteCounts {

@@ -4,12 +4,13 @@
 #include <numeric>
 
 #include "shared/block/text_limit.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv {
 
 std::size_t stretch_start(std::string_view text) {
     std::size_t start = 0;
-    if (const auto fb = text.find('\xAF'); fb != std::string_view::npos) start = fb + 1;
+    if (const auto fb = text.find(chars::fixed_blank); fb != std::string_view::npos) start = fb + 1;
     while (start < text.size() && text[start] == ' ') ++start;
     while (start < text.size() && text[start] != ' ') ++start;
     return start;
@@ -30,11 +31,11 @@ std::vector<int> spread_over_gaps(int total, int gaps) {
 }
 
 void replace_fixed_blanks(std::string& text, const std::string& blank, std::size_t* position) {
-    if (text.find('\xAF') == std::string::npos) return;
+    if (text.find(chars::fixed_blank) == std::string::npos) return;
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\xAF') {
+        if (text[i] == chars::fixed_blank) {
             if (position && i < *position) *position += blank.size() - 1;
             append_checked(out, blank, "a printed line");
         } else {

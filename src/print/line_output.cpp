@@ -1,4 +1,5 @@
 #include "print/line_output.hpp"
+#include "shared/base/chars.hpp"
 
 #include <algorithm>
 
@@ -10,13 +11,13 @@ void PrinterLineOutput::text_line(OutputMode mode, const PrintLine& line) {
         return;
     }
     proportional_.line_start(line.start_column, OutputMode::Proportional);
-    if (line.text.find('\xB3') != std::string::npos) {
+    if (line.text.find(chars::cell_separator) != std::string::npos) {
         proportional_.table_line(line.text, line.length, line.start_column, line.modes);
         return;
     }
     std::string text = line.text;
     // The paragraph mark prints as a blank, except that justify-all keeps it.
-    if (!line.modes.justify_all) std::replace(text.begin(), text.end(), '\x14', ' ');
+    if (!line.modes.justify_all) std::replace(text.begin(), text.end(), chars::paragraph_mark, ' ');
     proportional_.proportional_line(std::move(text), line.length,
                                     LineFacts{line.paragraph_end, line.centre_extra, line.start_column}, line.modes);
 }

@@ -6,13 +6,16 @@
 #include "print/translate.hpp"
 #include "shared/block/text_limit.hpp"
 #include "shared/base/width_table.hpp"
+#include "shared/base/chars.hpp"
+#include "shared/block/width_free.hpp"
+#include "shared/base/text.hpp"
 
 namespace tv {
 namespace {
 
-constexpr char paragraph_mark = '\x14';
-constexpr char record_mark = '\xFF';
-constexpr char line_mark = '\xFE';
+using chars::paragraph_mark;
+using chars::record_mark;
+constexpr char line_mark = chars::end_of_line_mark;
 const Text copy_start = "/.PMLS\x14";
 const Text copy_end = "/.PMLE\x14";
 
@@ -36,7 +39,7 @@ Text first_capital(Text t, bool token) {
 
 int control_count(const SharedBlock& b, const Text& t) {
     int n = 0;
-    for (const char c : t) n += is_control_code(b, static_cast<uint8_t>(c)) ? 1 : 0;
+    for (const char c : t) n += is_width_free(b, c) ? 1 : 0;
     return n;
 }
 
@@ -53,13 +56,7 @@ bool in_document(const SharedBlock& b, int i) { return i >= 1 && i <= b.last_lin
 bool blanks_only(const Text& t) { return t.find_first_not_of(' ') == Text::npos; }
 bool ends_paragraph(const Text& t) { return !t.empty() && t.back() == paragraph_mark; }
 // Lines a paragraph does not run into: command lines and page breaks.
-bool outside_paragraphs(const Text& t) { return !t.empty() && (t[0] == '/' || t[0] == '\xF7'); }
-
-Text trimmed(const Text& t) {
-    const auto a = t.find_first_not_of(' ');
-    if (a == Text::npos) return {};
-    return t.substr(a, t.find_last_not_of(' ') - a + 1);
-}
+bool outside_paragraphs(const Text& t) { return !t.empty() && (t[0] == '/' || t[0] == chars::page_break); }
 
 // A line that ends with a soft hyphen (a word broken there) takes the rest
 // of the word from the start of line k when it fits in the line's room; the
@@ -67,8 +64,8 @@ Text trimmed(const Text& t) {
 void join_hyphenated_word(SharedBlock& b, int i, int k) {
     Text& line = line_of(b, i);
     Text& next = line_of(b, k);
-    if (line.empty() || line.back() != '\x16' || next.empty()) return;
-    const auto h = line.find('\x16');
+    if (line.empty() || line.back() != chars::soft_hyphen || next.empty()) return;
+    const auto h = line.find(chars::soft_hyphen);
     const int room_left = b.attr(i, 1) - static_cast<int>(h + 1) + b.attr(i, 2) + 1;
     const auto blank = next.find(' ');
     const std::size_t word_end = next[0] == ' ' || blank == Text::npos ? next.size() : blank;
@@ -357,7 +354,7 @@ ConditionOutcome evaluate_condition(const Text& condition, const SharedBlock& b,
         // The file is named after the first "]"; a token typed without one
         // names it after the token's four characters.
         const auto close = condition.find(']');
-        out.insert_file = trimmed(close != Text::npos ? condition.substr(close + 1) : condition.substr(std::min(insert + 4, condition.size())));
+        out.insert_file = trim(close != Text::npos ? condition.substr(close + 1) : condition.substr(std::min(insert + 4, condition.size())));
     }
     return out;
 }
@@ -432,13 +429,6 @@ bool restore_master_copy(SharedBlock& b) {
     }
     b.last_line = static_cast<int16_t>(std::max(n, 1));
     return true;
-}
-
-void drop_master_copy(SharedBlock& b) {
-    for (int k = std::max<int>(b.last_line, 0) + 1; k < doc_line_count; ++k) {
-        b.doc_lines[at(k)].clear();
-        for (int j = 0; j < 3; ++j) b.attr(k, j) = 0;
-    }
 }
 
 }  // namespace tv

@@ -123,8 +123,6 @@ bool make_master_copy(SharedBlock& b);
 // Puts the master copy back as the document (lines 1..); false when it is
 // not found any more (the document grew into it).
 bool restore_master_copy(SharedBlock& b);
-// Empties the master copy and everything after the document.
-void drop_master_copy(SharedBlock& b);
 
 // Document lines: a line inserted before line `at` (all later lines move down,
 // the last one of the block is dropped), or line `i` deleted (later lines

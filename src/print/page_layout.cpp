@@ -10,29 +10,28 @@
 #include "shared/base/decimal.hpp"
 #include "shared/block/text_limit.hpp"
 #include "shared/base/width_table.hpp"
+#include "shared/base/chars.hpp"
+#include "shared/base/text.hpp"
 
 namespace tv {
 namespace {
 
-constexpr char paragraph_mark = '\x14';
+using chars::paragraph_mark;
 constexpr std::string_view wheel_command("/\xED", 2);
 
 bool has(std::string_view line, std::string_view what) { return line.find(what) != std::string_view::npos; }
-bool starts_with(std::string_view line, std::string_view what) { return line.substr(0, what.size()) == what; }
 
 // n copies of t; a printed line never passes the longest text (error 14).
-Text repeat(const Text& t, int n) {
+Text repeat_checked(const Text& t, int n) {
     if (n > 0) check_text_length(t.size() * static_cast<std::size_t>(n), "a printed line");
-    Text out;
-    for (int k = 0; k < n; ++k) out += t;
-    return out;
+    return tv::repeat(t, n);
 }
 
 }  // namespace
 
 void LayoutVariant::right_align(Text& copy, const SharedBlock& b, int i) const {
     const int free = (column_width(b.attr(i, 1)) - text_width(copy)).value;
-    if (free >= 5) copy = repeat(b.blank_string, free / 5) + copy;
+    if (free >= 5) copy = repeat_checked(b.blank_string, free / 5) + copy;
 }
 
 // The document is lines 1 to `last_line`; whatever a block holds above it is not read.
@@ -138,7 +137,7 @@ PageLayout::Step PageLayout::line_loop() {
 
     // Command lines take no line, so no page-full test applies to them;
     // only a spacing change inside columns is tested like a text line.
-    if (is_command_class(cls) && !(s_.columns_active() && starts_with(line, "/LS"))) return Step::TakeCommand;
+    if (is_command_class(cls) && !(s_.columns_active() && line.starts_with("/LS"))) return Step::TakeCommand;
 
     if (cls == LineClass::PageBreak) return page_break_line();
 
@@ -461,14 +460,14 @@ void PageLayout::text_line(int i) {
     HalfUnits centre_extra{};
     const bool printing = b_.job_kind == 0;
     if (printing) {
-        std::replace(copy.begin(), copy.end(), '\x16', '-');  // soft hyphens print as "-"
+        std::replace(copy.begin(), copy.end(), chars::soft_hyphen, '-');  // soft hyphens print as "-"
         if (s_.right_mode) variant_->right_align(copy, b_, i);
-        if (s_.centre_mode && copy.find('\xB3') == std::string::npos) {
+        if (s_.centre_mode && copy.find(chars::cell_separator) == std::string::npos) {
             // Whole blanks before the text, and the rest of the margin as
             // half units on the first blank, put the text exactly in the middle.
             const int f = (column_width(length) - text_width(copy)).value;
             if (f > 0) {
-                copy = repeat(b_.blank_string, (f / 5) / 2) + copy;
+                copy = repeat_checked(b_.blank_string, (f / 5) / 2) + copy;
                 centre_extra = HalfUnits(f % 5 + 5 * ((f / 5) % 2));
             }
         }

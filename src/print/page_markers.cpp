@@ -1,4 +1,5 @@
 #include "print/page_markers.hpp"
+#include "shared/base/chars.hpp"
 
 #include <string>
 #include <utility>
@@ -12,7 +13,7 @@ LineClass classify(const Text& line) {
         if (line.size() >= 3 && line[1] == '\xDF' && line[2] == '\xDF') return LineClass::PageMarker;
         return LineClass::Command;
     }
-    if (line[0] == '\xF7') return LineClass::PageBreak;
+    if (line[0] == chars::page_break) return LineClass::PageBreak;
     return LineClass::Text;
 }
 

@@ -6,6 +6,7 @@
 
 #include "print/page_texts.hpp"
 #include "print/translate.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv {
 namespace {
@@ -139,8 +140,8 @@ int PrintPageParts::footnote_lines(int room, OutputMode mode) {
         }
         if (printing()) {
             Text text = line.text;
-            const bool natural = text.empty() || text.find('\x14') != Text::npos;
-            std::replace(text.begin(), text.end(), '\x14', ' ');
+            const bool natural = text.empty() || text.find(chars::paragraph_mark) != Text::npos;
+            std::replace(text.begin(), text.end(), chars::paragraph_mark, ' ');
             send_line(text, line.start_column, line.length, mode, natural);
             out_.line_end(mode);
         }

@@ -6,12 +6,13 @@
 #include "print/command_number.hpp"
 #include "print/fill_rule.hpp"
 #include "shared/base/width_table.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv {
 namespace {
 
 constexpr char even_odd_split = '\x80';
-constexpr char paragraph_mark = '\x14';
+using chars::paragraph_mark;
 
 using Table = std::array<std::array<Text, 2>, 9>;
 

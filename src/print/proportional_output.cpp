@@ -7,15 +7,17 @@
 #include "print/gap_spread.hpp"
 #include "print/translate.hpp"
 #include "shared/block/text_limit.hpp"
+#include "shared/base/chars.hpp"
+#include "shared/block/width_free.hpp"
 
 namespace tv {
 namespace {
 
 constexpr char esc = 27;
 constexpr char width_command = 31;
-constexpr char paragraph_mark = 20;
-constexpr char fixed_blank = '\xAF';
-constexpr char cell_separator = '\xB3';
+using chars::cell_separator;
+using chars::fixed_blank;
+using chars::paragraph_mark;
 constexpr int base_pitch = 13;
 constexpr int head_limit = 2'000'000'000;  // half units; far past any paper  // motion index of one column: 12/120 inch
 
@@ -152,7 +154,7 @@ void ProportionalOutput::send_unchanged(std::string text, const LineFacts& facts
         fixed_.text_line(text, cell == Cell::Yes ? 0 : facts.start_column);
         return;
     }
-    if (std::all_of(text.begin(), text.end(), [&](char c) { return is_control_code(b_, byte(c)); })) text += "  ";
+    if (std::all_of(text.begin(), text.end(), [&](char c) { return is_width_free(b_, c); })) text += "  ";
     gaps_.assign(text.size() + 2, HalfUnits(0));
     gaps_[1] = facts.centre_extra;
     send_line(std::move(text), 1, cell);

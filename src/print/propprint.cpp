@@ -19,6 +19,7 @@
 #include "shared/document_file.hpp"
 #include "shared/field_entry.hpp"
 #include "shared/base/keys.hpp"
+#include "shared/base/text.hpp"
 
 namespace tv {
 namespace {
@@ -36,12 +37,6 @@ void next_print_zone(Console& con) {
     const int col = con.cursor_column();
     const int target = ((col - 1) / 14 + 1) * 14 + 1;
     if (target <= 80) con.tab_to(target);
-}
-
-// A typed answer without the blanks that fill the rest of its field.
-Text trim_blanks(Text t) {
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
 }
 
 
@@ -427,7 +422,7 @@ PropPrint::Menu PropPrint::enter_filespec() {
     b_.function_code = 1;
     enter_field(m_, 25, field_variants::propprint());
     b_.function_code = 0;
-    const Text name = trim_blanks(b_.file_name);
+    const Text name = trim_right(b_.file_name);
     if (name.empty()) {
         show_list(false);
         return back_to_menu();
@@ -451,7 +446,7 @@ PropPrint::Menu PropPrint::browse(const std::string& drive) {
     b_.file_name = drive;
     bool empty_name = false;
     browse_directory(m_, browser_callers::print_formatter(), [&](Machine&, const std::string&) {
-        const Text name = trim_blanks(b_.file_name);
+        const Text name = trim_right(b_.file_name);
         if (name.empty()) {
             empty_name = true;
             return AfterEnter::Leave;
@@ -474,7 +469,7 @@ void PropPrint::edit_entry() {
     b_.function_code = 1;
     b_.file_name = b_.link_files[static_cast<std::size_t>(n - 1)];
     edit_field(m_, 25, field_variants::propprint());
-    const Text name = trim_blanks(b_.file_name);
+    const Text name = trim_right(b_.file_name);
     if (name.empty()) {
         for (int k = n - 1; k + 1 < max_list; ++k)
             b_.link_files[static_cast<std::size_t>(k)] = b_.link_files[static_cast<std::size_t>(k + 1)];
@@ -543,7 +538,7 @@ PropPrint::Menu PropPrint::proceed() {
         b_.function_code = 1;
         const double from = enter_field(m_, 9, field_variants::propprint());
         b_.function_code = 0;
-        const Text range = trim_blanks(b_.file_name);
+        const Text range = trim_right(b_.file_name);
         b_.page_range_flag = !range.empty() && range.back() == 'A' ? 1 : 0;
         b_.page_from = whole_number(from);
         const auto dash = range.find('-');
@@ -747,7 +742,7 @@ void PropPrint::own_variables() {
         con_.write("VARIABLE: " + tokens[n].substr(0, 40));
         show_prompt(con_, b_, "INSERT  : ");
         enter_field(m_, width, field_variants::propprint());
-        b_.merge_values[slot] = trim_blanks(b_.file_name);
+        b_.merge_values[slot] = trim_right(b_.file_name);
     }
     set_normal_colors(con_);
     con_.locate(24, 1);
@@ -862,7 +857,7 @@ Text PropPrint::prompted_value(int line, std::size_t at, const Text& token) {
     show_prompt(con_, b_, "VARIABLE: ");
     enter_field(m_, 65, field_variants::propprint());
     b_.first_column = editor_first_column;
-    return trim_blanks(b_.file_name);
+    return trim_right(b_.file_name);
 }
 
 // The end of a merge (data used up, End, or the copy lost): files closed, the

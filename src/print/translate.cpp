@@ -66,10 +66,4 @@ std::string translate(std::string_view text, const SharedBlock& b, std::size_t* 
     return out;
 }
 
-bool is_control_code(const SharedBlock& b, uint8_t c) {
-    for (const int16_t code : b.control_codes)
-        if (code == c) return true;
-    return false;
-}
-
 }  // namespace tv

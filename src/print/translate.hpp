@@ -23,7 +23,4 @@ namespace tv {
 // character when printer codes before it expand.
 std::string translate(std::string_view text, const SharedBlock& b, std::size_t* position = nullptr);
 
-// True when `c` is one of the printer control characters that take no width.
-bool is_control_code(const SharedBlock& b, uint8_t c);
-
 }  // namespace tv

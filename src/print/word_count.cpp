@@ -1,4 +1,5 @@
 #include "print/word_count.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv {
 
@@ -9,8 +10,8 @@ int line_words(const Text& line, const Text& blank_string) {
     // A blank at the very end is followed by nothing, which is not a blank.
     for (std::size_t i = 0; i < line.size(); ++i)
         if (line[i] == ' ' && (i + 1 == line.size() || line[i + 1] != ' ')) ++n;
-    const bool hyphen = line.back() == '\x16';
-    const bool blank_end = line.back() == ' ' || (line.size() >= 2 && line[line.size() - 2] == ' ' && line.back() == '\x14');
+    const bool hyphen = line.back() == chars::soft_hyphen;
+    const bool blank_end = line.back() == ' ' || (line.size() >= 2 && line[line.size() - 2] == ' ' && line.back() == chars::paragraph_mark);
     if (hyphen || blank_end) --n;
     return n;
 }

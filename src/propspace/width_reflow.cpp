@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "shared/base/errors.hpp"
+#include "shared/block/width_free.hpp"
 
 namespace tv::propspace {
 namespace {
@@ -47,10 +48,6 @@ bool join_leftover_hyphen(Text& t) {
     if (h == Text::npos || t.back() == soft_hyphen) return false;
     t.erase(h, 2);
     return true;
-}
-
-bool listed_in_control_codes(const SharedBlock& b, uint8_t c) {
-    return std::find(b.control_codes.begin(), b.control_codes.end(), c) != b.control_codes.end();
 }
 
 // Width-free characters among words moved by the reflow: control characters
@@ -253,7 +250,7 @@ void split_line(SharedBlock& b, int k, FollowedLine follow) {
 
     Text rest = text.substr(static_cast<std::size_t>(p));
     const int moved_free = static_cast<int>(std::count_if(
-        rest.begin(), rest.end(), [&](char c) { return listed_in_control_codes(b, static_cast<uint8_t>(c)); }));
+        rest.begin(), rest.end(), [&](char c) { return is_width_free(b, c); }));
     b.attr(k, 2) = wrap16(b.attr(k, 2) - moved_free);
     b.attr(k + 1, 2) = wrap16(moved_free);
     line(b, k + 1) = std::move(rest);

@@ -7,11 +7,12 @@
 
 #include "shared/block/shared_block.hpp"
 #include "shared/base/width_table.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv::propspace {
 
-inline constexpr char paragraph_mark = 20;
-inline constexpr char soft_hyphen = 22;
+using chars::paragraph_mark;
+using chars::soft_hyphen;
 // Lines are no longer split once the document has more lines than this.
 inline constexpr int split_line_limit = 1079;
 

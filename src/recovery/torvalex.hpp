@@ -11,8 +11,4 @@ void run_torvalex(Machine& m);
 // The message shown after "ERROR CODE: N  -  " for an error number.
 std::string recovery_message(int error_number, const Text& file_name);
 
-// The words of that message for reports outside the screen ("FILE NOT FOUND",
-// "DEVICE UNAVAILABLE"); empty for a number without a message of its own.
-std::string error_screen_words(int error_number);
-
 }  // namespace tv

@@ -40,15 +40,10 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
 
 fs::path dir_or_dot(const fs::path& folder) { return folder.empty() ? fs::path(".") : folder; }
 
-std::string trimmed(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
 }  // namespace
 
 DirectoryListing list_directory(const DriveMap& drives, std::string_view given) {
-    std::string filespec = trimmed(given);
+    std::string filespec = trim_right(given);
     std::string drive;
     fs::path folder;
     if (filespec.size() >= 2 && filespec[1] == ':' && std::isalpha(static_cast<unsigned char>(filespec[0]))) {

@@ -7,12 +7,13 @@
 
 #include "shared/base/decimal.hpp"
 #include "shared/base/errors.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv {
 namespace {
 
-constexpr char line_mark = '\xFE';    // 254: ends the text and each attribute
-constexpr char record_mark = '\xFF';  // 255: starts the format record
+constexpr char line_mark = chars::end_of_line_mark;
+using chars::record_mark;
 constexpr int record_fields = 18;
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "shared/base/errors.hpp"
 #include "terminal/ansi_render.hpp"
 #include "shared/console/console.hpp"
 #include "terminal/key_decoder.hpp"
@@ -19,8 +20,8 @@ namespace tv {
 
 // The terminal cannot be used interactively (TERM=dumb, an unknown type, no
 // cursor addressing); the message says what to do instead.
-struct TerminalUnusable : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct TerminalUnusable : UserError {
+    using UserError::UserError;
 };
 
 // How to drive the terminal: from terminfo for TERM, the locale and NO_COLOR.

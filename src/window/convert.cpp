@@ -1,6 +1,8 @@
 #include "window/convert.hpp"
 
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -42,11 +44,11 @@ public:
         }
     }
 
-    void line(std::string_view text) {
+    void text(std::string_view text) {
         buffer_ += text;
-        buffer_ += "\r\n";
         if (buffer_.size() >= flush_size) flush();
     }
+    void end_line() { text("\r\n"); }
 
     // Puts the part being written in place.
     void finish() {
@@ -158,7 +160,7 @@ private:
                                             parts.begin(part);
                                             show_status(parts.name_of(part));
                                         },
-                                        [&](std::string_view line) { parts.line(line); }});
+                                        [&](std::string_view text) { parts.text(text); }, [&] { parts.end_line(); }});
             parts.finish();
             parts.sync();
         } catch (const std::exception& e) {
@@ -212,51 +214,71 @@ private:
 }  // namespace
 
 int convert_stream(std::istream& in, const PartSink& sink) {
+    // The bytes a part keeps: the printable ones (the line feed ends lines).
+    static constexpr auto keep = [] {
+        std::array<uint8_t, 256> t{};
+        for (int c = 32; c <= 126; ++c) t[static_cast<std::size_t>(c)] = 1;
+        return t;
+    }();
     int part = 0;
     sink.begin_part(part);
     long lines_in_part = 0, chars_in_part = 0;
+    const auto new_part = [&] {
+        ++part;
+        lines_in_part = chars_in_part = 0;
+        sink.begin_part(part);
+    };
     bool any_line = false;
-    auto put_line = [&](const std::string& line) {
-        any_line = true;
-        ++lines_in_part;
-        chars_in_part += static_cast<long>(line.size());
-        if (lines_in_part > part_line_limit || chars_in_part > part_char_limit) {
-            ++part;
-            lines_in_part = chars_in_part = 0;
-            sink.begin_part(part);
-        }
-        sink.line(line);
-    };
-    std::vector<char> buffer(1 << 20);
-    std::string line;
     bool open_line = false;  // bytes of a line not yet ended by LF
-    bool continued = false;  // the line goes on from one ended at the part's character limit
-    auto end_line = [&] {
-        // What is left of a split line is written only when it holds text.
-        if (!(continued && line.empty())) put_line(line);
-        line.clear();
-        open_line = continued = false;
+    // The cleaned start of the current line while its part is not yet known
+    // (never more than the part's room); once it passes the room the line
+    // opens the next part and its rest goes straight there.
+    std::string held;
+    bool placed = false;
+    const auto take = [&](std::string_view text) {
+        if (placed) return sink.text(text);
+        if (chars_in_part + static_cast<long>(held.size() + text.size()) <= part_char_limit) return held.append(text), void();
+        new_part();
+        sink.text(held);
+        sink.text(text);
+        held.clear();
+        placed = true;
     };
+    const auto end_line = [&] {
+        any_line = true;
+        if (!placed) {
+            ++lines_in_part;
+            chars_in_part += static_cast<long>(held.size());
+            if (lines_in_part > part_line_limit || chars_in_part > part_char_limit) new_part();
+            if (!held.empty()) sink.text(held);
+        }
+        sink.end_line();
+        held.clear();
+        placed = open_line = false;
+    };
+    constexpr std::size_t block = std::size_t{1} << 18;
+    std::vector<char> buffer(block), cleaned(block);
     for (;;) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const std::streamsize got = in.gcount();
+        const auto got = static_cast<std::size_t>(in.gcount());
         if (in.bad()) throw RunError(err::media_error, "the source file cannot be read");
-        for (std::streamsize i = 0; i < got; ++i) {
-            const auto c = static_cast<unsigned char>(buffer[static_cast<std::size_t>(i)]);
-            if (c == '\n') {
-                end_line();
-                continue;
+        const char* p = buffer.data();
+        const char* const end = p + got;
+        while (p < end) {
+            const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const char* stop = lf ? lf : end;
+            // Cleaned without a branch: each byte is stored, and kept when
+            // the table says so.
+            std::size_t n = 0;
+            for (const char* q = p; q < stop; ++q) {
+                cleaned[n] = *q;
+                n += keep[static_cast<uint8_t>(*q)];
             }
-            open_line = true;
-            if (c < 32 || c > 126) continue;
-            line += static_cast<char>(c);
-            // A line as long as a whole part is ended there: no part grows
-            // past its character limit and no more than one part of the
-            // source is ever held in memory, whatever its line ends.
-            if (static_cast<long>(line.size()) == part_char_limit) {
-                end_line();
-                continued = true;
-            }
+            open_line = open_line || stop > p;
+            if (n > 0) take(std::string_view(cleaned.data(), n));
+            if (!lf) break;
+            end_line();
+            p = lf + 1;
         }
         if (got == 0 || in.eof()) break;
     }

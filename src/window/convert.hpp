@@ -20,17 +20,20 @@ inline constexpr long part_line_limit = 1070;
 inline constexpr long part_char_limit = 34000;
 
 // Where the cleaned lines go: begin_part(n) before the first line of part n
-// (n = 0 before anything is read), then line() for each line of that part.
+// (n = 0 before anything is read); each line of that part as text() pieces
+// (none for an empty line), then end_line().
 struct PartSink {
     std::function<void(int part)> begin_part;
-    std::function<void(std::string_view line)> line;
+    std::function<void(std::string_view text)> text;
+    std::function<void()> end_line;
 };
 
 // Streams `in` line by line (a line ends at LF; a last line without one still
 // counts; CR and every other byte outside 32..126 is removed) into `sink`.
-// A line that reaches the part's character limit is ended there and goes on
-// as the next line, so that no part passes its limits and memory stays
-// bounded whatever the source's line ends.
+// Every line stays whole, however long: the part a line goes to depends only
+// on whether its cleaned characters pass what the part has room for, so at
+// most that many are held before the part is chosen and the rest of the line
+// streams on into it. Memory stays a few buffers whatever the source.
 // Every line of the source is written, its last one included. A source with
 // no lines at all is run-time error 62; a read failure is 72. Returns the
 // number of parts begun.

@@ -5,14 +5,13 @@
 
 #include "shared/base/decimal.hpp"
 #include "shared/document_file.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv {
 namespace {
 
 constexpr int status_row = 25;
-constexpr uint8_t first_code_char = 225;
 constexpr std::size_t reverse_feed_entry = 14;
-constexpr uint8_t paragraph_mark = 20;
 
 std::size_t at(int k) { return static_cast<std::size_t>(k); }
 
@@ -68,7 +67,7 @@ void install_driver(SharedBlock& b, const DriverSetup& d, std::string_view suffi
         b.code_strings[at(k)] = d.code_strings[at(k)];
         // The stand-in editor lists no printer characters; the driver's own
         // strings say which characters the print formatters translate.
-        b.code_chars[at(k)] = d.code_strings[at(k)].empty() ? 0 : static_cast<int16_t>(first_code_char + k);
+        b.code_chars[at(k)] = d.code_strings[at(k)].empty() ? 0 : static_cast<int16_t>(chars::first_code_char + k);
     }
     for (int k = 0; k < 4; ++k) b.printer_bytes[at(k)] = d.printer_bytes[at(k)];
     for (int k = 0; k < 3; ++k) b.print_words[at(k)] = d.print_words[at(k)];
@@ -141,11 +140,11 @@ void run_envelope(Machine& m) {
         int collected = 0;
         for (int i = env + 1; collected < 6 && i <= b.last_line; ++i, ++collected) {
             const Text& line = b.doc_lines[at(i)];
-            if ((!line.empty() && line[0] == '/') || line == std::string(1, static_cast<char>(paragraph_mark))) break;
+            if ((!line.empty() && line[0] == '/') || line == std::string(1, chars::paragraph_mark)) break;
             b.merge_values[at(collected)] = line;
         }
         const bool ps = b.doc_lines[at(b.last_line)].compare(0, 3, "/PS") == 0;
-        const Text mark = ps ? Text("/PS") : Text(1, static_cast<char>(paragraph_mark));
+        const Text mark = ps ? Text("/PS") : Text(1, chars::paragraph_mark);
 
         // The template replaces the document; the collected address lives on.
         std::array<Text, 6> address;

@@ -1,6 +1,8 @@
 // The `torvale run` command: options, block files, exit statuses.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "shared/block/block_file.hpp"
 #include "support/run_torvale.hpp"
 
@@ -86,6 +88,23 @@ TEST(TorvaleRun, BlockFileCarriesTheBlockFromRunToRun) {
     const SharedBlock after = read_block_file(dir / "B.BLK");
     EXPECT_EQ(after.editor_1104[3], 0xAB);
     EXPECT_EQ(after.editor_3200[0], 0x01);
+}
+
+// A run that changes nothing leaves the block file as it was, time stamp
+// included; a run that changes a field writes it.
+TEST(TorvaleRun, AnUnchangedBlockIsNotWrittenAgain) {
+    ScratchDir dir;
+    const testing::Args run = {"run", "TORVALEX", "--block", "B.BLK", "--keys", "x"};
+    ASSERT_EQ(run_torvale(dir, run).status, 0);
+    const auto old_time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(dir / "B.BLK", old_time);
+    const std::string before = dir.read("B.BLK");
+    ASSERT_EQ(run_torvale(dir, run).status, 0);
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "B.BLK"), old_time);
+    EXPECT_EQ(dir.read("B.BLK"), before);
+    ASSERT_EQ(run_torvale(dir, testing::with(run, {"--set", "doc_lines[3]=new"})).status, 0);
+    EXPECT_NE(std::filesystem::last_write_time(dir / "B.BLK"), old_time);
+    EXPECT_EQ(read_block_file(dir / "B.BLK").doc_lines[3], "new");
 }
 
 TEST(TorvaleRun, RefusedBlockFilesAreLeftUntouched) {

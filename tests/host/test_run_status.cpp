@@ -4,11 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
 
+#include "host/doc_command.hpp"
 #include "host/editor_defaults.hpp"
 #include "host/messages.hpp"
 #include "host/registry.hpp"
 #include "host/run_command.hpp"
+#include "shared/base/escapes.hpp"
+#include "shared/block/block_file.hpp"
+#include "shared/block/field_access.hpp"
 #include "shared/console/scripted_backend.hpp"
 #include "support/run_torvale.hpp"
 
@@ -170,3 +177,36 @@ TEST(RunStatus, OpenRefusesAFileThatCannotBeOpened) {
 
 }  // namespace
 }  // namespace tv
+
+// Every refusal kind ends a command with its own status and its message; a
+// kind added later needs no list to be told from an internal fault.
+namespace refusals {
+struct LaterRefusal : tv::UserError {
+    LaterRefusal() : tv::UserError("LATER.DOC: refused for a reason added later", 7) {}
+};
+}  // namespace refusals
+
+TEST(RunStatus, ARefusalEndsACommandWithItsStatusAnythingElseIsAnInternalFault) {
+    struct Case {
+        std::function<void()> fail;
+        int status;
+        std::string line;
+    };
+    const Case cases[] = {
+        {[] { throw refusals::LaterRefusal(); }, 7, "cmd: LATER.DOC: refused for a reason added later\n"},
+        {[] { throw tv::BlockFileError("X.BLK: wrong magic"); }, 2, "cmd: X.BLK: wrong magic\n"},
+        {[] { throw tv::FieldAccessError("no field nope"); }, 2, "cmd: no field nope\n"},
+        {[] { throw tv::EscapeError("bad escape"); }, 2, "cmd: bad escape\n"},
+        {[] { throw tv::DocumentFileError("A.DOC: cannot be read"); }, 2, "cmd: A.DOC: cannot be read\n"},
+        {[] { throw std::runtime_error("broken"); }, 1, "cmd: internal fault: broken\n"},
+        {[] { throw tv::RunError(53, "x"); }, 1, "cmd: internal fault: run-time error 53: x\n"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream err;
+        EXPECT_EQ(tv::guarded("cmd", [&] { c.fail(); return 0; }, err), c.status) << c.line;
+        EXPECT_EQ(err.str(), c.line);
+    }
+    std::ostringstream quiet;
+    EXPECT_EQ(tv::guarded("cmd", [] { return 4; }, quiet), 4);
+    EXPECT_EQ(quiet.str(), "");
+}

@@ -63,7 +63,9 @@ TEST(KeyMatcher, AgreesWithOneKeyAtATimeOnRandomInput) {
         }
         KeyMatcher dense(keys), sparse(keys, KeyMatcher::Table::Sparse);
         for (int l = 0; l < 20; ++l) {
-            const std::string line = text(60, alphabet);
+            // Long lines are read in pieces side by side: keys across the
+            // pieces' seams must still be found.
+            const std::string line = text(l % 4 == 0 ? 2000 : 60, alphabet);
             const auto expected = keys_in_line_one_by_one(keys, line);
             ASSERT_EQ(matched(dense, line), expected) << "round " << round;
             ASSERT_EQ(matched(sparse, line), expected) << "round " << round;

@@ -6,6 +6,7 @@
 #include "shared/dir_listing.hpp"
 #include "shared/base/errors.hpp"
 #include "shared/io/files.hpp"
+#include "shared/io/line_reader.hpp"
 #include "shared/io/printer.hpp"
 #include "support/run_error.hpp"
 #include "support/run_torvale.hpp"
@@ -75,6 +76,43 @@ TEST(NumberedFiles, LinesItemsAndEnds) {
     f.write(3, "b");
     f.close(3);
     EXPECT_EQ(dir.read("OUT.TXT"), "a\r\nb");
+}
+
+// Lines that end just before, on and after the reader's block boundary, a
+// CR LF split across two blocks, a line of several blocks, and the longest
+// line the reader takes against one byte more.
+TEST(NumberedFiles, LinesAcrossBlockBoundariesComeOutWhole) {
+    const std::size_t block = LineReader::buffer_size;
+    struct Case {
+        std::string name;
+        std::vector<std::string> lines;
+        std::string ending;
+    };
+    const std::vector<Case> cases = {
+        {"LF on the boundary", {std::string(block - 1, 'a'), "b"}, "\n"},
+        {"CR LF split", {std::string(block - 1, 'a'), "b"}, "\r\n"},
+        {"line of three blocks", {"x", std::string(3 * block + 7, 'c'), "", "y"}, "\r\n"},
+        {"longest line", {std::string(max_input_line, 'd'), "e"}, "\n"},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        std::string content;
+        for (const auto& l : c.lines) content += l + c.ending;
+        dir.write("L.TXT", content);
+        Files f(DriveMap{{dir.path(), dir.path(), dir.path()}});
+        f.open(1, "C:L.TXT", FileMode::Input);
+        for (const auto& l : c.lines) EXPECT_EQ(f.read_line(1), l) << c.name;
+        EXPECT_TRUE(f.at_end(1)) << c.name;
+        EXPECT_EQ(f.bytes_read(1), static_cast<long long>(content.size())) << c.name;
+    }
+    ScratchDir dir;
+    dir.write("L.TXT", std::string(max_input_line + 1, 'f') + "\r\n");
+    dir.write("R.TXT", "last\r");
+    Files f(DriveMap{{dir.path(), dir.path(), dir.path()}});
+    f.open(1, "C:L.TXT", FileMode::Input);
+    EXPECT_EQ(error_of([&] { f.read_line(1); }), err::out_of_string_space);
+    f.open(2, "C:R.TXT", FileMode::Input);
+    EXPECT_EQ(f.read_line(2), "last\r");  // a CR without its LF is a byte of the line
 }
 
 TEST(NumberedFiles, FixedRecordsPastTheEndReadAsBlanks) {

@@ -80,12 +80,18 @@ TEST(WindowSearch, CaseSignificantSubstring) {
 
 struct Parts {
     std::vector<std::vector<std::string>> lines;
+    std::string open;  // the line being received
     PartSink sink() {
         return PartSink{[this](int part) {
                             EXPECT_EQ(part, static_cast<int>(lines.size()));
+                            EXPECT_TRUE(open.empty()) << "a part begun inside a line";
                             lines.emplace_back();
                         },
-                        [this](std::string_view l) { lines.back().emplace_back(l); }};
+                        [this](std::string_view t) { open += t; },
+                        [this] {
+                            lines.back().push_back(open);
+                            open.clear();
+                        }};
     }
 };
 

@@ -6,19 +6,21 @@
 
 #include "print/gap_spread.hpp"
 #include "print/translate.hpp"
+#include "shared/base/chars.hpp"
+#include "shared/block/width_free.hpp"
 
 namespace tv::plain {
 namespace {
 
-constexpr char paragraph_mark = 20;
+using chars::cell_separator;
+using chars::footnote_mark_2;
+using chars::lower_mark;
+using chars::paragraph_mark;
+using chars::raise_mark;
+using chars::underline_off;
+using chars::underline_on;
+constexpr char footnote_mark = chars::footnote_start;
 constexpr char motion_command = 31;
-constexpr char cell_separator = '\xB3';
-constexpr char raise_mark = '\xF1';      // 241: text between two of them is raised
-constexpr char underline_on = '\xF2';    // 242: underlined up to the next 243
-constexpr char underline_off = '\xF3';   // 243
-constexpr char lower_mark = '\xF6';      // 246: text between two of them is lowered
-constexpr char footnote_mark = 24;
-constexpr char footnote_mark_2 = 25;
 constexpr double condensed_factor = 1.7;
 
 uint8_t byte(char c) { return static_cast<uint8_t>(c); }
@@ -67,7 +69,7 @@ std::string pitch_command(const SharedBlock& b, int pitch) {
 
 std::string insert_blanks(std::string text, int room, const Text& blank) {
     std::size_t start = 0;
-    if (const auto fb = text.find('\xAF'); fb != std::string::npos) start = fb + 1;
+    if (const auto fb = text.find(chars::fixed_blank); fb != std::string::npos) start = fb + 1;
     while (start < text.size() && text[start] == ' ') ++start;
 
     // The gaps of the stretchable part: runs of blanks.
@@ -156,7 +158,7 @@ std::string cell_line(std::string text, int room, const SharedBlock& b) {
             out += cell + "    ";
         } else {
             const int own = static_cast<int>(cell.size()) -
-                            static_cast<int>(std::count_if(cell.begin(), cell.end(), [&](char c) { return is_control_code(b, byte(c)); }));
+                            static_cast<int>(std::count_if(cell.begin(), cell.end(), [&](char c) { return is_width_free(b, c); }));
             trim_trailing(cell, ' ');
             if (!has(cell, ' ') && static_cast<int>(cell.size()) < own) cell += ' ';
             out += microspaced(cell, own, b) + "   ";

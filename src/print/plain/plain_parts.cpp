@@ -4,6 +4,8 @@
 #include <string>
 
 #include "print/translate.hpp"
+#include "shared/base/chars.hpp"
+#include "shared/block/width_free.hpp"
 
 namespace tv::plain {
 
@@ -11,13 +13,13 @@ Text plain_page_line(Text text, int page, int length, const SharedBlock& b) {
     if (const auto hash = text.find('#'); hash != Text::npos) text.replace(hash, 1, std::to_string(page));
     if (const auto split = text.find('\\'); split != Text::npos) {
         const int width_free = static_cast<int>(
-            std::count_if(text.begin(), text.end(), [&](char c) { return is_control_code(b, static_cast<uint8_t>(c)); }));
+            std::count_if(text.begin(), text.end(), [&](char c) { return is_width_free(b, c); }));
         // The "\" itself is not printed: the rest ends at the line's last column.
         const int blanks = length - (static_cast<int>(text.size()) - 1) + width_free;
         text.replace(split, 1, std::string(static_cast<std::size_t>(std::max(blanks, 0)), ' '));
         return text;
     }
-    if (!text.empty() && text.back() == '\xAF') {
+    if (!text.empty() && text.back() == chars::fixed_blank) {
         text.pop_back();
         const auto rule = std::find_if(text.begin(), text.end(), [](char c) { return c >= 33 && c <= 126; });
         if (rule != text.end()) {

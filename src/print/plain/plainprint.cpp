@@ -4,6 +4,7 @@
 
 #include "print/command_number.hpp"
 #include "print/plain/plain_parts.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv {
 namespace plain {
@@ -55,7 +56,7 @@ void PlainLayout::right_align(Text& copy, const SharedBlock& b, int i) const {
     // By characters: the room is the line length plus the width-free count,
     // and a paragraph mark prints as nothing.
     int n = b.attr(i, 1) + b.attr(i, 2) - static_cast<int>(copy.size());
-    if (copy.find('\x14') != std::string::npos) ++n;
+    if (copy.find(chars::paragraph_mark) != std::string::npos) ++n;
     Text pad;
     for (int k = 0; k < n; ++k) pad += b.blank_string;
     copy = pad + copy;

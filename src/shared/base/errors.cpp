@@ -7,6 +7,41 @@
 
 namespace tv {
 
+namespace {
+
+constexpr ErrorWords error_table[] = {
+    {err::out_of_memory, "OUT OF MEMORY ", false, true},
+    {err::out_of_string_space, "OUT OF STRING SPACE ", false, true},
+    {err::device_timeout, "DEVICE TIMEOUT - CHECK PRINTER ", false, false},
+    {err::device_fault, "DEVICE FAULT ", false, false},
+    {err::out_of_paper, "OUT OF PAPER ", false, false},
+    {err::file_not_found, "FILE NOT FOUND: ", true, false},
+    {err::disk_full, "DISK FULL ", false, false},
+    {err::bad_file_name, "BAD FILE NAME: ", true, false},
+    {err::directory_full, "DIRECTORY ENTRIES FULL ", false, false},
+    {err::device_unavailable, "DEVICE UNAVAILABLE ", false, false},
+    {err::write_protected, "DISK WRITE PROTECTED ", false, false},
+    {err::drive_not_ready, "DISK NOT READY - CHECK DRIVE DOOR ", false, false},
+    {err::media_error, "DISK MEDIA ERROR ", false, false},
+};
+constexpr ErrorWords general_words{0, "PRESS ENTER TO RECOVER ", false, true};
+
+}  // namespace
+
+const ErrorWords& error_words_for(int number) {
+    for (const auto& w : error_table)
+        if (w.number == number) return w;
+    return general_words;
+}
+
+std::string error_screen_words(int error_number) {
+    const ErrorWords& w = error_words_for(error_number);
+    if (w.number == 0) return {};
+    std::string words(w.text);
+    while (!words.empty() && (words.back() == ' ' || words.back() == ':')) words.pop_back();
+    return words;
+}
+
 int error_from_errno(int e) {
     switch (e) {
     case ENOENT: return err::file_not_found;

@@ -3,9 +3,11 @@
 
 #include <exception>
 #include <optional>
-#include <vector>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace tv {
 
@@ -17,6 +19,38 @@ inline constexpr int bad_argument = 5, overflow = 6, out_of_memory = 7, out_of_s
                      directory_full = 67, device_unavailable = 68, write_protected = 70, drive_not_ready = 71,
                      media_error = 72, path_not_found = 76;
 }
+
+// The words the error-recovery screen shows for an error number, after
+// "ERROR CODE: N  -  ". `names_file`: the words are followed by `file_name`
+// and a blank; `keeps_source`: a failure while loading, so the document to go
+// back to is the file being loaded.
+struct ErrorWords {
+    int number;
+    std::string_view text;
+    bool names_file;
+    bool keeps_source;
+};
+
+// The entry for an error number; numbers without words of their own get the
+// general "PRESS ENTER TO RECOVER " (number 0).
+const ErrorWords& error_words_for(int number);
+
+// The words of that message for reports outside the screen ("FILE NOT FOUND",
+// "DEVICE UNAVAILABLE"); empty for a number without words of its own.
+std::string error_screen_words(int error_number);
+
+// Exit status of a command refused for something the user can mend.
+inline constexpr int exit_refused = 2;
+
+// A refusal: bad usage, or an input or output the user can mend. The message
+// names the file and the reason; `status` is the exit status the command ends
+// with. Every kind of refusal derives from it, so a command tells refusals
+// from internal faults with one catch.
+struct UserError : std::runtime_error {
+    int status;
+    explicit UserError(const std::string& what, int exit_status = exit_refused)
+        : std::runtime_error(what), status(exit_status) {}
+};
 
 // A run-time failure: goes to the error trap in force. `detail` says what
 // failed (a file, the printer); `reason` is the operating system's own words

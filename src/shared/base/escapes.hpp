@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/base/errors.hpp"
+
 namespace tv {
 
-struct EscapeError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct EscapeError : UserError {
+    using UserError::UserError;
 };
 
 // "<NNN>" is the byte NNN (0..255), "<<" a literal "<"; every other character is itself.

@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/base/errors.hpp"
+
 namespace tv {
 
 // When the new bytes are flushed to the disk: at each commit (the rule), or
@@ -89,8 +91,8 @@ private:
     std::filesystem::path path_;
 };
 
-struct TemporaryFileError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct TemporaryFileError : UserError {
+    using UserError::UserError;
 };
 
 }  // namespace tv

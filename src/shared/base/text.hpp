@@ -1,8 +1,8 @@
 // Small text helpers over byte strings (code page 437: only the ASCII
-// letters change case).
+// letters change case, whatever the locale).
 #pragma once
 
-#include <cctype>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,7 +11,30 @@ namespace tv {
 // `s` with its ASCII letters in capitals.
 inline std::string upper(std::string_view s) {
     std::string out(s);
-    for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// `s` without the blanks at its end (the rest of a typed field, a padded name).
+inline std::string trim_right(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return std::string(s);
+}
+
+// `s` without blanks at either end.
+inline std::string trim(std::string_view s) {
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+// `n` copies of `s` (none for n <= 0).
+inline std::string repeat(std::string_view s, int n) {
+    std::string out;
+    if (n <= 0) return out;
+    out.reserve(s.size() * static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) out += s;
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "shared/base/width_table.hpp"
+#include "shared/base/chars.hpp"
 
 #include <array>
 
@@ -19,9 +20,6 @@ constexpr std::array<uint8_t, 95> widths = {
     5, 5, 5, 6, 5,                 // 122..126 z { | } ~
 };
 
-constexpr uint8_t fixed_blank = 175;
-constexpr uint8_t soft_hyphen = 22;
-
 }  // namespace
 
 namespace detail {
@@ -38,9 +36,9 @@ Units text_width(std::string_view text, SoftHyphen hyphen) {
         const auto c = static_cast<uint8_t>(ch);
         if (c >= 32 && c <= 126)
             sum += widths[c - 32];
-        else if (c == fixed_blank)
+        else if (c == chars::code(chars::fixed_blank))
             sum += blank_width.value;
-        else if (c == soft_hyphen && hyphen == SoftHyphen::CountsAsHyphen)
+        else if (c == chars::code(chars::soft_hyphen) && hyphen == SoftHyphen::CountsAsHyphen)
             sum += 4;
     }
     return Units(sum);

@@ -162,7 +162,7 @@ std::size_t max_block_file_size() {
     return size;
 }
 
-SharedBlock read_block_file(const std::filesystem::path& path) {
+SharedBlock read_block_file(const std::filesystem::path& path, std::string* as_read) {
     const auto fail = [&](const std::string& what) { return BlockFileError("block file " + path.string() + ": " + what); };
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) throw fail("is a folder");
@@ -174,16 +174,20 @@ SharedBlock read_block_file(const std::filesystem::path& path) {
     const auto bytes = read_at_most(in, limit);
     if (!bytes) throw fail("larger than any block file can be (" + std::to_string(limit) + " bytes); not read further");
     if (in.bad()) throw fail("cannot be read");
-    return decode_block(*bytes, path.string());
+    SharedBlock b = decode_block(*bytes, path.string());
+    if (as_read) *as_read = std::move(*bytes);
+    return b;
 }
 
-void write_block_file(const std::filesystem::path& path, const SharedBlock& b) {
+bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, const std::string* as_read) {
     const std::string bytes = encode_block(b);
+    if (as_read && *as_read == bytes) return false;
     try {
         write_file_safely(path, bytes);
     } catch (const RunError& e) {
         throw BlockFileError("block file " + e.detail + (e.reason.empty() ? "" : ": " + e.reason));
     }
+    return true;
 }
 
 }  // namespace tv

@@ -8,13 +8,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "shared/base/errors.hpp"
 #include "shared/block/shared_block.hpp"
 
 namespace tv {
 
 // A block file that cannot be used; the message names the file and the fault.
-struct BlockFileError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct BlockFileError : UserError {
+    using UserError::UserError;
 };
 
 std::string encode_block(const SharedBlock& b);
@@ -23,12 +24,17 @@ SharedBlock decode_block(std::string_view bytes, const std::string& source);
 
 // Read as a stream: a file longer than max_block_file_size() (every text slot
 // at 32767 bytes) is refused before more of it is read.
-SharedBlock read_block_file(const std::filesystem::path& path);
+// `as_read`, when given, receives the file's bytes (for write_block_file).
+SharedBlock read_block_file(const std::filesystem::path& path, std::string* as_read = nullptr);
 std::size_t max_block_file_size();
 // Written through write_file_safely (safe_write.hpp): a crash leaves either
 // the old block or the new one; a device, FIFO or folder is not replaced.
 // Failures are BlockFileError naming the file and the cause.
-void write_block_file(const std::filesystem::path& path, const SharedBlock& b);
+// When `as_read` holds the bytes the file was read as and the block encodes
+// to exactly those, nothing is written: a run that changed nothing leaves
+// the file untouched (its time stamp too) and costs no flush to the disk.
+// Returns whether the file was written.
+bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, const std::string* as_read = nullptr);
 
 uint32_t crc32(std::string_view bytes);
 

@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "shared/base/errors.hpp"
 #include "shared/block/shared_block.hpp"
 
 namespace tv {
 
-struct FieldAccessError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct FieldAccessError : UserError {
+    using UserError::UserError;
 };
 
 // Sets a field from its text form. Integers accept -32768..65535 (values above

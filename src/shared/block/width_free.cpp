@@ -1,16 +1,23 @@
 #include "shared/block/width_free.hpp"
 
-#include <array>
+#include <algorithm>
 
 namespace tv {
 
-int width_free_count(const SharedBlock& b, std::string_view text) {
-    std::array<bool, 256> listed{};
+WidthFreeSet::WidthFreeSet(const SharedBlock& b) {
     for (const int16_t code : b.control_codes)
-        if (code >= 0 && code < 256) listed[static_cast<std::size_t>(code)] = true;
-    int n = 0;
-    for (const char c : text) n += listed[static_cast<unsigned char>(c)] ? 1 : 0;
-    return n;
+        if (code >= 0 && code < 256) listed_[static_cast<std::size_t>(code)] = true;
 }
+
+int WidthFreeSet::count(std::string_view text) const {
+    return static_cast<int>(std::count_if(text.begin(), text.end(), *this));
+}
+
+bool is_width_free(const SharedBlock& b, char c) {
+    const auto code = static_cast<int16_t>(static_cast<unsigned char>(c));
+    return std::find(b.control_codes.begin(), b.control_codes.end(), code) != b.control_codes.end();
+}
+
+int width_free_count(const SharedBlock& b, std::string_view text) { return WidthFreeSet(b).count(text); }
 
 }  // namespace tv

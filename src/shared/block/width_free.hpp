@@ -3,11 +3,27 @@
 // (its attribute 2) is how many of its characters are such codes.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "shared/block/shared_block.hpp"
 
 namespace tv {
+
+// The bytes listed in `control_codes`, looked up in one step; codes outside
+// 0..255 list nothing.
+class WidthFreeSet {
+public:
+    explicit WidthFreeSet(const SharedBlock& b);
+    bool operator()(char c) const { return listed_[static_cast<unsigned char>(c)]; }
+    int count(std::string_view text) const;
+
+private:
+    std::array<bool, 256> listed_{};
+};
+
+// Whether `c` takes no print width (it is listed in `control_codes`).
+bool is_width_free(const SharedBlock& b, char c);
 
 // The characters of `text` listed in `control_codes` (a code listed twice
 // still counts once per character).

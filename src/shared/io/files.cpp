@@ -1,5 +1,7 @@
 #include "shared/io/files.hpp"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -10,6 +12,7 @@
 #include "shared/base/errors.hpp"
 #include "shared/base/text.hpp"
 #include "shared/io/short_names.hpp"
+
 
 namespace tv {
 namespace fs = std::filesystem;
@@ -111,10 +114,12 @@ void Files::open(int number, std::string_view name, FileMode mode, int record_le
     std::error_code ec;
     if (fs::is_directory(path, ec)) throw RunError(err::bad_file_name, path.string() + " is a folder");
     switch (mode) {
-    case FileMode::Input:
-        f->stream.open(path, std::ios::binary | std::ios::in);
-        if (!f->stream) throw os_error(errno, path.string());
+    case FileMode::Input: {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw os_error(errno, path.string());
+        f->input = std::make_unique<LineReader>(fd, path.string());
         break;
+    }
     case FileMode::Output:
         f->output = std::make_unique<SafeFileWriter>(path);
         break;
@@ -158,82 +163,81 @@ void Files::close_all() {
 
 namespace {
 
-// The next byte of an input file without taking it, or EOF.
-int peek_byte(std::fstream& in) { return in.rdbuf()->sgetc(); }
+[[noreturn]] void line_too_long(const std::string& name) {
+    throw RunError(err::out_of_string_space, name + ": a line longer than " + std::to_string(max_input_line) + " bytes");
+}
 
 // Takes bytes up to (not including) one of `stops` or the end of the file,
 // at most max_input_line of them.
-std::string take_until(std::fstream& in, long long& consumed, std::string_view stops, const std::string& name) {
+std::string take_until(LineReader& in, std::string_view stops, const std::string& name) {
     std::string out;
-    auto* buf = in.rdbuf();
-    for (int c = buf->sgetc(); c != std::char_traits<char>::eof(); c = buf->sgetc()) {
+    for (int c = in.peek(); c >= 0; c = in.peek()) {
         if (stops.find(static_cast<char>(c)) != std::string_view::npos) break;
-        if (out.size() >= max_input_line)
-            throw RunError(err::out_of_string_space, name + ": a line longer than " + std::to_string(max_input_line) + " bytes");
+        if (out.size() >= max_input_line) line_too_long(name);
         out.push_back(static_cast<char>(c));
-        buf->sbumpc();
-        ++consumed;
+        in.skip();
     }
     return out;
 }
 
 // Takes the next byte when it is `c`.
-bool take_if(std::fstream& in, long long& consumed, char c) {
-    if (peek_byte(in) != static_cast<unsigned char>(c)) return false;
-    in.rdbuf()->sbumpc();
-    ++consumed;
+bool take_if(LineReader& in, char c) {
+    if (in.peek() != static_cast<unsigned char>(c)) return false;
+    in.skip();
     return true;
 }
 
 }  // namespace
 
-bool Files::at_end(int number) {
-    Open& f = get(number, FileMode::Input);
-    return peek_byte(f.stream) == std::char_traits<char>::eof();
-}
+bool Files::at_end(int number) { return get(number, FileMode::Input).input->at_end(); }
 
-long long Files::bytes_read(int number) { return get(number, FileMode::Input).consumed; }
+long long Files::bytes_read(int number) { return get(number, FileMode::Input).input->consumed(); }
 
 std::string Files::read_line(int number) {
     Open& f = get(number, FileMode::Input);
-    if (at_end(number)) throw RunError(err::input_past_end, f.name);
-    // Taken in pieces up to the line end; the stream scans its buffer itself.
+    LineReader& in = *f.input;
+    std::string_view piece = in.next_piece();
+    if (piece.empty()) throw RunError(err::input_past_end, f.name);
+    // A line that ends within the buffer is copied once; a longer one is
+    // put together from its pieces.
     std::string line;
-    std::array<char, 8192> piece;
-    for (;;) {
-        f.stream.get(piece.data(), static_cast<std::streamsize>(piece.size()), '\n');
-        const auto n = f.stream.gcount();
-        line.append(piece.data(), static_cast<std::size_t>(n));
-        f.consumed += n;
-        if (line.size() > max_input_line)
-            throw RunError(err::out_of_string_space, f.name + ": a line longer than " + std::to_string(max_input_line) + " bytes");
-        if (f.stream.eof()) break;
-        f.stream.clear();  // a piece of nothing: the line end is next
-        if (peek_byte(f.stream) == '\n') break;
+    bool ended = piece.back() == '\n';
+    if (ended) {
+        piece.remove_suffix(1);
+        if (piece.size() > max_input_line) line_too_long(f.name);
+        line.assign(piece);
+    } else {
+        line.assign(piece);
+        while (!ended) {
+            piece = in.next_piece();
+            if (piece.empty()) break;
+            ended = piece.back() == '\n';
+            if (ended) piece.remove_suffix(1);
+            if (line.size() + piece.size() > max_input_line) line_too_long(f.name);
+            line.append(piece);
+        }
     }
-    f.stream.clear();
-    if (take_if(f.stream, f.consumed, '\n') && !line.empty() && line.back() == '\r') line.pop_back();
+    // CR LF ends a line as LF does; a CR before the end of the file stays.
+    if (ended && !line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
 
 std::string Files::read_item(int number) {
     Open& f = get(number, FileMode::Input);
-    while (take_if(f.stream, f.consumed, ' ') || take_if(f.stream, f.consumed, '\r') || take_if(f.stream, f.consumed, '\n')) {
+    LineReader& in = *f.input;
+    while (take_if(in, ' ') || take_if(in, '\r') || take_if(in, '\n')) {
     }
-    if (at_end(number)) throw RunError(err::input_past_end, f.name);
-    if (take_if(f.stream, f.consumed, '"')) {
-        std::string item = take_until(f.stream, f.consumed, "\"", f.name);
-        take_if(f.stream, f.consumed, '"');
-        while (take_if(f.stream, f.consumed, ' ')) {
+    if (in.at_end()) throw RunError(err::input_past_end, f.name);
+    if (take_if(in, '"')) {
+        std::string item = take_until(in, "\"", f.name);
+        take_if(in, '"');
+        while (take_if(in, ' ')) {
         }
-        take_if(f.stream, f.consumed, ',');
+        take_if(in, ',');
         return item;
     }
-    std::string item = take_until(f.stream, f.consumed, ",\r\n", f.name);
-    if (!at_end(number)) {
-        f.stream.rdbuf()->sbumpc();  // the comma or line end that ended the item
-        ++f.consumed;
-    }
+    std::string item = take_until(in, ",\r\n", f.name);
+    if (!in.at_end()) in.skip();  // the comma or line end that ended the item
     while (!item.empty() && item.back() == ' ') item.pop_back();
     return item;
 }

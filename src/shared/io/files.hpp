@@ -14,6 +14,7 @@
 
 #include "shared/base/bounded_read.hpp"
 #include "shared/base/safe_write.hpp"
+#include "shared/io/line_reader.hpp"
 
 namespace tv {
 
@@ -82,8 +83,8 @@ private:
     struct Open {
         FileMode mode;
         int record_length = 128;
-        long long consumed = 0;  // Input: bytes read so far
-        std::fstream stream;     // Input, Append, Records
+        std::unique_ptr<LineReader> input;  // Input
+        std::fstream stream;                // Append, Records
         std::unique_ptr<SafeFileWriter> output;  // Output: replaces the file when closed
         std::string name;
     };

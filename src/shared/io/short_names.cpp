@@ -98,11 +98,6 @@ std::vector<std::string> file_names(const fs::path& folder) {
 
 fs::path dir_or_dot(const fs::path& folder) { return folder.empty() ? fs::path(".") : folder; }
 
-std::string trimmed(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> listed_names(const fs::path& folder) {
@@ -118,7 +113,7 @@ std::vector<ListedFile> listed_forms(const fs::path& folder) {
 }
 
 std::optional<std::string> find_listed_name(const fs::path& folder, std::string_view listed) {
-    const std::string want = upper(trimmed(listed));
+    const std::string want = upper(trim_right(listed));
     if (want.find('~') == std::string::npos) return std::nullopt;  // every short form holds "~"
     std::error_code ec;
     if (!fs::is_directory(dir_or_dot(folder), ec)) return std::nullopt;

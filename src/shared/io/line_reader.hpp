@@ -1,0 +1,54 @@
+// Buffered reading of an input file: the one reader under every sequential
+// read of a document, key list, footnote file or data file.
+//
+// The file is read in large blocks into a buffer of our own; a line is found
+// with memchr over the buffer, so a line costs a few instructions a block
+// rather than a stream call a byte. A line that fits the buffer is handed
+// out as a view into it, without a copy.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tv {
+
+class LineReader {
+public:
+    // Reads the file open as `fd` (taken over: closed by the destructor).
+    // `name` is what a read failure names.
+    LineReader(int fd, std::string name);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // The bytes up to and including the next LF, or, when no LF is in the
+    // buffer, up to the buffer's end (a piece of a longer line). Empty at
+    // the end of the file. The view holds until the next call.
+    std::string_view next_piece();
+
+    // The next byte without taking it, or -1 at the end of the file.
+    int peek() {
+        if (pos_ == end_ && !fill()) return -1;
+        return static_cast<unsigned char>(buffer_[pos_]);
+    }
+    void skip() { ++pos_, ++consumed_; }
+    bool at_end() { return peek() < 0; }
+
+    // Bytes taken so far.
+    long long consumed() const { return consumed_; }
+
+    static constexpr std::size_t buffer_size = std::size_t{1} << 17;
+
+private:
+    bool fill();
+
+    int fd_;
+    std::string name_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0, end_ = 0;
+    long long consumed_ = 0;
+};
+
+}  // namespace tv
