@@ -195,6 +195,7 @@ int run_batch(const Options& o) {
     std::error_code ec;
     fs::create_directories(out_dir, ec);
     if (!fs::is_directory(out_dir, ec)) throw UsageError("--out " + o.out + ": is not a folder that can be made");
+    remove_stray_temporaries(manifest_file);  // an earlier run stopped while it rewrote the manifest
     ManifestWriter manifest(manifest_file, kept);
 
     ConvertOptions co;
