@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "preview/png_image.hpp"
+#include "preview/render.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {
@@ -77,6 +78,7 @@ TEST(PngImage, DecodesToThePixelsDrawnInGreyOrColour) {
         EXPECT_TRUE(ours == rgb_of(page.get()));
         EXPECT_TRUE(ours == rgb_of(decoded((dir / "stock.png").string()).get()));
     }
+    preview::release_font_caches();  // the toy font face above filled fontconfig's caches
 }
 
 }  // namespace
