@@ -152,6 +152,16 @@ void BM_Matcher_Corpus(benchmark::State& state) {
 }
 BENCHMARK(BM_Matcher_Corpus)->Unit(benchmark::kMillisecond);
 
+// Building the matcher for the 1080 keys, as every index job does once.
+void BM_Matcher_Build(benchmark::State& state) {
+    const Corpus& c = corpus();
+    for (auto _ : state) {
+        KeyMatcher m(c.keys);
+        benchmark::DoNotOptimize(m.state_count());
+    }
+}
+BENCHMARK(BM_Matcher_Build)->Unit(benchmark::kMicrosecond);
+
 
 void BM_OneKeyAtATime_CorpusSample(benchmark::State& state) {
     const Corpus& c = corpus();
@@ -214,6 +224,16 @@ void BM_Hyperscan_Corpus_PerLine(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.bytes));
 }
 BENCHMARK(BM_Hyperscan_Corpus_PerLine)->Unit(benchmark::kMillisecond);
+
+// Compiling the database of the same 1080 keys.
+void BM_Hyperscan_Build(benchmark::State& state) {
+    const Corpus& c = corpus();
+    for (auto _ : state) {
+        Hyperscan hs(c.keys, HS_FLAG_SINGLEMATCH);
+        benchmark::DoNotOptimize(hs.db);
+    }
+}
+BENCHMARK(BM_Hyperscan_Build)->Unit(benchmark::kMicrosecond);
 
 // The corpus as one buffer, every occurrence reported (as grep -o does).
 void BM_Hyperscan_Corpus_Whole(benchmark::State& state) {

@@ -157,7 +157,7 @@ ManifestLine line_of(const Worker& w, int status, const PoolOptions& o, const Po
     const long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - w.started).count();
     ManifestLine l;
     if (w.killed_for_time) {
-        l = made_up(cb, w.index, "timed out: not finished after " + std::to_string(o.timeout.count() / 1000.0).substr(0, 5) + " s");
+        l = made_up(cb, w.index, "timed out: not finished after " + std::to_string(static_cast<double>(o.timeout.count()) / 1000.0).substr(0, 5) + " s");
     } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         l = made_up(cb, w.index, "the worker ended without a result");
     } else if (WIFSIGNALED(status)) {

@@ -7,6 +7,7 @@
 #include "shared/base/cp437.hpp"
 #include "shared/base/keys.hpp"
 #include "shared/base/chars.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace {
@@ -120,7 +121,7 @@ void Calculator::start() {
 
     // Empty registers; every hand-back from here on tells the editor "done".
     entries_ = {};
-    b.request_code = 2;
+    b.request_code = to_editor::done;
     con.locate(box_row, 1);
     entries_[0] = entries_[1] = blank_entry();
     total_.clear();
@@ -178,14 +179,14 @@ void Calculator::handle_key(const std::string& k) {
                     add();
                 pending_ = Op::Subtract;
             } else {
-                add_or_subtract_entry(true);
+                add_or_subtract_entry(Op::Subtract);
             }
         } else if (c == 'p' || c == 'P') {
             percent();
         } else if (c == 's' || c == 'S') {
             square_root();
         } else if (c == '+' || c == '=') {
-            add_or_subtract_entry(false);
+            add_or_subtract_entry(Op::Add);
         } else if (c == 'r' || c == 'R') {
             recall();
         } else if (c == 'm' || c == 'M') {
@@ -301,13 +302,13 @@ void Calculator::square_root() {
     clear_entries();
 }
 
-void Calculator::add_or_subtract_entry(bool subtracting) {
+void Calculator::add_or_subtract_entry(Op op) {
     if (index_ == 1) perform_pending();
     const double operand = read_decimal(current());
     const double t = read_decimal(total_);
-    total_ = decimal_text(subtracting ? t - operand : t + operand);
+    total_ = decimal_text(op == Op::Subtract ? t - operand : t + operand);
     show_total();
-    pending_ = subtracting ? Op::Subtract : Op::Add;
+    pending_ = op;
     last_ = current();
     clear_entries();
     index_ = 0;

@@ -71,7 +71,7 @@ private:
     void perform_pending();
     void percent();
     void square_root();
-    void add_or_subtract_entry(bool subtracting);
+    void add_or_subtract_entry(Op op);
     void clear_key();
     void operation_key(Op op);
     void recall();

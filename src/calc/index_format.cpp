@@ -10,6 +10,7 @@
 #include "shared/base/width_table.hpp"
 #include "shared/base/chars.hpp"
 #include "shared/base/text.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace {
@@ -53,11 +54,12 @@ int break_at(const SharedBlock& b, const Text& t, int from) {
 }
 
 // Splits line k: the text after position `at` goes to a new line below, the
-// character at `at` is dropped when `drop` (a break character); the
-// width-free count of the moved text moves with it.
-void split_line(SharedBlock& b, int k, std::size_t at, bool drop) {
+// character at `at` is dropped when it is a break character; the width-free
+// count of the moved text moves with it.
+enum class BreakChar { Kept, Dropped };
+void split_line(SharedBlock& b, int k, std::size_t at, BreakChar break_char) {
     const Text& t = line(b, k);
-    Text kept = t.substr(0, drop ? at - 1 : at);
+    Text kept = t.substr(0, break_char == BreakChar::Dropped ? at - 1 : at);
     Text moved = t.substr(std::min(t.size(), at));
     insert_line(b, k + 1);
     const int free = width_free_count(b, moved);
@@ -74,9 +76,9 @@ void split_for_length(SharedBlock& b, int k, int from) {
     const Text& t = line(b, k);
     const int at = break_at(b, t, from);
     if (at >= 1) {
-        split_line(b, k, static_cast<std::size_t>(at), true);
+        split_line(b, k, static_cast<std::size_t>(at), BreakChar::Dropped);
     } else if (from >= 1 && static_cast<std::size_t>(from) < t.size()) {
-        split_line(b, k, static_cast<std::size_t>(from), false);
+        split_line(b, k, static_cast<std::size_t>(from), BreakChar::Kept);
     }
 }
 
@@ -529,7 +531,7 @@ void IndexFormatter::format() {
 void IndexFormatter::hand_back() {
     b_.cursor_row = 1;
     b_.current_line = 0;
-    b_.request_code = 2;
+    b_.request_code = to_editor::done;
     hand_off(m_, editor);
 }
 

@@ -43,7 +43,7 @@ bool save_document_file(Machine& m, Session& s) {
     if (b.doc_name.empty()) {
         const Text name = ask(m, "SAVE AS: ", 40);
         if (name.empty()) {
-            say(s, "NOT SAVED: NO NAME GIVEN", true);
+            say(s, "NOT SAVED: NO NAME GIVEN", Tone::Error);
             return false;
         }
         b.doc_name = name;
@@ -69,7 +69,7 @@ bool save_document_file(Machine& m, Session& s) {
         say(s,
             "NOT SAVED: " + upper(name) + " - ERROR " + std::to_string(e.number) +
                 (e.reason.empty() ? std::string() : " " + upper(e.reason)) + " - THE OLD FILES ARE AS THEY WERE",
-            true);
+            Tone::Error);
         m.console.beep();
         return false;
     }

@@ -5,6 +5,7 @@
 #include "editor/edit_text.hpp"
 #include "shared/field_entry.hpp"
 #include "shared/base/keys.hpp"
+#include "shared/block/job_codes.hpp"
 #include "shared/base/text.hpp"
 
 namespace tv::editor {
@@ -12,48 +13,48 @@ namespace {
 
 // Tools on keys of their own.
 constexpr ToolJob direct_jobs[] = {
-    {"F2", "PRINT", "propprint", 1, 0, "", Needs::Nothing, Around::Nothing, ""},
-    {"F4", "CALCULATOR", "calcindex", 0, 0, "", Needs::Nothing, Around::Nothing, ""},
-    {"F5", "FILE WINDOW", "filewindow", 0, 0, "W", Needs::Nothing, Around::Nothing, ""},
-    {"F6", "SETTINGS", "docformat", 22, 0, "", Needs::Nothing, Around::Nothing, ""},
-    {"F7", "DRAW", "docformat", 23, 0, "", Needs::Nothing, Around::Nothing, ""},
+    {"F2", "PRINT", "propprint", request::print::copies_dialogue, function::none, "", Needs::Nothing, Around::Nothing, ""},
+    {"F4", "CALCULATOR", "calcindex", 0, function::none, "", Needs::Nothing, Around::Nothing, ""},
+    {"F5", "FILE WINDOW", "filewindow", 0, function::none, "W", Needs::Nothing, Around::Nothing, ""},
+    {"F6", "SETTINGS", "docformat", request::format::settings_screen, function::none, "", Needs::Nothing, Around::Nothing, ""},
+    {"F7", "DRAW", "docformat", request::format::draw_mode, function::none, "", Needs::Nothing, Around::Nothing, ""},
 };
 constexpr int direct_scans[] = {key::f1_scan + 1, key::f1_scan + 3, key::f1_scan + 4, key::f1_scan + 5,
                                 key::f1_scan + 6};
 
 // The document format program's block functions (F8).
 constexpr ToolJob format_jobs[] = {
-    {"J", "JUSTIFY", "docformat", 0, 5, "", Needs::Block, Around::Nothing, ""},
-    {"R", "REMOVE BLANKS", "docformat", 0, 10, "", Needs::Block, Around::Nothing, ""},
-    {"I", "INDENT", "docformat", 0, 18, "", Needs::Block, Around::Nothing, ""},
-    {"H", "HYPHENATE", "docformat", 0, 6, "", Needs::Nothing, Around::Nothing, ""},
-    {"C", "COLUMNS", "docformat", 0, 13, "", Needs::Block, Around::Nothing, ""},
-    {"M", "COPY/MOVE COLUMNS", "docformat", 0, 12, "", Needs::ColumnBlock, Around::Nothing, ""},
-    {"A", "ARITHMETIC", "docformat", 0, 14, "", Needs::Block, Around::Nothing, ""},
-    {"B", "COLUMN BLANKS", "docformat", 0, 16, "", Needs::Block, Around::Nothing, ""},
-    {"S", "SORT", "docformat", 0, 19, "", Needs::Block, Around::Nothing, ""},
+    {"J", "JUSTIFY", "docformat", 0, function::justify, "", Needs::Block, Around::Nothing, ""},
+    {"R", "REMOVE BLANKS", "docformat", 0, function::remove_blanks, "", Needs::Block, Around::Nothing, ""},
+    {"I", "INDENT", "docformat", 0, function::paragraph_indent, "", Needs::Block, Around::Nothing, ""},
+    {"H", "HYPHENATE", "docformat", 0, function::hyphenate, "", Needs::Nothing, Around::Nothing, ""},
+    {"C", "COLUMNS", "docformat", 0, function::columns, "", Needs::Block, Around::Nothing, ""},
+    {"M", "COPY/MOVE COLUMNS", "docformat", 0, function::column_copy_or_move, "", Needs::ColumnBlock, Around::Nothing, ""},
+    {"A", "ARITHMETIC", "docformat", 0, function::column_arithmetic, "", Needs::Block, Around::Nothing, ""},
+    {"B", "COLUMN BLANKS", "docformat", 0, function::column_blanks, "", Needs::Block, Around::Nothing, ""},
+    {"S", "SORT", "docformat", 0, function::sort, "", Needs::Block, Around::Nothing, ""},
 };
 
 // Everything else (F9).
 constexpr ToolJob tool_jobs[] = {
-    {"P", "PRINT ONCE", "propprint", 2, 0, "", Needs::Nothing, Around::Nothing, ""},
-    {"N", "PLAIN PRINT", "plainprint", 1, 0, "", Needs::Nothing, Around::Nothing, ""},
-    {"L", "LINKED", "propprint", 0, 0, "LINK", Needs::Nothing, Around::KeepDocument, ""},
-    {"G", "PAGES", "propprint", 0, 0, "PAGES", Needs::Nothing, Around::KeepDocument, ""},
-    {"W", "COUNT", "propprint", 0, 0, "COUNT", Needs::Nothing, Around::KeepDocument, ""},
-    {"X", "INDEX", "propprint", 0, 0, "INDEX", Needs::Nothing, Around::Nothing, "TORVALEI"},
-    {"T", "TABLE", "propprint", 0, 0, "TABLE", Needs::Nothing, Around::Nothing, "TORVALEI"},
-    {"M", "MERGE", "propprint", 3, 0, "", Needs::SavedFile, Around::MergeData, ""},
-    {"F", "FORMAT INDEX", "calcindex", 8, 0, "", Needs::Nothing, Around::Nothing, ""},
-    {"O", "PROP ALL", "propspace", 0, 0, "J", Needs::Nothing, Around::Nothing, ""},
-    {"Q", "PROP SCREEN", "propspace", 0, 0, "O", Needs::Nothing, Around::Nothing, ""},
-    {"U", "CONVERT", "filewindow", 0, 0, "U", Needs::Nothing, Around::Nothing, ""},
-    {"R", "GRAPH", "filewindow", 0, 0, "G", Needs::Nothing, Around::Nothing, ""},
-    {"1", "DRIVER1", "filewindow", 0, 0, "DRIVER1", Needs::Nothing, Around::Nothing, ""},
-    {"2", "DRIVER2", "filewindow", 0, 0, "DRIVER2", Needs::Nothing, Around::Nothing, ""},
-    {"E", "ENVELOPE", "filewindow", 14, 0, "", Needs::Nothing, Around::Nothing, ""},
-    {"V", "PREVIEW PDF", "", 0, 0, "", Needs::Nothing, Around::Preview, ""},
-    {"H", "HELP", "helpmenu", 0, 0, "", Needs::Nothing, Around::Nothing, ""},
+    {"P", "PRINT ONCE", "propprint", request::print::print_once, function::none, "", Needs::Nothing, Around::Nothing, ""},
+    {"N", "PLAIN PRINT", "plainprint", request::print::copies_dialogue, function::none, "", Needs::Nothing, Around::Nothing, ""},
+    {"L", "LINKED", "propprint", request::print::file_list_job, function::none, "LINK", Needs::Nothing, Around::KeepDocument, ""},
+    {"G", "PAGES", "propprint", request::print::file_list_job, function::none, "PAGES", Needs::Nothing, Around::KeepDocument, ""},
+    {"W", "COUNT", "propprint", request::print::file_list_job, function::none, "COUNT", Needs::Nothing, Around::KeepDocument, ""},
+    {"X", "INDEX", "propprint", request::print::file_list_job, function::none, "INDEX", Needs::Nothing, Around::Nothing, "TORVALEI"},
+    {"T", "TABLE", "propprint", request::print::file_list_job, function::none, "TABLE", Needs::Nothing, Around::Nothing, "TORVALEI"},
+    {"M", "MERGE", "propprint", request::print::mail_merge, function::none, "", Needs::SavedFile, Around::MergeData, ""},
+    {"F", "FORMAT INDEX", "calcindex", request::calc::index_formatter, function::none, "", Needs::Nothing, Around::Nothing, ""},
+    {"O", "PROP ALL", "propspace", 0, function::none, "J", Needs::Nothing, Around::Nothing, ""},
+    {"Q", "PROP SCREEN", "propspace", 0, function::none, "O", Needs::Nothing, Around::Nothing, ""},
+    {"U", "CONVERT", "filewindow", 0, function::none, "U", Needs::Nothing, Around::Nothing, ""},
+    {"R", "GRAPH", "filewindow", 0, function::none, "G", Needs::Nothing, Around::Nothing, ""},
+    {"1", "DRIVER1", "filewindow", 0, function::none, "DRIVER1", Needs::Nothing, Around::Nothing, ""},
+    {"2", "DRIVER2", "filewindow", 0, function::none, "DRIVER2", Needs::Nothing, Around::Nothing, ""},
+    {"E", "ENVELOPE", "filewindow", request::window::envelope, function::none, "", Needs::Nothing, Around::Nothing, ""},
+    {"V", "PREVIEW PDF", "", 0, function::none, "", Needs::Nothing, Around::Preview, ""},
+    {"H", "HELP", "helpmenu", 0, function::none, "", Needs::Nothing, Around::Nothing, ""},
 };
 
 // The editor's own answers on row 25 keep the letters as typed.
@@ -66,9 +67,9 @@ FieldVariant answer_field() {
 
 }  // namespace
 
-void say(Session& s, std::string text, bool error) {
+void say(Session& s, std::string text, Tone tone) {
     s.message = std::move(text);
-    s.message_is_error = error;
+    s.message_is_error = tone == Tone::Error;
 }
 
 Text ask(Machine& m, std::string_view prompt, int width, const Text& offered) {
@@ -121,8 +122,7 @@ bool prepare_merge(Machine& m, Session& s) {
         if (m.files.is_open(1)) m.files.close(1);
         m.files.open(1, data, FileMode::Input);
     } catch (const RunError& e) {
-        say(s, "MAIL MERGE: DATA FILE " + upper(data) + " CANNOT BE READ (ERROR " + std::to_string(e.number) + ")",
-            true);
+        say(s, "MAIL MERGE: DATA FILE " + upper(data) + " CANNOT BE READ (ERROR " + std::to_string(e.number) + ")", Tone::Error);
         return false;
     }
     return true;
@@ -199,11 +199,11 @@ void start_job(Machine& m, EditorHost& host, Session& s, const ToolJob& job) {
     }
     const bool block_needed = job.needs == Needs::Block || job.needs == Needs::ColumnBlock;
     if (block_needed && (s.mark_first == 0 || s.mark_last == 0)) {
-        say(s, label + ": MARK THE BLOCK FIRST (F3 AT ITS START, F3 AT ITS END)", true);
+        say(s, label + ": MARK THE BLOCK FIRST (F3 AT ITS START, F3 AT ITS END)", Tone::Error);
         return;
     }
     if (job.needs == Needs::SavedFile && (s.modified || b.doc_name.empty())) {
-        say(s, label + ": SAVE THE DOCUMENT FIRST (F10) - THE MERGE READS IT FROM DISK", true);
+        say(s, label + ": SAVE THE DOCUMENT FIRST (F10) - THE MERGE READS IT FROM DISK", Tone::Error);
         return;
     }
     const SharedBlock before = b;
@@ -237,7 +237,7 @@ void start_job(Machine& m, EditorHost& host, Session& s, const ToolJob& job) {
     if (run.outcome == ToolOutcome::KeysExhausted) throw KeysExhausted{};
 
     // What came back: a failure leaves the document as it was before the job.
-    const bool failed = run.outcome == ToolOutcome::Failed || b.request_code == 100 || m.failures.size() > failures_before;
+    const bool failed = run.outcome == ToolOutcome::Failed || b.request_code == to_editor::after_early_error || m.failures.size() > failures_before;
     if (failed) {
         const int number = m.failures.size() > failures_before ? m.failures.back().number : b.error_number;
         const Text cursor = b.entry_cursor;
@@ -246,15 +246,15 @@ void start_job(Machine& m, EditorHost& host, Session& s, const ToolJob& job) {
         b.error_number = error;
         b.entry_cursor = cursor;
         if (run.outcome == ToolOutcome::Failed)
-            say(s, failure_line(label, upper(run.message), 0), true);
+            say(s, failure_line(label, upper(run.message), 0), Tone::Error);
         else
-            say(s, failure_line(label, failure_words(number), number), true);
+            say(s, failure_line(label, failure_words(number), number), Tone::Error);
     } else {
         if (job.around == Around::KeepDocument) keep_document(b, before);
         if (!same_document(b, before)) s.modified = true;
         if (b.doc_name != before.doc_name)
             say(s, "THE DOCUMENT IS NOW NAMED " + upper(b.doc_name) + " - F10 SAVES IT");
-        else if (b.request_code == 10)
+        else if (b.request_code == to_editor::driver_not_found)
             say(s, "PRINTER DRIVER: " + (b.driver_name.empty() ? std::string("NONE") : upper(b.driver_name)));
     }
     // The editor's own words again: its mode, and the cursor inside the document.

@@ -46,7 +46,8 @@ std::span<const ToolJob> tool_menu_jobs();
 const ToolJob* menu_job(std::span<const ToolJob> jobs, char letter);
 
 // Row 25's words until the next key: in 4 on 0 for an error, else in prompt colours.
-void say(Session& s, std::string text, bool error = false);
+enum class Tone { Normal, Error };
+void say(Session& s, std::string text, Tone tone = Tone::Normal);
 
 // Asks on row 25 with the field entry (letters kept as typed); returns the
 // answer without blanks around it (empty: the user gave none).

@@ -190,7 +190,7 @@ bool move_cursor(SharedBlock& b, Session& s, const std::string& key) {
 }
 
 void report(Session& s, EditResult r) {
-    if (r.status == EditStatus::Full) say(s, "DOCUMENT FULL: 1083 LINES ARE THE MOST IT HOLDS - NOTHING WAS CHANGED", true);
+    if (r.status == EditStatus::Full) say(s, "DOCUMENT FULL: 1083 LINES ARE THE MOST IT HOLDS - NOTHING WAS CHANGED", Tone::Error);
 }
 
 void apply(SharedBlock& b, Session& s, EditResult r) {

@@ -4,6 +4,7 @@
 
 #include "format/editor_view.hpp"
 #include "shared/base/keys.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv::format {
 namespace {
@@ -109,7 +110,7 @@ void column_blanks(Machine& m) {
             set_normal_colors(con);
         };
         draw_cursor(true);
-        b.function_code = 16;
+        b.function_code = function::column_blanks;
         const std::string k = con.wait_key([&] {
             ++polls;
             if (polls % 500 == 0) draw_cursor((polls / 500) % 2 == 0);
@@ -123,14 +124,14 @@ void column_blanks(Machine& m) {
             return;
         }
         if (key::is_scan(key, key::left_scan) || key::is_scan(key, key::right_scan)) {
-            b.function_code = 19;
+            b.function_code = function::sort;
             if (key::is_scan(key, key::left_scan)) {
                 if (b.cursor_column > 1) b.cursor_column = word(b.cursor_column - 1);
             } else if (b.cursor_column != b.attr(first, 1) + b.attr(first, 2) &&
                        text_column() <= static_cast<int>(line(b, first).size())) {
                 if (b.cursor_column + 1 > 80 - left()) {
                     b.first_column = word(b.first_column + 1);
-                    show_editor_line(m, first, row, true);
+                    show_editor_line(m, first, row, LineRole::Cursor);
                 } else {
                     b.cursor_column = word(b.cursor_column + 1);
                 }

@@ -96,7 +96,7 @@ void hyphenate(Machine& m) {
             marked.insert(std::min(static_cast<std::size_t>(std::max(p->moved, 0)), marked.size()), 1, soft_hyphen);
             const auto show = [&](const Text& t) {
                 line(b, k) = t;
-                show_editor_line(m, k, row, true);
+                show_editor_line(m, k, row, LineRole::Cursor);
                 line(b, k) = plain;
             };
             show(marked);
@@ -104,10 +104,10 @@ void hyphenate(Machine& m) {
             const std::string key = con.wait_key([&] {
                 if (++polls % blink_polls == 0) show((polls / blink_polls) % 2 == 0 ? marked : plain);
             });
-            show_editor_line(m, k, row, true);
+            show_editor_line(m, k, row, LineRole::Cursor);
             if (key == "H" || key == "h") {
                 accept_break(b, k - 1, p->moved, proportional);
-                if (row > 1) show_editor_line(m, k - 1, row - 1, false);
+                if (row > 1) show_editor_line(m, k - 1, row - 1, LineRole::Other);
                 show_lines_from(m, k, row, k);
                 next_line = true;  // the filled lower line is tested next
             } else if (key::is_scan(key, key::left_scan) || key == "\b") {

@@ -4,6 +4,7 @@
 
 #include "shared/base/cp437.hpp"
 #include "shared/base/keys.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace {
@@ -137,7 +138,7 @@ void run_helpmenu(Machine& m) {
     });
     (void)trapped([&] { m.files.close(help_file); });
     m.block.help_menu_mode = 0;
-    m.block.request_code = 22;
+    m.block.request_code = to_editor::whole_screen;
     hand_off(m, "TORVALE.EXE");
 }
 

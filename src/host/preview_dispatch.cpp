@@ -47,7 +47,8 @@ int sheets_of(const std::string& stream_file, const SharedBlock& b) {
     const std::string stream = preview::read_stream_file(stream_file);
     const preview::InstalledPrinter installed = preview::installed_from(b);
     const preview::Profile& profile = preview::detect_profile(stream, installed.printer_type);
-    const int sheets = preview::interpret(stream, profile, installed.model).sheets;
+    // Counted without keeping a mark.
+    const int sheets = preview::plan_sheets(stream, profile, installed.model, 0).summary.sheets;
     return preview::sheets_drawn(sheets);
 }
 

@@ -9,6 +9,7 @@
 #include "recovery/torvalex.hpp"
 #include "shared/base/safe_write.hpp"
 #include "shared/block/field_access.hpp"
+#include "shared/block/job_codes.hpp"
 #include "shared/console/console.hpp"
 
 namespace tv {
@@ -77,7 +78,7 @@ PrintedDocument print_without_dialogue(const fs::path& doc, PrintJob job, const 
     PrintedDocument printed;
     printed.loaded = block;
     // Request 2: page marker lines removed, one run from the first page number, no dialogue.
-    block.request_code = 2;
+    block.request_code = request::print::print_once;
     block.job_kind = 0;
     block.file_name.clear();
     // Without an installed driver the block has no reverse-feed code (column
@@ -106,6 +107,7 @@ PrintedDocument print_without_dialogue(const fs::path& doc, PrintJob job, const 
     }
     if (result.outcome != RunOutcome::Editor)
         throw PrintJobFailure(name + ": " + job.program + " did not finish the print" + (result.message.empty() ? "" : ": " + result.message), 0);
+    if (job.stream == StreamInMemory::No) return printed;
     try {
         printed.stream = preview::read_stream_file(capture.string());
     } catch (const preview::StreamReadError& e) {

@@ -27,6 +27,8 @@ struct PrintJobFailure : UserError {
     PrintJobFailure(const std::string& message, int n) : UserError(message), number(n) {}
 };
 
+enum class StreamInMemory { Yes, No };
+
 struct PrintJob {
     std::string program = "propprint";  // the print formatter
     SharedBlock start;                  // the block before the document is loaded
@@ -35,11 +37,14 @@ struct PrintJob {
     long printer_limit = 0;             // 0: the printer's default
     // The file that stands in for the printer; empty: a temporary of our own.
     std::filesystem::path capture;
+    // Whether the bytes the printer received are read back into `stream`
+    // (a caller that draws from the capture file itself says No).
+    StreamInMemory stream = StreamInMemory::Yes;
 };
 
 struct PrintedDocument {
     SharedBlock loaded;  // the block as loaded, before the print ran
-    std::string stream;  // the bytes the printer received
+    std::string stream;  // the bytes the printer received (StreamInMemory::Yes)
     preview::InstalledPrinter installed;
 };
 

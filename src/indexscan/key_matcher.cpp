@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <type_traits>
 
 namespace tv {
 
@@ -114,19 +115,24 @@ KeyMatcher::KeyMatcher(const std::vector<std::optional<std::string>>& keys, Tabl
                 if (pass == 1) dense_first_output_.push_back(first_output_[s]);
             }
     if (dense_first_output_.empty()) dense_output_from_ = next_number;
-    std::vector<uint32_t> full(n * classes, 0);
-    const auto row = [&](int32_t s) { return number[static_cast<std::size_t>(s)] * classes; };
-    for (const auto& [b, t] : edges_[0]) full[class_of_[b]] = number[static_cast<std::size_t>(t)];
-    for (const int32_t s : order) {
-        const auto su = static_cast<std::size_t>(s);
-        std::copy_n(full.begin() + static_cast<std::ptrdiff_t>(row(fail_[su])), classes,
-                    full.begin() + static_cast<std::ptrdiff_t>(row(s)));
-        for (const auto& [b, t] : edges_[su]) full[row(s) + class_of_[b]] = number[static_cast<std::size_t>(t)];
-    }
+    // Filled in place in the width it keeps (a table of 16-bit entries is
+    // half the memory to touch).
+    const auto fill = [&](auto& full) {
+        using Entry = typename std::remove_reference_t<decltype(full)>::value_type;
+        full.assign(n * classes, 0);
+        const auto row = [&](int32_t s) { return number[static_cast<std::size_t>(s)] * classes; };
+        for (const auto& [b, t] : edges_[0]) full[class_of_[b]] = static_cast<Entry>(number[static_cast<std::size_t>(t)]);
+        for (const int32_t s : order) {
+            const auto su = static_cast<std::size_t>(s);
+            std::copy_n(full.begin() + static_cast<std::ptrdiff_t>(row(fail_[su])), classes,
+                        full.begin() + static_cast<std::ptrdiff_t>(row(s)));
+            for (const auto& [b, t] : edges_[su]) full[row(s) + class_of_[b]] = static_cast<Entry>(number[static_cast<std::size_t>(t)]);
+        }
+    };
     if (n <= 0xFFFF)
-        dense16_.assign(full.begin(), full.end());
+        fill(dense16_);
     else
-        dense32_ = std::move(full);
+        fill(dense32_);
     edges_.clear();
     edges_.shrink_to_fit();
     fail_.clear();

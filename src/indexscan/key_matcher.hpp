@@ -59,12 +59,13 @@ private:
 
     // The states that end a key are noted without a branch while the line
     // is read, and reported afterwards: the loop then has no jump that the
-    // text makes hard to predict. A long line is read as four pieces side
+    // text makes hard to predict. A long line is read as eight pieces side
     // by side, each starting early by the longest key's length less one so
-    // that every key ending in it is seen: four independent chains of table
-    // lookups keep the processor busy while each waits for memory. A key
-    // seen twice in the overlap is reported once (the line's marks).
-    static constexpr std::size_t lanes = 4;  // the side-by-side loop below is written for four
+    // that every key ending in it is seen: eight independent chains of table
+    // lookups keep the processor busy while each waits for memory (four
+    // measured a fifth slower, twelve no faster). A key seen twice in the
+    // overlap is reported once (the line's marks).
+    static constexpr std::size_t lanes = 8;
     template <class T> std::size_t walk(const T* next, const char* text, std::size_t n, uint32_t* hits) const {
         const auto classes = static_cast<uint32_t>(classes_);
         const uint32_t output_from = dense_output_from_;
@@ -102,37 +103,21 @@ private:
             out[j] = hits + room;
             room += length[j];
         }
-        // Side by side for the length of the shortest piece (the first),
-        // each piece's state in a register of its own.
-        {
-            const auto step = [&](uint32_t st, char c) { return static_cast<uint32_t>(next[st * classes + class_of_[static_cast<uint8_t>(c)]]); };
-            const char *t0 = text[0], *t1 = text[1], *t2 = text[2], *t3 = text[3];
-            uint32_t *o0 = out[0], *o1 = out[1], *o2 = out[2], *o3 = out[3];
-            uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-            std::size_t n0 = 0, n1 = 0, n2 = 0, n3 = 0;
-            for (std::size_t i = 0; i < length[0]; ++i) {
-                s0 = step(s0, t0[i]);
-                s1 = step(s1, t1[i]);
-                s2 = step(s2, t2[i]);
-                s3 = step(s3, t3[i]);
-                o0[n0] = s0;
-                o1[n1] = s1;
-                o2[n2] = s2;
-                o3[n3] = s3;
-                n0 += s0 >= output_from ? 1 : 0;
-                n1 += s1 >= output_from ? 1 : 0;
-                n2 += s2 >= output_from ? 1 : 0;
-                n3 += s3 >= output_from ? 1 : 0;
+        // Side by side for the length of the shortest piece (the first).
+        for (std::size_t i = 0; i < length[0]; ++i) {
+#pragma GCC unroll 16
+            for (std::size_t j = 0; j < lanes; ++j) {
+                state[j] = next[state[j] * classes + class_of_[static_cast<uint8_t>(text[j][i])]];
+                out[j][count[j]] = state[j];
+                count[j] += state[j] >= output_from ? 1u : 0u;
             }
-            state = {s0, s1, s2, s3};
-            count = {n0, n1, n2, n3};
         }
         for (std::size_t j = 0; j < lanes; ++j) {
             // The rest of each piece goes on from the state it reached.
             for (std::size_t i = length[0]; i < length[j]; ++i) {
                 state[j] = next[state[j] * classes + class_of_[static_cast<uint8_t>(text[j][i])]];
                 out[j][count[j]] = state[j];
-                count[j] += state[j] >= output_from ? 1 : 0;
+                count[j] += state[j] >= output_from ? 1u : 0u;
             }
             for (std::size_t k = 0; k < count[j]; ++k) report(dense_first_output_[out[j][k] - output_from]);
         }

@@ -6,13 +6,13 @@
 #include "indexscan/scan_pagination.hpp"
 #include "print/job_status.hpp"
 #include "shared/document_file.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace {
 
 constexpr std::string_view editor = "TORVALE.EXE";
 constexpr std::string_view recovery = "TORVALEX.EXE";
-constexpr int recovery_request = 75;
 constexpr char stop_key_char = '\x0E';  // Ctrl+N
 
 class IndexScanner : public ScanClient {
@@ -50,8 +50,8 @@ void IndexScanner::run() {
 
 void IndexScanner::start() {
     // Back from the error screen: only the finishing step is left to do.
-    if (b_.request_code == recovery_request) {
-        b_.request_code = 2;
+    if (b_.request_code == request::index_scan_failed) {
+        b_.request_code = to_editor::done;
         finishing_again_ = true;
         finish();
     }
@@ -102,7 +102,7 @@ void IndexScanner::walk_file_list() {
 // The status line at every page start: the job, the file and the page.
 void IndexScanner::page_start(int page) {
     // The scanner has no pause: the field always reads " OFF ".
-    write_job_status(con_, b_, page, false);
+    write_job_status(con_, b_, page, PauseShown::Off);
     set_normal_colors(con_);
 }
 
@@ -138,7 +138,7 @@ void IndexScanner::finish() {
     }
     reset_entry_document_settings(b_);
     b_.last_line = b_.entry_count;
-    b_.request_code = 2;
+    b_.request_code = to_editor::done;
     b_.cursor_row = 1;
     b_.current_line = 0;
     b_.link_mode = 0;
@@ -180,7 +180,7 @@ void IndexScanner::error_trap(int number) {
     (void)trapped([&] { m_.files.close_all(); });
     rebuild_ruler(b_);
     b_.error_number = wrap16(number);
-    b_.request_code = recovery_request;
+    b_.request_code = request::index_scan_failed;
     hand_off_from_trap(m_, recovery);
 }
 

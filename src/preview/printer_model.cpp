@@ -1,6 +1,10 @@
 #include "preview/printer_model.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "shared/base/width_table.hpp"
 
@@ -16,6 +20,13 @@ constexpr int32_t far_limit = 1 << 28;  // keeps positions of endless streams in
 class Carriage {
 public:
     Carriage(Printout& out, const ModelOptions& o) : out_(out), form_(std::max(o.form_length, 1)) { out_.form_length = form_; }
+    // A planning pass: no mark is kept, the last of each sheet is noted.
+    Carriage(Printout& out, const ModelOptions& o, SheetPlan& plan) : Carriage(out, o) { planning_ = &plan; }
+    // A streaming pass: each sheet goes to `on_sheet` once complete.
+    Carriage(Printout& out, const ModelOptions& o, const SheetPlan& plan, const SheetHandler& on_sheet) : Carriage(out, o) {
+        plan_ = &plan;
+        on_sheet_ = &on_sheet;
+    }
 
     int64_t x = 0;            // 1/120 inch from home
     int64_t y = 0;            // 1/48 inch from the top of the first sheet
@@ -29,7 +40,10 @@ public:
         // Blanks of the line's own text, not the line start's move in the
         // base pitch (motion 13) to its column.
         if (!last_ && width_set && motion_index != 13 && d > 0) lead_ = std::min<int64_t>(lead_ + d, 30000);
-        if (last_ && d > 0) out_.marks.back().after = static_cast<int16_t>(std::min<int64_t>(out_.marks.back().after + d, 30000));
+        if (last_ && d > 0 && !planning_) {
+            Mark& m = plan_ ? pending_ : out_.marks.back();
+            m.after = static_cast<int16_t>(std::min<int64_t>(m.after + d, 30000));
+        }
     }
     void carriage_return() {
         ++pass_;
@@ -76,12 +90,22 @@ public:
         m.style = style;
         if (!last_) m.lead = static_cast<int16_t>(lead_);
         m.pass = pass_;
-        out_.marks.push_back(m);
         last_ = true;
         touched_ = true;
+        highest_sheet_ = std::max(highest_sheet_, m.sheet);
+        if (planning_) {
+            ++put_count_;
+            if (m.sheet < planning_->limit) planning_->last_mark[static_cast<std::size_t>(m.sheet)] = put_count_;
+            return;
+        }
+        if (!plan_) return out_.marks.push_back(m);
+        // The mark before is complete now (blanks after a mark widen it).
+        if (has_pending_) keep_pending();
+        pending_ = m;
+        has_pending_ = true;
     }
 
-    void skip(std::string_view s, std::size_t at, std::size_t n) {
+    template <class Bytes> void skip(Bytes& s, std::size_t at, std::size_t n) {
         for (std::size_t k = 0; k < n && at + k < s.size(); ++k) {
             ++out_.skipped;
             if (out_.first_skips.size() < skips_kept) out_.first_skips.push_back({at + k, static_cast<uint8_t>(s[at + k])});
@@ -89,17 +113,57 @@ public:
     }
 
     void finish() {
+        if (plan_) {
+            // The rest of the sheets: their last marks are in.
+            if (has_pending_) keep_pending();
+            for (; next_sheet_ < std::min(plan_->limit, plan_->summary.sheets); ++next_sheet_) hand_on(next_sheet_);
+            return;
+        }
         // Reverse feeds over a sheet's top are rare: most printouts are in order already.
         const auto by_sheet = [](const Mark& a, const Mark& b) { return a.sheet < b.sheet; };
         if (!std::is_sorted(out_.marks.begin(), out_.marks.end(), by_sheet))
             std::stable_sort(out_.marks.begin(), out_.marks.end(), by_sheet);
         int64_t sheets = (y + form_ - 1) / form_;
-        if (!out_.marks.empty()) sheets = std::max<int64_t>(sheets, out_.marks.back().sheet + 1);
+        if (highest_sheet_ >= 0) sheets = std::max<int64_t>(sheets, highest_sheet_ + 1);
         if (touched_) sheets = std::max<int64_t>(sheets, 1);
         out_.sheets = static_cast<int>(std::min<int64_t>(sheets, far_limit));
     }
 
 private:
+    void keep_pending() {
+        ++put_count_;
+        if (pending_.sheet >= next_sheet_ && pending_.sheet < plan_->limit) out_.marks.push_back(pending_);
+        has_pending_ = false;
+        hand_on_complete_sheets();
+    }
+    void hand_on_complete_sheets() {
+        const int end = std::min(plan_->limit, plan_->summary.sheets);
+        while (next_sheet_ < end && plan_->last_mark[static_cast<std::size_t>(next_sheet_)] <= put_count_) hand_on(next_sheet_++);
+    }
+    // Hands on the marks held for `sheet` (in the order put) and drops them.
+    void hand_on(int sheet) {
+        ready_.clear();
+        std::size_t kept = 0;
+        for (const Mark& m : out_.marks) {
+            if (m.sheet == sheet)
+                ready_.push_back(m);
+            else if (m.sheet > sheet)
+                out_.marks[kept++] = m;
+        }
+        out_.marks.resize(kept);
+        (*on_sheet_)(sheet, ready_);
+    }
+
+    SheetPlan* planning_ = nullptr;
+    const SheetPlan* plan_ = nullptr;
+    const SheetHandler* on_sheet_ = nullptr;
+    long long put_count_ = 0;
+    int next_sheet_ = 0;
+    int32_t highest_sheet_ = -1;
+    std::vector<Mark> ready_;
+    Mark pending_{};  // the last mark put, not yet kept
+    bool has_pending_ = false;
+
     Printout& out_;
     int form_;
     bool touched_ = false;
@@ -108,7 +172,7 @@ private:
     int32_t pass_ = 0;
 };
 
-uint8_t at(std::string_view s, std::size_t i) { return static_cast<uint8_t>(s[i]); }
+template <class Bytes> uint8_t at(Bytes& s, std::size_t i) { return static_cast<uint8_t>(s[i]); }
 bool glyph_byte(uint8_t c) { return (c >= 33 && c <= 126) || c >= 128; }
 
 // The daisy wheel. Without a width command the wheel prints in the base
@@ -119,7 +183,7 @@ bool glyph_byte(uint8_t c) { return (c >= 33 && c <= 126) || c >= 128; }
 // centred on the print point: the proportional output moves half of the first
 // character's width before printing it. Under width commands the characters
 // are those of a proportional wheel, each as wide as the width table says.
-void daisy_wheel(std::string_view s, const ModelOptions& o, Carriage& c) {
+template <class Bytes> void daisy_wheel(Bytes& s, const ModelOptions& o, Carriage& c) {
     const int reverse = o.reverse_feed_code >= 0 ? o.reverse_feed_code : 'D';
     const auto step = [&] { return c.step(base_column); };
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -192,7 +256,7 @@ void daisy_wheel(std::string_view s, const ModelOptions& o, Carriage& c) {
 // wide until the line feed. The line spacing is defined by prefix, "A", n
 // (n/72 inch; the high bit is ignored) and takes effect at prefix, "2".
 // The head prints each character from the print point to the right.
-void dot_matrix(std::string_view s, const ModelOptions& o, Carriage& c) {
+template <class Bytes> void dot_matrix(Bytes& s, const ModelOptions& o, Carriage& c) {
     int spacing = line_feed, pending = line_feed;
     bool elite = false, condensed = false, expanded = false;
     const auto pitch = [&] {
@@ -264,16 +328,85 @@ std::span<const Mark> Printout::sheet(int n) const {
     return {lo, hi};
 }
 
-Printout interpret(std::string_view stream, const Profile& profile, const ModelOptions& options) {
-    Printout out;
-    // The proportional output spends four bytes on most characters.
-    out.marks.reserve(std::min<std::size_t>(stream.size() / 4 + 16, std::size_t(1) << 20));
-    Carriage c(out, options);
+namespace {
+
+template <class Bytes> void run_profile(Bytes& stream, const Profile& profile, const ModelOptions& options, Carriage& c) {
     if (profile.kind == ProfileKind::DaisyWheel)
         daisy_wheel(stream, options, c);
     else
         dot_matrix(stream, options, c);
     c.finish();
+}
+
+template <class Bytes> SheetPlan plan_of(Bytes& stream, const Profile& profile, const ModelOptions& options, int limit) {
+    SheetPlan plan;
+    plan.limit = std::max(limit, 0);
+    plan.last_mark.assign(static_cast<std::size_t>(plan.limit), 0);
+    Carriage c(plan.summary, options, plan);
+    run_profile(stream, profile, options, c);
+    return plan;
+}
+
+template <class Bytes>
+void sheets_of(Bytes& stream, const Profile& profile, const ModelOptions& options, const SheetPlan& plan, const SheetHandler& on_sheet) {
+    Printout held;
+    Carriage c(held, options, plan, on_sheet);
+    run_profile(stream, profile, options, c);
+}
+
+}  // namespace
+
+Printout interpret(std::string_view stream, const Profile& profile, const ModelOptions& options) {
+    Printout out;
+    // The proportional output spends four bytes on most characters.
+    out.marks.reserve(std::min<std::size_t>(stream.size() / 4 + 16, std::size_t(1) << 20));
+    Carriage c(out, options);
+    run_profile(stream, profile, options, c);
+    return out;
+}
+
+SheetPlan plan_sheets(std::string_view stream, const Profile& profile, const ModelOptions& options, int limit) {
+    return plan_of(stream, profile, options, limit);
+}
+SheetPlan plan_sheets(StreamFile& stream, const Profile& profile, const ModelOptions& options, int limit) {
+    return plan_of(stream, profile, options, limit);
+}
+void interpret_sheets(std::string_view stream, const Profile& profile, const ModelOptions& options, const SheetPlan& plan,
+                      const SheetHandler& on_sheet) {
+    sheets_of(stream, profile, options, plan, on_sheet);
+}
+void interpret_sheets(StreamFile& stream, const Profile& profile, const ModelOptions& options, const SheetPlan& plan,
+                      const SheetHandler& on_sheet) {
+    sheets_of(stream, profile, options, plan, on_sheet);
+}
+
+StreamFile::StreamFile(int fd, std::size_t size, std::string name) : fd_(fd), size_(size), name_(std::move(name)), window_(std::size_t{1} << 16) {}
+
+StreamFile::~StreamFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void StreamFile::refill(std::size_t i) {
+    if (i >= size_) throw StreamFileError(name_ + ": read past its end");
+    // A few bytes before `i` stay in the window: a skipped command's first
+    // bytes are looked at again.
+    constexpr std::size_t behind = 16;
+    base_ = i > behind ? i - behind : 0;
+    const std::size_t want = std::min(window_.size(), size_ - base_);
+    std::size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(fd_, window_.data() + got, want - got, static_cast<off_t>(base_ + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw StreamFileError(name_ + ": cannot be read: " + std::strerror(errno));
+        if (n == 0) throw StreamFileError(name_ + ": became shorter while it was read");
+        got += static_cast<std::size_t>(n);
+    }
+    length_ = want;
+}
+
+std::string StreamFile::head(std::size_t n) {
+    std::string out(std::min(n, size_), '\0');
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = (*this)[i];
     return out;
 }
 

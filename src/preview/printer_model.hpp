@@ -6,11 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "preview/profile.hpp"
+
+#include <stdexcept>
 
 namespace tv::preview {
 
@@ -68,5 +72,60 @@ struct Printout {
 };
 
 Printout interpret(std::string_view stream, const Profile& profile, const ModelOptions& options = {});
+
+// A stream file read in order through a window of its own, so that a stream
+// of any length costs a buffer, not its length. Read failures (the file
+// shrinking under the reader included) are StreamFileError.
+class StreamFile {
+public:
+    // Takes over `fd`, a regular file of `size` bytes.
+    StreamFile(int fd, std::size_t size, std::string name);
+    ~StreamFile();
+    StreamFile(const StreamFile&) = delete;
+    StreamFile& operator=(const StreamFile&) = delete;
+
+    std::size_t size() const { return size_; }
+    char operator[](std::size_t i) {
+        if (i - base_ >= length_) refill(i);  // also below the window: the unsigned difference wraps
+        return window_[i - base_];
+    }
+    // The first `n` bytes (at most), for judging the profile.
+    std::string head(std::size_t n);
+
+private:
+    void refill(std::size_t i);
+
+    int fd_;
+    std::size_t size_;
+    std::string name_;
+    std::vector<char> window_;
+    std::size_t base_ = 0, length_ = 0;
+};
+
+struct StreamFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The sheets of a printout handed on one at a time, so that only the marks
+// of sheets not yet complete are held. A first pass keeps no marks: it finds
+// what the Printout says besides them (sheets, skipped bytes) and, for each
+// sheet below `limit`, which mark is its last; the second pass hands each
+// sheet below `limit` on, whole and in order, as soon as its last mark is
+// put (the sheets between and after without marks as empty ones), and keeps
+// no mark of a sheet at or past `limit`. Each sheet's marks are those
+// interpret() gives it, in the same order.
+struct SheetPlan {
+    Printout summary;                // without marks
+    int limit = 0;
+    std::vector<long long> last_mark;  // by sheet below limit: the count of marks put up to its last, 0 if none
+};
+using SheetHandler = std::function<void(int sheet, std::span<const Mark> marks)>;
+
+SheetPlan plan_sheets(std::string_view stream, const Profile& profile, const ModelOptions& options, int limit);
+SheetPlan plan_sheets(StreamFile& stream, const Profile& profile, const ModelOptions& options, int limit);
+void interpret_sheets(std::string_view stream, const Profile& profile, const ModelOptions& options, const SheetPlan& plan,
+                      const SheetHandler& on_sheet);
+void interpret_sheets(StreamFile& stream, const Profile& profile, const ModelOptions& options, const SheetPlan& plan,
+                      const SheetHandler& on_sheet);
 
 }  // namespace tv::preview

@@ -10,6 +10,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -62,13 +63,13 @@ public:
         const char* families[2] = {"DejaVu Sans Mono", "DejaVu Serif"};
         const char* files[4] = {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"};
         for (int f = 0; f < 4; ++f) {
-            faces_[f].reset(face_from_file(std::string(dejavu_folder) + files[f]));
-            if (!faces_[f])
-                faces_[f].reset(cairo_toy_font_face_create(families[f / 2], CAIRO_FONT_SLANT_NORMAL,
+            faces_[static_cast<std::size_t>(f)].reset(face_from_file(std::string(dejavu_folder) + files[f]));
+            if (!faces_[static_cast<std::size_t>(f)])
+                faces_[static_cast<std::size_t>(f)].reset(cairo_toy_font_face_create(families[f / 2], CAIRO_FONT_SLANT_NORMAL,
                                                            f % 2 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL));
-            glyphs_[f].fill(Glyph{});
+            glyphs_[static_cast<std::size_t>(f)].fill(Glyph{});
         }
-        for (int b = 0; b < 2; ++b) proportional_[b] = make_proportional_face(b);
+        for (int b = 0; b < 2; ++b) proportional_[static_cast<std::size_t>(b)] = make_proportional_face(b);
     }
 
     struct Glyph {
@@ -79,13 +80,13 @@ public:
     };
 
     // 0, 1: fixed regular and bold; 2, 3: proportional regular and bold.
-    cairo_font_face_t* face(int f) const { return faces_[f].get(); }
+    cairo_font_face_t* face(int f) const { return faces_[static_cast<std::size_t>(f)].get(); }
     // The face of proportional print: glyph n is the code page 437 character
     // n, as wide as the width table says, in ems of proportional_size.
     cairo_font_face_t* proportional(bool is_bold) const { return proportional_[is_bold ? 1 : 0].get(); }
 
     const Glyph& glyph(int f, uint8_t ch) {
-        Glyph& g = glyphs_[f][ch];
+        Glyph& g = glyphs_[static_cast<std::size_t>(f)][ch];
         if (!g.known) {
             g = look_up(f, ch);
             if (g.index == 0 && f >= 2) g = look_up(f - 2, ch);
@@ -129,9 +130,9 @@ private:
 
     FontFace make_proportional_face(int b) {
         FontFace face(cairo_user_font_face_create());
-        data_[b] = FaceData{this, 2 + b};
+        data_[static_cast<std::size_t>(b)] = FaceData{this, 2 + b};
         static const cairo_user_data_key_t key{};
-        cairo_font_face_set_user_data(face.get(), &key, &data_[b], nullptr);
+        cairo_font_face_set_user_data(face.get(), &key, &data_[static_cast<std::size_t>(b)], nullptr);
         cairo_user_font_face_set_render_glyph_func(
             face.get(), [](cairo_scaled_font_t* sf, unsigned long index, cairo_t* cr, cairo_text_extents_t* ext) {
                 auto* d = static_cast<FaceData*>(cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(sf), &key));
@@ -172,7 +173,7 @@ private:
         std::unique_ptr<cairo_font_options_t, Deleter<cairo_font_options_t, cairo_font_options_destroy>> opts(
             cairo_font_options_create());
         cairo_font_options_set_hint_metrics(opts.get(), CAIRO_HINT_METRICS_OFF);
-        ScaledFont sf(cairo_scaled_font_create(faces_[f].get(), &size, &ctm, opts.get()));
+        ScaledFont sf(cairo_scaled_font_create(faces_[static_cast<std::size_t>(f)].get(), &size, &ctm, opts.get()));
         cairo_glyph_t* glyphs = nullptr;
         int count = 0;
         if (cairo_scaled_font_text_to_glyphs(sf.get(), 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs, &count,
@@ -287,75 +288,139 @@ void release_font_caches() {
 
 int home_offset_for(const Profile& p) { return p.kind == ProfileKind::DaisyWheel ? base_column / 2 : 0; }
 
-void write_pdf(const Printout& p, int first, int last, const std::string& path, const RenderOptions& o, const Progress& progress) {
-    const PaperSize size = paper_size(o.paper);
-    Fonts fonts;  // first: every cairo object is gone before the faces
-    OutputFile file(path);
-    Surface surface(cairo_pdf_surface_create(file.temp().c_str(), size.width, size.height));
-    check(cairo_surface_status(surface.get()), path);
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "torvale preview");
-    Context cr(cairo_create(surface.get()));
-    SheetPainter painter(cr.get(), fonts, o);
-    const int total = last - first + 1;
-    for (int s = first; s <= last; ++s) {
-        painter.paint(p.sheet(s));
-        cairo_show_page(cr.get());
-        if (progress) progress(s - first + 1, total);
+struct Faces::Loaded {
+    Fonts fonts;
+};
+Faces::Faces() : loaded_(std::make_unique<Loaded>()) {}
+Faces::~Faces() = default;
+
+struct PdfWriter::State {
+    Fonts& fonts;  // outlives every cairo object of the writer
+    std::string path;
+    OutputFile file;
+    Surface surface;
+    Context cr;
+    std::optional<SheetPainter> painter;
+
+    State(Fonts& faces, const std::string& target, const RenderOptions& o) : fonts(faces), path(target), file(target) {
+        const PaperSize size = paper_size(o.paper);
+        surface.reset(cairo_pdf_surface_create(file.temp().c_str(), size.width, size.height));
+        check(cairo_surface_status(surface.get()), path);
+        cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "torvale preview");
+        cr.reset(cairo_create(surface.get()));
+        painter.emplace(cr.get(), fonts, o);
     }
-    check(cairo_status(cr.get()), path);
-    cr.reset();
-    cairo_surface_finish(surface.get());
-    check(cairo_surface_status(surface.get()), path);
-    surface.reset();
-    file.commit();
+};
+
+PdfWriter::PdfWriter(Faces& faces, const std::string& path, const RenderOptions& o)
+    : state_(std::make_unique<State>(faces.loaded().fonts, path, o)) {}
+PdfWriter::~PdfWriter() = default;
+
+void PdfWriter::add(std::span<const Mark> sheet) {
+    state_->painter->paint(sheet);
+    cairo_show_page(state_->cr.get());
+}
+
+void PdfWriter::finish() {
+    State& s = *state_;
+    check(cairo_status(s.cr.get()), s.path);
+    s.painter.reset();
+    s.cr.reset();
+    cairo_surface_finish(s.surface.get());
+    check(cairo_surface_status(s.surface.get()), s.path);
+    s.surface.reset();
+    s.file.commit();
+}
+
+struct PngWriter::State {
+    explicit State(Fonts& faces) : fonts(faces) {}
+    Fonts& fonts;
+    std::function<std::string(int)> path_of;
+    RenderOptions options;
+    int width = 0, height = 0;
+    double scale = 1;
+    // Sheets are drawn here one after the other; each drawn sheet is
+    // encoded and written by a worker of its own while the next is drawn
+    // (encoding costs more than drawing). At most a few are under way, so
+    // memory stays a few sheets' pictures; each worker's picture is drawn
+    // into again once it is written (a fresh one each sheet costs the
+    // system more than the drawing).
+    std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<std::shared_ptr<Surface>> pictures{workers};
+    std::deque<std::future<void>> under_way;
+    std::size_t added = 0;
+
+    void finish_one() {
+        std::future<void> f = std::move(under_way.front());
+        under_way.pop_front();
+        f.get();  // a worker's failure is this call's
+    }
+};
+
+PngWriter::PngWriter(Faces& faces, std::function<std::string(int)> path_of, const RenderOptions& o)
+    : state_(std::make_unique<State>(faces.loaded().fonts)) {
+    State& s = *state_;
+    s.path_of = std::move(path_of);
+    s.options = o;
+    const PaperSize size = paper_size(o.paper);
+    s.scale = o.dpi / 72.0;
+    s.width = static_cast<int>(std::lround(size.width * s.scale));
+    s.height = static_cast<int>(std::lround(size.height * s.scale));
+}
+
+PngWriter::~PngWriter() {
+    // Pages still being written are waited for; their failures no longer matter.
+    for (auto& f : state_->under_way) f.wait();
+}
+
+void PngWriter::add(int sheet, std::span<const Mark> marks) {
+    State& st = *state_;
+    const std::string path = st.path_of(sheet);
+    if (st.under_way.size() >= st.workers) st.finish_one();
+    auto& surface = st.pictures[st.added++ % st.workers];
+    if (!surface) {
+        surface = std::make_shared<Surface>(cairo_image_surface_create(CAIRO_FORMAT_RGB24, st.width, st.height));
+        check(cairo_surface_status(surface->get()), path);
+    }
+    {
+        Context cr(cairo_create(surface->get()));
+        cairo_set_source_rgb(cr.get(), 1, 1, 1);
+        cairo_paint(cr.get());
+        cairo_scale(cr.get(), st.scale, st.scale);
+        SheetPainter painter(cr.get(), st.fonts, st.options);
+        painter.paint(marks);
+        check(cairo_status(cr.get()), path);
+    }
+    cairo_surface_flush(surface->get());
+    st.under_way.push_back(std::async(std::launch::async, [surface, path, w = st.width, h = st.height] {
+        cairo_surface_t* image = surface->get();
+        write_whole_file(path, encode_png(cairo_image_surface_get_data(image), w, h, cairo_image_surface_get_stride(image)));
+    }));
+}
+
+void PngWriter::finish() {
+    while (!state_->under_way.empty()) state_->finish_one();
+}
+
+void write_pdf(const Printout& p, int first, int last, const std::string& path, const RenderOptions& o, const Progress& progress) {
+    Faces faces;
+    PdfWriter pdf(faces, path, o);
+    for (int s = first; s <= last; ++s) {
+        pdf.add(p.sheet(s));
+        if (progress) progress(s - first + 1, last - first + 1);
+    }
+    pdf.finish();
 }
 
 void write_pngs(const Printout& p, int first, int last, const std::function<std::string(int)>& path_of, const RenderOptions& o,
                 const Progress& progress) {
-    const PaperSize size = paper_size(o.paper);
-    const double scale = o.dpi / 72.0;
-    const int w = static_cast<int>(std::lround(size.width * scale)), h = static_cast<int>(std::lround(size.height * scale));
-    Fonts fonts;
-    // Sheets are drawn here one after the other; each drawn sheet is encoded
-    // and written by a worker of its own while the next is drawn (encoding
-    // costs more than drawing). At most a few are under way, so memory stays
-    // a few sheets' pictures; each worker's picture is drawn into again once
-    // it is written (a fresh one each sheet costs the system more than the
-    // drawing).
-    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    std::vector<std::shared_ptr<Surface>> pictures(workers);
-    std::deque<std::future<void>> under_way;
-    int done = 0;
-    const auto finish_one = [&] {
-        std::future<void> f = std::move(under_way.front());
-        under_way.pop_front();
-        f.get();  // a worker's failure is this call's
-        if (progress) progress(++done, last - first + 1);
-    };
+    Faces faces;
+    PngWriter png(faces, path_of, o);
     for (int s = first; s <= last; ++s) {
-        const std::string path = path_of(s);
-        if (under_way.size() >= workers) finish_one();
-        auto& surface = pictures[static_cast<std::size_t>(s - first) % workers];
-        if (!surface) {
-            surface = std::make_shared<Surface>(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
-            check(cairo_surface_status(surface->get()), path);
-        }
-        {
-            Context cr(cairo_create(surface->get()));
-            cairo_set_source_rgb(cr.get(), 1, 1, 1);
-            cairo_paint(cr.get());
-            cairo_scale(cr.get(), scale, scale);
-            SheetPainter painter(cr.get(), fonts, o);
-            painter.paint(p.sheet(s));
-            check(cairo_status(cr.get()), path);
-        }
-        cairo_surface_flush(surface->get());
-        under_way.push_back(std::async(std::launch::async, [surface, path, w, h] {
-            cairo_surface_t* image = surface->get();
-            write_whole_file(path, encode_png(cairo_image_surface_get_data(image), w, h, cairo_image_surface_get_stride(image)));
-        }));
+        png.add(s, p.sheet(s));
+        if (progress) progress(s - first + 1, last - first + 1);
     }
-    while (!under_way.empty()) finish_one();
+    png.finish();
 }
 
 }  // namespace tv::preview

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -33,6 +35,51 @@ struct RenderError : UserError {
 
 // Called after each sheet: (sheets done, sheets in all).
 using Progress = std::function<void(int, int)>;
+
+// The faces the drawings use, read once for all the writers of one job (the
+// font library keeps one face per file: two sets alive at once would share
+// it). It must outlive the writers made with it.
+class Faces {
+public:
+    Faces();
+    ~Faces();
+    Faces(const Faces&) = delete;
+    Faces& operator=(const Faces&) = delete;
+    struct Loaded;
+    Loaded& loaded() { return *loaded_; }
+
+private:
+    std::unique_ptr<Loaded> loaded_;
+};
+
+// A PDF at `path`, one page a sheet in the order added; finish() puts it in
+// place (whole or not at all: without finish() nothing is left).
+class PdfWriter {
+public:
+    PdfWriter(Faces& faces, const std::string& path, const RenderOptions& o);
+    ~PdfWriter();
+    void add(std::span<const Mark> sheet);
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// PNG pictures at o.dpi, one file a sheet: `path_of` gives the file of a
+// sheet. Each is written whole or not at all; finish() waits for the last
+// and reports the first failure.
+class PngWriter {
+public:
+    PngWriter(Faces& faces, std::function<std::string(int)> path_of, const RenderOptions& o);
+    ~PngWriter();
+    void add(int sheet, std::span<const Mark> marks);
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Sheets `first`..`last` (0-based) as a PDF at `path`, written whole or not at all.
 void write_pdf(const Printout& p, int first, int last, const std::string& path, const RenderOptions& o,

@@ -152,34 +152,37 @@ void place_print_line(std::span<const Mark> line, std::vector<std::string>& grid
 
 }  // namespace
 
+void append_text_sheet(std::span<const Mark> sheet, int form_length, std::string& out) {
+    const int rows = std::max(1, (form_length + line_feed - 1) / line_feed);
+    std::vector<std::string> grid(static_cast<std::size_t>(rows));
+    // The marks of each row in the order they were printed (a raised or
+    // lowered character between two of a line goes to its own row), cut
+    // into print lines at each carriage return or paper feed and where
+    // the carriage went back.
+    std::vector<std::vector<Mark>> by_row(static_cast<std::size_t>(rows));
+    for (const Mark& m : sheet) {
+        const int row = text_row(m);
+        if (row >= 1 && row <= rows) by_row[static_cast<std::size_t>(row - 1)].push_back(m);
+    }
+    for (const auto& marks : by_row) {
+        std::size_t from = 0;
+        for (std::size_t i = 1; i <= marks.size(); ++i) {
+            if (i < marks.size() && marks[i].pass == marks[i - 1].pass && marks[i].middle() - marks[i - 1].middle() >= 3) continue;
+            place_print_line(std::span<const Mark>(marks).subspan(from, i - from), grid);
+            from = i;
+        }
+    }
+    for (const auto& r : grid) {
+        for (const char c : r) append_cp437_glyph(out, static_cast<uint8_t>(c));
+        out += '\n';
+    }
+}
+
 std::string text_preview(const Printout& p, int first, int last) {
     std::string out;
-    const int rows = std::max(1, (p.form_length + line_feed - 1) / line_feed);
-    std::vector<std::string> grid(static_cast<std::size_t>(rows));
     for (int s = std::max(first, 0); s <= last && s < p.sheets; ++s) {
-        for (auto& r : grid) r.clear();
-        // The marks of each row in the order they were printed (a raised or
-        // lowered character between two of a line goes to its own row), cut
-        // into print lines at each carriage return or paper feed and where
-        // the carriage went back.
-        std::vector<std::vector<Mark>> by_row(static_cast<std::size_t>(rows));
-        for (const Mark& m : p.sheet(s)) {
-            const int row = text_row(m);
-            if (row >= 1 && row <= rows) by_row[static_cast<std::size_t>(row - 1)].push_back(m);
-        }
-        for (const auto& marks : by_row) {
-            std::size_t from = 0;
-            for (std::size_t i = 1; i <= marks.size(); ++i) {
-                if (i < marks.size() && marks[i].pass == marks[i - 1].pass && marks[i].middle() - marks[i - 1].middle() >= 3) continue;
-                place_print_line(std::span<const Mark>(marks).subspan(from, i - from), grid);
-                from = i;
-            }
-        }
         if (s > std::max(first, 0)) out += '\f';
-        for (const auto& r : grid) {
-            for (const char c : r) append_cp437_glyph(out, static_cast<uint8_t>(c));
-            out += '\n';
-        }
+        append_text_sheet(p.sheet(s), p.form_length, out);
     }
     return out;
 }

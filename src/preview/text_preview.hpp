@@ -3,6 +3,7 @@
 // feed, as a terminal or a pager shows it.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "preview/printer_model.hpp"
@@ -17,6 +18,9 @@ namespace tv::preview {
 // of different print lines meet, the later one shows. Every sheet has all its
 // rows; trailing blanks of a row are left out.
 std::string text_preview(const Printout& p, int first, int last);
+// One sheet of it (without the form feed before it), for sheets handed on
+// one at a time; `form_length` in 1/48 inch.
+void append_text_sheet(std::span<const Mark> sheet, int form_length, std::string& out);
 
 // The cell of a mark: 1-based column and row.
 int text_column(const Mark& m);

@@ -4,10 +4,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "batch/batch_command.hpp"
@@ -25,6 +28,7 @@
 #include "shared/base/escapes.hpp"
 #include "shared/block/field_access.hpp"
 #include "shared/base/safe_write.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;
@@ -118,8 +122,44 @@ void check_outputs(const Outputs& o) {
     if (o.pdf.empty() && o.png_dir.empty() && o.text.empty()) throw PreviewFailure("nothing to write: give --pdf, --png or --text");
 }
 
-// Draws the printout into every output asked for.
-int render_outputs(const Printout& p, const Profile& profile, const Outputs& o, std::string_view what) {
+// The text preview, written as the sheets come.
+class TextOutput {
+public:
+    explicit TextOutput(const std::string& path) : path_(path), file_(path), out_(file_.temp(), std::ios::binary | std::ios::trunc) {
+        if (!out_) throw RenderError(path + ": cannot be written: " + std::strerror(errno));
+    }
+    void add(std::span<const Mark> sheet, int form_length) {
+        if (sheets_++ > 0) buffer_ += '\f';
+        append_text_sheet(sheet, form_length, buffer_);
+        if (buffer_.size() >= 1 << 16) flush();
+    }
+    void finish() {
+        flush();
+        out_.close();
+        if (!out_) throw RenderError(path_ + ": cannot be written (disk full?)");
+        file_.commit();
+    }
+
+private:
+    void flush() {
+        out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        buffer_.clear();
+        if (!out_) throw RenderError(path_ + ": cannot be written (disk full?)");
+    }
+    std::string path_;
+    OutputFile file_;
+    std::ofstream out_;
+    std::string buffer_;
+    int sheets_ = 0;
+};
+
+// Reads the stream twice: once for the sheet count and the bytes skipped,
+// then sheet by sheet into every output asked for, each sheet drawn and let
+// go before the next, so that memory does not grow with the stream.
+template <class Bytes>
+int render_outputs(Bytes& stream, const Profile& profile, const ModelOptions& model, const Outputs& o, std::string_view what) {
+    const SheetPlan plan = plan_sheets(stream, profile, model, max_sheets);
+    const Printout& p = plan.summary;
     if (p.skipped > 0) {
         std::cerr << "torvale: " << what << ": " << p.skipped << (p.skipped == 1 ? " byte" : " bytes") << " the " << profile.name
                   << " profile does not know skipped (";
@@ -135,26 +175,72 @@ int render_outputs(const Printout& p, const Profile& profile, const Outputs& o, 
     ro.paper = o.paper == "a4" || o.paper == "A4" ? Paper::A4 : Paper::Letter;
     ro.home_offset = home_offset_for(profile);
     ro.dpi = o.dpi;
-    if (!o.text.empty()) write_whole_file(o.text, text_preview(p, first, last));
-    if (!o.pdf.empty()) {
-        ProgressLine progress(std::string(what) + " to " + o.pdf);
-        write_pdf(p, first, last, o.pdf, ro, std::ref(progress));
-    }
     if (!o.png_dir.empty()) {
         std::error_code ec;
         fs::create_directories(o.png_dir, ec);
         if (!fs::is_directory(o.png_dir, ec)) throw PreviewFailure(o.png_dir + ": is not a folder that can be made");
-        ProgressLine progress(std::string(what) + " to " + o.png_dir);
-        char name[32];
-        write_pngs(
-            p, first, last,
-            [&](int s) {
-                std::snprintf(name, sizeof name, "page-%04d.png", s + 1);
-                return (fs::path(o.png_dir) / name).string();
-            },
-            ro, std::ref(progress));
     }
+    std::optional<Faces> faces;  // before the writers: they draw with it
+    if (!o.pdf.empty() || !o.png_dir.empty()) faces.emplace();
+    std::optional<TextOutput> text;
+    std::optional<PdfWriter> pdf;
+    std::optional<PngWriter> png;
+    std::string names;
+    if (!o.text.empty()) text.emplace(o.text), names = o.text;
+    if (!o.pdf.empty()) pdf.emplace(*faces, o.pdf, ro), names += (names.empty() ? "" : ", ") + o.pdf;
+    if (!o.png_dir.empty()) {
+        png.emplace(
+            *faces, [dir = o.png_dir](int s) {
+                char name[32];
+                std::snprintf(name, sizeof name, "page-%04d.png", s + 1);
+                return (fs::path(dir) / name).string();
+            },
+            ro);
+        names += (names.empty() ? "" : ", ") + o.png_dir;
+    }
+    ProgressLine progress(std::string(what) + " to " + names);
+    // An empty stream is one blank sheet, which no pass hands on.
+    const auto draw = [&](int s, std::span<const Mark> marks) {
+        if (s < first || s > last) return;
+        if (text) text->add(marks, p.form_length);
+        if (pdf) pdf->add(marks);
+        if (png) png->add(s, marks);
+        progress(s - first + 1, last - first + 1);
+    };
+    int handed = 0;
+    interpret_sheets(stream, profile, model, plan, [&](int s, std::span<const Mark> marks) {
+        draw(s, marks);
+        handed = s + 1;
+    });
+    for (int s = handed; s <= last; ++s) draw(s, {});
+    if (text) text->finish();
+    if (pdf) pdf->finish();
+    if (png) png->finish();
     return exit_ok;
+}
+
+// The stream file read through a window when it is a regular file, else
+// (a device, a pipe) whole within the size a stream may have.
+// `fixed`: the profile to use, else it is judged from the stream.
+int render_stream_file(const std::string& path, const Outputs& o, const InstalledPrinter& installed, std::string_view what,
+                       const Profile* fixed = nullptr) {
+    struct stat st {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= max_stream_bytes) {
+        StreamFile stream(fd, static_cast<std::size_t>(st.st_size), path);
+        try {
+            const Profile& profile = fixed ? *fixed : choose_profile(o, stream.head(64 * 1024), installed.printer_type);
+            return render_outputs(stream, profile, installed.model, o, what);
+        } catch (const StreamFileError& e) {
+            throw PreviewFailure(e.what());
+        }
+    }
+    if (fd >= 0) ::close(fd);
+    std::string_view stream;
+    const std::string bytes = read_stream(path);
+    stream = bytes;
+    const Profile& profile = fixed ? *fixed : choose_profile(o, stream, installed.printer_type);
+    return render_outputs(stream, profile, installed.model, o, what);
 }
 
 int run_preview(const std::string& stream_file, const Outputs& o) {
@@ -162,9 +248,7 @@ int run_preview(const std::string& stream_file, const Outputs& o) {
     InstalledPrinter installed;
     if (!o.block.empty()) installed = installed_from(read_block_file(o.block));
     if (o.form_lines) installed.model.form_length = *o.form_lines * line_feed;
-    const std::string stream = read_stream(stream_file);
-    const Profile& profile = choose_profile(o, stream, installed.printer_type);
-    return render_outputs(interpret(stream, profile, installed.model), profile, o, "preview");
+    return render_stream_file(stream_file, o, installed, "preview");
 }
 
 // The outputs with their names made absolute, for a run in another folder.
@@ -187,10 +271,13 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     };
     job.settings.drives.drives = {env("TORVALE_DRIVE_A"), env("TORVALE_DRIVE_B"), env("TORVALE_DRIVE_C")};
     job.settings.date = env("TORVALE_DATE");
+    const TemporaryFile capture("torvale-print");  // stands in for the printer; drawn from the file
+    job.capture = capture.path();
+    job.stream = StreamInMemory::No;
     const Profile& profile = o.profile.empty() ? default_print_profile(program) : choose_profile(o, {}, {});
     PrintedDocument printed = print_without_dialogue(doc, std::move(job), profile);
     if (o.form_lines) printed.installed.model.form_length = *o.form_lines * line_feed;
-    return render_outputs(interpret(printed.stream, profile, printed.installed.model), profile, o, "print " + doc);
+    return render_stream_file(capture.path().string(), o, printed.installed, "print " + doc, &profile);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ Text cut_or_fill(const Text& t, std::size_t n);
 // At row 25, column 1, in prompt colours: `operation_label`, ":", the file
 // (`source_name`) in 25 columns, " █ Page:", the page in 4 columns,
 // " █ Pause:" and " ON  " or " OFF ". The colours stay the prompt's.
-void write_job_status(Console& con, const SharedBlock& b, int page, bool pause_on);
+enum class PauseShown { Off, On };
+void write_job_status(Console& con, const SharedBlock& b, int page, PauseShown pause);
 
 }  // namespace tv

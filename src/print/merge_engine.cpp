@@ -29,9 +29,10 @@ Text all_capitals(Text t) {
 }
 
 // The first character of a value, or of a token after its "[", "[*" or "[@", as a capital.
-Text first_capital(Text t, bool token) {
+enum class Capitalized { Value, Token };
+Text first_capital(Text t, Capitalized what) {
     std::size_t k = 0;
-    if (token)
+    if (what == Capitalized::Token)
         while (k < t.size() && (t[k] == '[' || t[k] == '*' || t[k] == '@')) ++k;
     if (k < t.size()) t[k] = capital(t[k]);
     return t;
@@ -187,8 +188,8 @@ void Substitution::add_pair(const Text& find_and_replacement, PairMode mode) {
     p.replace[0] = sep == Text::npos ? Text() : find_and_replacement.substr(sep + 1);
     if (b_.reload_flag != 1 && !p.find[0].empty() && static_cast<uint8_t>(p.find[0][0]) >= 91) {
         p.forms = 3;
-        p.find[1] = first_capital(p.find[0], true);
-        p.replace[1] = first_capital(p.replace[0], false);
+        p.find[1] = first_capital(p.find[0], Capitalized::Token);
+        p.replace[1] = first_capital(p.replace[0], Capitalized::Value);
         p.find[2] = all_capitals(p.find[0]);
         p.replace[2] = all_capitals(p.replace[0]);
     }
@@ -384,7 +385,7 @@ std::vector<Text> own_variable_tokens(const SharedBlock& b) {
             bool field = false;
             for (int f = 0; f < record_fields && !field; ++f) {
                 const Text& name = b.merge_names[at(f)];
-                field = !name.empty() && (token == name || token == first_capital(name, true) || token == all_capitals(name));
+                field = !name.empty() && (token == name || token == first_capital(name, Capitalized::Token) || token == all_capitals(name));
             }
             if (field || std::find(found.begin(), found.end(), token) != found.end()) continue;
             found.push_back(token);

@@ -12,6 +12,7 @@
 #include "shared/base/width_table.hpp"
 #include "shared/base/chars.hpp"
 #include "shared/base/text.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace {
@@ -75,8 +76,8 @@ void PageLayout::run_document() {
         switch (step) {
         case Step::PageStart: step = page_start(); break;
         case Step::LineLoop: step = line_loop(); break;
-        case Step::TakeLine: step = take(true); break;
-        case Step::TakeCommand: step = take(false); break;
+        case Step::TakeLine: step = take(Taking::TextLine); break;
+        case Step::TakeCommand: step = take(Taking::Command); break;
         case Step::PageBreak: step = page_break(); break;
         case Step::EndOfDocument: step = end_of_document(); break;
         case Step::FootnotePage: step = footnote_page(); break;
@@ -165,8 +166,8 @@ PageLayout::Step PageLayout::line_loop() {
     return Step::TakeLine;
 }
 
-PageLayout::Step PageLayout::take(bool with_key) {
-    if (with_key) {
+PageLayout::Step PageLayout::take(Taking what) {
+    if (what == Taking::TextLine) {
         // The keyboard is looked at once before every line; only End counts.
         if (host_.end_key_pressed()) return stop_run();
         if (s_.numbering) advance_number(s_.line);
@@ -220,7 +221,7 @@ void PageLayout::reset_page_counters() {
 PageLayout::Step PageLayout::page_break() {
     reset_page_counters();
     if (s_.line > b_.last_line) s_.end_of_document = true;
-    return after_page_end(page_end(true));
+    return after_page_end(page_end(PageEndBy::PageBreak));
 }
 
 // After the page end: the run ends (End key, merge link, end of the
@@ -239,16 +240,16 @@ PageLayout::Step PageLayout::after_page_end(PageEnd end) {
 // (a column block still open counts with the lines above it).
 PageLayout::Step PageLayout::end_of_document() {
     s_.end_of_document = true;
-    const PageEnd end = page_end(false);
+    const PageEnd end = page_end(PageEndBy::Bottom);
     // A page left open for the next file keeps its count of lines.
     if (end != PageEnd::LeftOpen) reset_page_counters();
     return after_page_end(end);
 }
 
-PageLayout::PageEnd PageLayout::page_end(bool by_page_break) {
+PageLayout::PageEnd PageLayout::page_end(PageEndBy by) {
     // A merge-linked file that is not the last leaves a page that is not
     // full to the next file.
-    if (b_.link_mode == 2 && !by_page_break && s_.end_of_document && b_.link_index < b_.link_last &&
+    if (b_.link_mode == 2 && by != PageEndBy::PageBreak && s_.end_of_document && b_.link_index < b_.link_last &&
         s_.lines_before_columns + s_.lines_at_line_start + s_.footnote_reserve < b_.lines_per_page)
         return PageEnd::LeftOpen;
 
@@ -442,7 +443,7 @@ PageLayout::Taken PageLayout::command_line(const Text& line) {
     if (proportional_commands && has(line, "/PS")) s_.proportional = 2;
     if (has(line, "/AD")) {
         s_.numbering = true;
-        b_.request_code = 2;
+        b_.request_code = to_editor::done;
     } else if (has(line, "/DA")) {
         s_.numbering = false;
     }

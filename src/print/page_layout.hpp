@@ -143,12 +143,14 @@ private:
 
     Step page_start();
     Step line_loop();
-    Step take(bool with_key);
+    enum class Taking { Command, TextLine };  // a text line first looks at the keyboard and advances the number
+    Step take(Taking what);
     Step page_break();
     Step end_of_document();
     Step stop_run();
     Step page_break_line();
-    PageEnd page_end(bool by_page_break);
+    enum class PageEndBy { Bottom, PageBreak };
+    PageEnd page_end(PageEndBy by);
     Step footnote_page();
     PageEnd bottom_of_sheet(int lines_left);
     Step after_page_end(PageEnd end);

@@ -12,7 +12,7 @@ enum class LineClass {
     PageMarker,  // "/" and two characters 223
     Command,     // any other line beginning with "/"
     PageBreak,   // character 247 first: ends the page
-    Text,        // everything else, the empty line included
+    TextLine,    // everything else, the empty line included
 };
 
 LineClass classify(const Text& line);

@@ -23,13 +23,13 @@ void PrintPageParts::print_page_line(PageLineKind kind, const Text& text, Output
     const bool header = kind == PageLineKind::Header;
     const int column = b_.format_values[header ? 0 : 2];
     const int length = b_.format_values[header ? 1 : 3];
-    send_line(prepare_page_line(text, b_.page_counter, length, length), column, length, mode, false);
+    send_line(prepare_page_line(text, b_.page_counter, length, length), column, length, mode, Spread::Stretched);
 }
 
 // One header, footer or footnote line from `column`: in proportional output
 // stretched to exactly `length` columns unless it is `natural` or already that
 // wide; in fixed pitch placed at its column with blanks, as text lines are.
-void PrintPageParts::send_line(const Text& text, int column, int length, OutputMode mode, bool natural) {
+void PrintPageParts::send_line(const Text& text, int column, int length, OutputMode mode, Spread spread) {
     if (mode == OutputMode::Fixed || out_.fixed_pitch_only()) {
         PrintLine pl;
         pl.text = text;
@@ -43,7 +43,7 @@ void PrintPageParts::send_line(const Text& text, int column, int length, OutputM
     p.line_start(column, OutputMode::Proportional);
     if (text.empty()) return;
     const LineFacts facts{false, HalfUnits(0), column};
-    if (natural || text_width(text) == column_width(length))
+    if (spread == Spread::Natural || text_width(text) == column_width(length))
         p.unchanged_line(text, facts);
     else
         p.justified_line(text, length, facts);
@@ -142,7 +142,7 @@ int PrintPageParts::footnote_lines(int room, OutputMode mode) {
             Text text = line.text;
             const bool natural = text.empty() || text.find(chars::paragraph_mark) != Text::npos;
             std::replace(text.begin(), text.end(), chars::paragraph_mark, ' ');
-            send_line(text, line.start_column, line.length, mode, natural);
+            send_line(text, line.start_column, line.length, mode, natural ? Spread::Natural : Spread::Stretched);
             out_.line_end(mode);
         }
         ++used;

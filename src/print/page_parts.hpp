@@ -36,7 +36,8 @@ public:
 
 private:
     int footnote_lines(int room, OutputMode mode);
-    void send_line(const Text& text, int column, int length, OutputMode mode, bool natural);
+    enum class Spread { Stretched, Natural };
+    void send_line(const Text& text, int column, int length, OutputMode mode, Spread spread);
     bool printing() const { return b_.job_kind == 0; }
 
     const SharedBlock& b_;

@@ -34,7 +34,7 @@ inline std::optional<std::size_t> printable_from(const std::string& t, std::size
     std::size_t q = from;
     while (q < t.size()) {
         if (printable(t[q])) return q;
-        q += (q + 1 < t.size() && byte(t[q + 1]) < 32) ? 3 : 2;
+        q += (q + 1 < t.size() && byte(t[q + 1]) < 32) ? std::size_t{3} : std::size_t{2};
     }
     return std::nullopt;
 }
@@ -51,23 +51,27 @@ void ProportionalOutput::motion(int n) {
     // The printer takes one byte; a wider stretch than it can move is
     // shortened to the largest motion instead of wrapping to a wrong one.
     n = std::clamp(n, 0, 255);
-    const char command[3] = {esc, width_command, static_cast<char>(n)};
-    line_.append(command, 3);
+    char* at = room(3);
+    at[0] = esc;
+    at[1] = width_command;
+    at[2] = static_cast<char>(n);
     motion_index_ = n;
 }
 
+void ProportionalOutput::grow(std::size_t n) { line_.resize(std::max(2 * line_.size(), used_ + n + 256)); }
+
 void ProportionalOutput::glyph(char c) {
-    line_ += c;
+    *room(1) = c;
     // The carriage position stops short of overflowing; no printer goes that far.
     if (byte(c) >= 32 && byte(c) != 127 && motion_index_ > 0 && head_.value < head_limit) head_ += HalfUnits(motion_index_ - 1);
 }
 
 void ProportionalOutput::flush() {
-    if (line_.empty()) return;
+    if (used_ == 0) return;
     // The buffer keeps its room for the next line; the port has the bytes
     // before anything else is added.
-    port_.send(line_);
-    line_.clear();
+    port_.send(std::string_view(line_.data(), used_));
+    used_ = 0;
 }
 
 std::vector<HalfUnits> ProportionalOutput::gap_extras() const {
@@ -91,7 +95,7 @@ void ProportionalOutput::line_start(int column, OutputMode mode) {
         glyph(' ');
         // A far start column goes out piece by piece, so that the printer
         // limit ends it before the line grows without bound.
-        if (line_.size() >= 64 * 1024) flush();
+        if (used_ >= 64 * 1024) flush();
     }
     flush();
 }
@@ -165,7 +169,7 @@ void ProportionalOutput::send_line(std::string text, std::size_t first_gap, Cell
     std::size_t gap_from = first_gap - 1;
     text = translate(text, b_, &gap_from);
     if (text.empty()) return;
-    line_.reserve(line_.size() + 4 * text.size() + 8);  // a width command and the character, for each
+    make_room(4 * text.size() + 8);  // a width command and the character, for each
 
     // The carriage first moves half the first character, so that every
     // later move goes from the middle of one character to the middle of the next.
@@ -251,7 +255,7 @@ void ProportionalOutput::move_to_column(long long column) {
     const long long target = 12 * (column - 1);
     while (head_.value < target && head_.value < head_limit) {
         glyph(' ');
-        if (line_.size() >= 64 * 1024) flush();
+        if (used_ >= 64 * 1024) flush();
     }
 }
 

@@ -7,6 +7,7 @@
 // cells, each filled to its cell width.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -81,14 +82,27 @@ private:
     // skipped table cell can be passed over.
     void motion(int n);
     void glyph(char c);
-    void raw(char c) { line_ += c; }
+    void raw(char c) { *room(1) = c; }
+    // `n` bytes at the end of the line's bytes, to be written in place: the
+    // line is built in one pass into a buffer that only grows.
+    void make_room(std::size_t n) {
+        if (used_ + n > line_.size()) grow(n);
+    }
+    void grow(std::size_t n);
+    char* room(std::size_t n) {
+        make_room(n);
+        char* at = line_.data() + used_;
+        used_ += n;
+        return at;
+    }
     void flush();
 
     const SharedBlock& b_;
     PrinterPort& port_;
     FixedOutput& fixed_;
     std::vector<HalfUnits> gaps_;  // index 1.. : the extra of each gap
-    std::string line_;             // bytes not yet sent
+    std::string line_;             // bytes not yet sent: the first used_ of it
+    std::size_t used_ = 0;
     int motion_index_ = 13;
     HalfUnits head_{};             // carriage position from column 1
 };

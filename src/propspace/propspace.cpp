@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "propspace/width_reflow.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace propspace {
@@ -91,7 +92,7 @@ void run_propspace(Machine& m) {
 
     // Back to the editor near the line the cursor was on.
     b.cursor_row = wrap16(cursor_row);
-    b.request_code = 2;
+    b.request_code = to_editor::done;
     const int back = cursor_line - 3;
     b.current_line = wrap16(back >= propspace::first_screen_lines ? back : 0);
     if (b.current_line - b.cursor_row < 0) b.cursor_row = 1;

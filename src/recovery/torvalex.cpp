@@ -1,4 +1,5 @@
 #include "recovery/torvalex.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 
@@ -40,8 +41,8 @@ void run_torvalex(Machine& m) {
 
         b.source_name = b.doc_name;
 
-        if (b.request_code == 75) hand_off(m, "TORVALEI.EXE");  // the index scanner failed: it finishes its job
-        b.request_code = b.error_number < 24 ? 100 : 2;
+        if (b.request_code == request::index_scan_failed) hand_off(m, "TORVALEI.EXE");  // the index scanner failed: it finishes its job
+        b.request_code = b.error_number < 24 ? to_editor::after_early_error : to_editor::done;
         hand_off(m, "TORVALE.EXE");
     } catch (const std::exception&) {
         throw ProgramEnd{};

@@ -42,9 +42,9 @@ struct JobFailure {
 // the numbered files, the date and the string-space gauge.
 struct Machine {
     Machine(SharedBlock b, std::unique_ptr<ConsoleBackend> backend, std::unique_ptr<Printer> p,
-            MachineSettings s, const ProgramLauncher* launcher)
+            MachineSettings s, const ProgramLauncher* program_launcher)
         : block(std::move(b)), console(std::move(backend)), printer(std::move(p)), files(s.drives),
-          settings(std::move(s)), launcher(launcher) {}
+          settings(std::move(s)), launcher(program_launcher) {}
 
     SharedBlock block;
     Console console;

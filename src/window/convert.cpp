@@ -11,6 +11,7 @@
 #include "shared/dir_browser.hpp"
 #include "shared/field_entry.hpp"
 #include "shared/base/safe_write.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;
@@ -201,7 +202,7 @@ private:
         con_.locate(status_row, 8);
         con_.blanks(71);
         (void)trapped([&] { m_.files.close_all(); });
-        b_.request_code = 2;
+        b_.request_code = to_editor::done;
         hand_off(m_, "TORVALE");
     }
 

@@ -6,6 +6,7 @@
 #include "shared/base/decimal.hpp"
 #include "shared/document_file.hpp"
 #include "shared/base/chars.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace {
@@ -120,7 +121,7 @@ void run_driver_install(Machine& m) {
         con.write("NOT FOUND");
         con.beep();
     }
-    b.request_code = 10;
+    b.request_code = to_editor::driver_not_found;
     hand_off(m, "TORVALE");
 }
 
@@ -172,7 +173,7 @@ void run_envelope(Machine& m) {
         b.header_fields[at(k)].clear();
         b.pair_marks[at(k)] = 0;
     }
-    b.request_code = 2;
+    b.request_code = to_editor::done;
     hand_off(m, "TORVALE.EXE");
 }
 

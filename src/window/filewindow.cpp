@@ -4,6 +4,7 @@
 #include "window/driver.hpp"
 #include "window/graphs.hpp"
 #include "window/viewer.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 
@@ -12,7 +13,7 @@ void run_filewindow(Machine& m) {
     // Fields of this program start in overwrite mode. No trap at start: each
     // job installs its own.
     b.entry_cursor = "_";
-    if (b.request_code == 14) run_envelope(m);
+    if (b.request_code == request::window::envelope) run_envelope(m);
     if (b.file_name == "W") run_file_window(m);
     if (b.file_name == "G") run_graphs(m);
     if (b.file_name == "U") run_convert(m);

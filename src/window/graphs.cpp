@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "shared/base/decimal.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace {
@@ -83,12 +84,13 @@ public:
     int steps() const { return static_cast<int>(labels_.size()) - 1; }
     double label(int i) const { return labels_[at(i)]; }
 
-    // The smallest row i from 1 with v <= label i (`strict`: v < label i); a
+    // The smallest row i from 1 with v <= label i (`Below`: v < label i); a
     // value at or below label 0, or above every label, is row 0.
-    int row(double v, bool strict) const {
+    enum class Bound { AtOrBelow, Below };
+    int row(double v, Bound bound) const {
         if (v <= labels_[0]) return 0;
         for (int i = 1; i <= steps(); ++i)
-            if (strict ? v < labels_[at(i)] : v <= labels_[at(i)]) return i;
+            if (bound == Bound::Below ? v < labels_[at(i)] : v <= labels_[at(i)]) return i;
         return 0;
     }
 
@@ -105,17 +107,17 @@ constexpr Symbols symbol_sets[] = {{'_', '|', '/', '\\'}, {'*', '*', '*', '*'}, 
 void draw_stars(Canvas& cv, const Scale& sc, const std::vector<double>& values) {
     if (values.empty()) return;
     int c = 17;
-    int q = sc.row(values[0], false);
+    int q = sc.row(values[0], Scale::Bound::AtOrBelow);
     int p = cv.line_of(q);
     for (std::size_t k = 1; k < values.size(); ++k) {
-        int r = sc.row(values[k], false);
+        int r = sc.row(values[k], Scale::Bound::AtOrBelow);
         int v = 0, dir = 0;
         if (q <= r) {
             v = r - q;
             q = r;
             dir = -1;
         } else {
-            r = sc.row(values[k], true);
+            r = sc.row(values[k], Scale::Bound::Below);
             v = q - r + 1;
             q = r - 1;
             dir = 1;
@@ -157,7 +159,7 @@ void draw_bars(Canvas& cv, const Scale& sc, int kind, const std::vector<double>&
             last = 2 * k + 16;
         }
         const double v = values[at(k - 1)];
-        const int r = sc.row(v, false);
+        const int r = sc.row(v, Scale::Bound::AtOrBelow);
         for (int j = 0; j <= r; ++j) {
             char ch = 0;
             if (j == r)
@@ -179,7 +181,7 @@ void draw_slope(Canvas& cv, const Scale& sc, const std::vector<double>& values, 
     if (values.empty()) return;
     // Row C: the row of A; a value below its row's label sets the half-step flag.
     auto row_c = [&](double v) {
-        const int r = sc.row(v, false);
+        const int r = sc.row(v, Scale::Bound::AtOrBelow);
         if (v < sc.label(r)) fl.half_step = true;
         return r;
     };
@@ -418,7 +420,7 @@ void run_graphs(Machine& m) {
             b.last_line = wrap16(L + added);
         });
     }
-    b.request_code = 2;
+    b.request_code = to_editor::done;
     for (int i = 1; i <= 24; ++i) b.merge_values[at(i)].clear();
     for (int i = 1; i <= 26; ++i) b.header_fields[at(i)].clear();
     hand_off(m, "TORVALE.EXE");

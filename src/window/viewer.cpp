@@ -5,6 +5,7 @@
 #include "shared/document_file.hpp"
 #include "shared/field_entry.hpp"
 #include "shared/base/keys.hpp"
+#include "shared/block/job_codes.hpp"
 
 namespace tv {
 namespace {
@@ -423,7 +424,7 @@ private:
             b_.header_fields[at(k)].clear();
             b_.pair_marks[at(k)] = 0;
         }
-        b_.request_code = 2;
+        b_.request_code = to_editor::done;
         hand_off(m_, "TORVALE.EXE");
     }
 

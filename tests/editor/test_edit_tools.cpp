@@ -197,10 +197,10 @@ TEST(EditTools, AFailedToolLeavesTheDocumentAsItWas) {
 TEST(EditTools, AHandedBackDocumentIsShownUnderItsNewNameAndNotSaved) {
     Machine m = machine("<F9>e");
     FakeHost host;
-    host.tool = [](Machine& m) {
-        m.block.doc_name = "ENV.QV";
-        m.block.doc_lines[1] = "Mr A. Reader";
-        m.block.request_code = 2;
+    host.tool = [](Machine& tool_machine) {
+        tool_machine.block.doc_name = "ENV.QV";
+        tool_machine.block.doc_lines[1] = "Mr A. Reader";
+        tool_machine.block.request_code = 2;
     };
     Session s;
     type(m, host, s);
@@ -212,11 +212,11 @@ TEST(EditTools, AHandedBackDocumentIsShownUnderItsNewNameAndNotSaved) {
 TEST(EditTools, PrintingLinkedFilesGivesTheDocumentBack) {
     Machine m = machine("<F9>l");
     FakeHost host;
-    host.tool = [](Machine& m) {
-        m.block.doc_lines[1] = "a linked file";
-        m.block.link_files[0] = "PART1.DOC";
-        m.block.link_last = 0;
-        m.block.request_code = 2;
+    host.tool = [](Machine& tool_machine) {
+        tool_machine.block.doc_lines[1] = "a linked file";
+        tool_machine.block.link_files[0] = "PART1.DOC";
+        tool_machine.block.link_last = 0;
+        tool_machine.block.request_code = 2;
     };
     Session s;
     type(m, host, s);

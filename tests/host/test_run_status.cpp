@@ -8,12 +8,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "editor/edit_tools.hpp"
 #include "host/doc_command.hpp"
 #include "host/editor_defaults.hpp"
 #include "host/messages.hpp"
 #include "host/registry.hpp"
 #include "host/run_command.hpp"
 #include "shared/base/escapes.hpp"
+#include "shared/base/keys.hpp"
 #include "shared/block/block_file.hpp"
 #include "shared/block/field_access.hpp"
 #include "shared/console/scripted_backend.hpp"
@@ -138,6 +140,45 @@ TEST(RunStatus, VersionAndTheProgramListFromTheRegistry) {
         EXPECT_NE(r.out.find(std::string(jobs.substr(0, jobs.find("; ")))), std::string::npos) << p.name;
     }
     EXPECT_NE(r.out.find("5 control reached the editor after a run-time failure"), std::string::npos);
+}
+
+// Every code the editor's tool keys start a job with is one the program's
+// help names for that job (both are made from the same named codes).
+TEST(RunStatus, TheToolKeysStartJobsTheProgramHelpNames) {
+    const Registry registry;
+    std::vector<editor::ToolJob> jobs;
+    for (const int f : {2, 4, 5, 6, 7}) {
+        const editor::ToolJob* job = editor::direct_job(key::extended(key::f1_scan + f - 1));
+        ASSERT_NE(job, nullptr) << "F" << f;
+        jobs.push_back(*job);
+    }
+    for (const auto& j : editor::format_menu_jobs()) jobs.push_back(j);
+    for (const auto& j : editor::tool_menu_jobs()) jobs.push_back(j);
+    for (const auto& job : jobs) {
+        if (job.program.empty()) continue;
+        const ProgramEntry* p = registry.entry(job.program);
+        ASSERT_NE(p, nullptr) << job.program;
+        std::string jobs_text(p->jobs);
+        if (jobs_text == "the same requests as propprint") jobs_text = registry.entry("propprint")->jobs;
+        // "--request 3 with ...", "--function 5: ...": the code as a whole number.
+        auto names = [&](const std::string& option, int code) {
+            const std::string text = option + " " + std::to_string(code);
+            for (auto at = jobs_text.find(text); at != std::string::npos; at = jobs_text.find(text, at + 1)) {
+                const std::size_t end = at + text.size();
+                if (end == jobs_text.size() || jobs_text[end] < '0' || jobs_text[end] > '9') return true;
+            }
+            return false;
+        };
+        if (job.request != 0) {
+            EXPECT_TRUE(names("--request", job.request)) << job.label;
+        }
+        if (job.function != 0) {
+            EXPECT_TRUE(names("--function", job.function)) << job.label;
+        }
+        if (!job.file_name.empty() && job.program != "propprint") {
+            EXPECT_NE(jobs_text.find(std::string(job.file_name)), std::string::npos) << job.label;
+        }
+    }
 }
 
 TEST(RunStatus, EachDeliverableSaysWhatItDoes) {

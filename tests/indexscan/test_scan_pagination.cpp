@@ -235,17 +235,17 @@ TEST(ScanPagination, FootnotesReserveRoom) {
     // Footnote 1 takes 2 lines, footnote 2 (the last) 15; a page's first
     // reference adds the line above the footnotes.
     dir.write("NOTES.FN", "\xFF>15>\r\n\x18" "1 a note\r\n\x18" "2 long\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n");
-    struct Case {
+    struct FootnoteCase {
         std::string ref;
         std::string line;
         int page, pages;
     };
-    const Case cases[] = {
+    const FootnoteCase cases[] = {
         {"0", "d2", 1, 2},  // no footnote 0: the separator line only
         {"1", "d1", 2, 2},  // 7 lines and 3 reserved fill the 10-line page
         {"2", "d1", 3, 3},  // 16 reserved: carried on, a page of footnotes only comes between
     };
-    for (const Case& c : cases) {
+    for (const FootnoteCase& c : cases) {
         SCOPED_TRACE(c.ref);
         write_docs(dir, {Doc{std::vector<std::string>{"/FOOTNOTE [A:NOTES.FN]", "/OFF"} + words("c", 6) +
                              std::vector<std::string>{"x \x15" + c.ref} + words("d", 3)}});

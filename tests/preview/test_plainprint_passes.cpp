@@ -57,7 +57,7 @@ TEST(PlainprintPasses, UnderlineAndLoweredPassesLieUnderTheirWords) {
         ASSERT_EQ(sheets.size(), 1u);
         EXPECT_EQ(sheets[0].size(), 66u);  // the half-line feeds do not shorten or lengthen the sheet
         EXPECT_EQ(column_of(sheets[0][6], "see this word and x"), 10) << sheets[0][6];
-        EXPECT_EQ(column_of(sheets[0][6 + spacing], "next"), 10);
+        EXPECT_EQ(column_of(sheets[0][static_cast<std::size_t>(6 + spacing)], "next"), 10);
         if (spacing == 2) {
             // Half a line down is the row below, free here: the rule under
             // "this", the "2" after the "x".

@@ -58,7 +58,7 @@ TEST(PreviewRun, JustifiedLinesEndAtTheSameRightEdge) {
     ASSERT_EQ(sheets.size(), 1u);
     ASSERT_EQ(sheets[0].size(), 66u);
     // The top margin of 6 lines, then the paragraph from column 10.
-    for (int row = 7; row <= 9; ++row) EXPECT_EQ(column_of(sheets[0][row - 1], row == 8 ? "of" : row == 7 ? "The" : "so"), 10) << row;
+    for (int row = 7; row <= 9; ++row) EXPECT_EQ(column_of(sheets[0][static_cast<std::size_t>(row - 1)], row == 8 ? "of" : row == 7 ? "The" : "so"), 10) << row;
     EXPECT_EQ(last_column(sheets[0][6]), 69);
     EXPECT_EQ(last_column(sheets[0][7]), 69);
     EXPECT_LT(last_column(sheets[0][8]), 69);

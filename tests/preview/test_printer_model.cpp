@@ -208,7 +208,7 @@ TEST(PrinterModel, RandomAndCutStreamsEndCleanly) {
     for (int round = 0; round < 400; ++round) {
         std::string s(rng() % 600, '\0');
         // Mostly commands and controls, so that the state machine is exercised.
-        for (char& c : s) c = static_cast<char>(rng() % 3 == 0 ? "\x1B\x1F\r\n\f\b\x0E\x0F" "AD2MPU"[rng() % 14] : rng() % 256);
+        for (char& c : s) c = static_cast<char>(rng() % 3 == 0 ? static_cast<unsigned char>("\x1B\x1F\r\n\f\b\x0E\x0F" "AD2MPU"[rng() % 14]) : rng() % 256);
         for (const Profile* p : {&daisy(), &dot()}) {
             ModelOptions o;
             o.form_length = 1 + static_cast<int>(rng() % 600);

@@ -14,7 +14,7 @@
 namespace tv::print_test {
 
 struct RecordingHost : LayoutHost {
-    explicit RecordingHost(SharedBlock& b) : b(b) {}
+    explicit RecordingHost(SharedBlock& block) : b(block) {}
     SharedBlock& b;
     std::vector<int> pages;     // page numbers, at each page start
     std::vector<int> skipped;   // pages that select_page left out
@@ -70,9 +70,9 @@ struct LayoutRig {
         layout.run_document();
     }
     std::vector<std::string> lines() const {
-        std::vector<std::string> out;
-        for (int i = 1; i <= b.last_line; ++i) out.push_back(b.doc_lines[static_cast<std::size_t>(i)]);
-        return out;
+        std::vector<std::string> text;
+        for (int i = 1; i <= b.last_line; ++i) text.push_back(b.doc_lines[static_cast<std::size_t>(i)]);
+        return text;
     }
 };
 

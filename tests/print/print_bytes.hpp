@@ -12,7 +12,7 @@ inline std::string W(int n) { return std::string("\x1B\x1F") + static_cast<char>
 inline const std::string prop_end = std::string("\x1F\x1B\x00 \r\n", 6);
 inline const std::string crlf = "\r\n";
 // The line start at `column` in proportional mode: base pitch, then blanks.
-inline std::string start_at(int column) { return W(13) + " " + std::string(column > 2 ? column - 2 : 0, ' '); }
+inline std::string start_at(int column) { return W(13) + " " + std::string(static_cast<std::size_t>(column > 2 ? column - 2 : 0), ' '); }
 // How often `what` occurs in `bytes` (occurrences may overlap).
 inline long count(const std::string& bytes, const std::string& what) {
     long n = 0;

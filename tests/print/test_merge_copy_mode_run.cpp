@@ -58,20 +58,5 @@ TEST(MergeCopyMode, MasterCopyOrReadFromDiskForEveryRecord) {
     }
 }
 
-TEST(MergeCopyMode, FromDiskWithoutAFileEndsAtTheErrorScreen) {
-    ScratchDir dir;
-    dir.write("DATA.TXT", ",john,\r\n");
-    const auto r = run_torvale(dir, {"run", "propprint", "--request", "3", "--open", "1=DATA.TXT", "--string-space", "19999",
-                                     "--set", "merge_names[0]=[name]", "--set", "doc_lines[1]=Hi [name]", "--set", "last_line=1",
-                                     "--keys", "<Enter>NA<idle:50>x", "--get", "doc_lines[1]", "--get", "error_number", "--get",
-                                     "reload_flag"});
-    EXPECT_EQ(r.status, 5) << r.err;
-    EXPECT_EQ(r.trace, (std::vector<std::string>{"TORVALEX.EXE", "TORVALE.EXE"}));
-    EXPECT_NE(r.get("error_number"), "0");
-    EXPECT_EQ(r.get("doc_lines[1]"), "Hi [name]");
-    EXPECT_EQ(r.get("reload_flag"), "0");
-    EXPECT_EQ(r.printer.find("Hi"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace tv

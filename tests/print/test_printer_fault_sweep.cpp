@@ -72,7 +72,7 @@ TEST_P(PrinterFaultSweep, AtEveryByteOfASmallJob) {
 INSTANTIATE_TEST_SUITE_P(Kinds, PrinterFaultSweep,
                          ::testing::Values(FaultKind{"paper", 27, "OUT OF PAPER "}, FaultKind{"timeout", 24, "DEVICE TIMEOUT - CHECK PRINTER "},
                                            FaultKind{"fault", 25, "DEVICE FAULT "}, FaultKind{"offline", 68, "DEVICE UNAVAILABLE "}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& kind) { return std::string(kind.param.name); });
 
 }  // namespace
 }  // namespace tv

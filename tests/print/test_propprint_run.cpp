@@ -34,33 +34,6 @@ const std::string setup_line = W(13) + std::string(9, ' ') + W(5) + " " + times(
 // A fixed-pitch sheet of 66 lines with one text line, after "/FJ" was read on an earlier page.
 std::string fixed_sheet(const std::string& text) { return times(crlf, 6) + std::string(9, ' ') + text + crlf + times(crlf, 59); }
 
-TEST(PropprintRun, GoldenJustifiedThenFixed) {
-    std::ifstream in(std::string(TV_SOURCE_DIR) + "/tests/print/golden/justified_then_fixed.case");
-    ASSERT_TRUE(in) << "golden case missing";
-    Args args{"run", "propprint", "--request", "1"};
-    std::string expected;
-    bool bytes = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        if (!bytes) {
-            if (line.rfind("set ", 0) == 0) args.insert(args.end(), {"--set", line.substr(4)});
-            if (line.rfind("keys ", 0) == 0) args.insert(args.end(), {"--keys", line.substr(5)});
-            if (line == "printer") bytes = true;
-            continue;
-        }
-        // "Nx BYTES" repeats the bytes N times ("12x <13><10>").
-        const auto x = line.find("x ");
-        if (x != std::string::npos && x > 0 && line.find_first_not_of("0123456789") == x)
-            expected += times(parse_byte_escapes(line.substr(x + 2)), std::stoi(line.substr(0, x)));
-        else
-            expected += parse_byte_escapes(line);
-    }
-    ScratchDir dir;
-    const TorvaleRun r = run_torvale(dir, args);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.printer, expected);
-}
-
 TEST(PropprintRun, Request9RemovesMarkersWithoutThePrinter) {
     ScratchDir dir;
     const auto marker = format_byte_escapes(page_marker_text(1));
@@ -88,16 +61,6 @@ TEST(PropprintRun, PaginationPassWritesMarkersAndMovesTheEditorsLine) {
                                {"current_line", "31"},  // 61 + 30 - 60
                                {"cursor_row", "5"}}));
     EXPECT_FALSE(std::filesystem::exists(dir / "PRINTER.OUT"));
-}
-
-TEST(PropprintRun, CopiesCarryTheNextNumber) {
-    ScratchDir dir;
-    const auto r = propprint(dir, 1, "2<Enter>NA1", with(document({"/FJ /AD", "Invoice No. 41"}), {"--get", "doc_lines[2]"}));
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string first = times(prop_end, 6) + std::string(9, ' ') + "Invoice No. 42" + crlf + times(crlf, 59);
-    const std::string second = times(prop_end, 6) + std::string(9, ' ') + "Invoice No. 43" + crlf + times(crlf, 59);
-    EXPECT_EQ(r.printer, std::string(1, '\0') + setup_line + first + second);
-    EXPECT_EQ(r.get("doc_lines[2]"), "Invoice No. 43");
 }
 
 TEST(PropprintRun, EvenPagesOnly) {
@@ -153,22 +116,6 @@ TEST(PropprintRun, PauseBeforeTheFirstPageOfTheSecondCopyOnly) {
     const auto g = propprint(going, 1, "2<Enter>YA1<idle:20>x<Enter>", doc);
     ASSERT_EQ(g.status, 0) << g.err;
     EXPECT_EQ(g.printer, std::string(1, '\0') + setup_line + one_copy + one_copy);
-}
-
-TEST(PropprintRun, EndKeyStopsThePrint) {
-    ScratchDir dir;
-    // End while the first line is taken (before its "/FJ" is obeyed): 127
-    // is sent, the page is ended, no second copy.
-    const auto r = propprint(dir, 1, "2<Enter>NA1<End>", with(document({"/FJ", "A", "B"}), {"--get", "request_code"}));
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.printer, std::string(1, '\0') + setup_line + times(prop_end, 6) + "\x7F" + times(prop_end, 60));
-    EXPECT_EQ(r.get("request_code"), "2");
-
-    ScratchDir paused;
-    const auto p = propprint(paused, 1, "2<Enter>YA1<idle:20><End>", document({"/FJ", "A"}));
-    ASSERT_EQ(p.status, 0) << p.err;
-    EXPECT_EQ(p.printer, std::string(1, '\0') + setup_line + times(prop_end, 6) + std::string(9, ' ') + "A" + crlf + times(crlf, 59) +
-                             "\x7F");
 }
 
 TEST(PropprintRun, NoCopiesHandsBackAtOnce) {

@@ -447,7 +447,7 @@ TEST(DocumentWriter, SaveAndLoadGiveTheSameDocumentBack) {
             *t = text("\n>", 20);
         rebuild_ruler(b);
         for (const auto& t : text_slots(b))
-            for (unsigned char c : *t) seen_bytes[c] = 1;
+            for (const char c : *t) seen_bytes[static_cast<unsigned char>(c)] = 1;
 
         save_document(files, 2, "C:ROUND.DOC", b);
         SharedBlock loaded = fresh_block();

@@ -143,7 +143,7 @@ const Expected expected_layout[] = {
     {"file_name", 0x3250, 4, K::Text},};
 
 FieldKind kind_of(K k) {
-    return k == K::Int ? FieldKind::Integer : k == K::Text ? FieldKind::Text : FieldKind::EditorBytes;
+    return k == K::Int ? FieldKind::Integer : k == K::Text ? FieldKind::String : FieldKind::EditorBytes;
 }
 
 TEST(SharedBlockLayout, EveryFieldAtItsOffsetWithItsSize) {
@@ -175,7 +175,7 @@ TEST(SharedBlockLayout, EncodedImagePutsEachFieldAtItsOffset) {
         const FieldInfo* f = find_field(e.name);
         ASSERT_NE(f, nullptr) << e.name;
         if (f->kind == FieldKind::Integer) f->ints(b)[0] = next++;
-        if (f->kind == FieldKind::Text) f->texts(b)[0] = std::string(static_cast<std::size_t>(next++ % 50 + 1), 'x');
+        if (f->kind == FieldKind::String) f->texts(b)[0] = std::string(static_cast<std::size_t>(next++ % 50 + 1), 'x');
     }
     b.attr(5, 2) = -7;  // line_attr is stored column by column: (5, 2) is integer 5 + 1084 * 2
     const std::string file = encode_block(b);
@@ -204,7 +204,7 @@ SharedBlock random_block(unsigned seed) {
         for (std::size_t i = 0; i < f.count; ++i) {
             if (f.kind == FieldKind::Integer) f.ints(b)[i] = static_cast<int16_t>(rng());
             if (f.kind == FieldKind::EditorBytes) f.bytes(b)[i] = static_cast<uint8_t>(rng());
-            if (f.kind == FieldKind::Text && rng() % 3 == 0) {
+            if (f.kind == FieldKind::String && rng() % 3 == 0) {
                 std::string t(rng() % 90, '\0');
                 for (auto& c : t) c = static_cast<char>(rng());
                 f.texts(b)[i] = t;

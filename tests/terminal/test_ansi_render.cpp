@@ -65,14 +65,14 @@ TEST(AnsiRender, FullRedrawShowsEveryCellOnAnyTerminalSize) {
             const Screen s = random_screen(rng);
             const CursorView cursor = random_cursor(rng);
             VirtualTerminal vt(w, h);
-            vt.feed(std::string(w * 3, 'x'));  // leftovers a full redraw must clear
+            vt.feed(std::string(static_cast<std::size_t>(w * 3), 'x'));  // leftovers a full redraw must clear
             vt.wraps = 0;
             vt.feed(render_ansi(nullptr, s, {}, cursor));
             expect_clean(vt);
             EXPECT_EQ(vt.screen(), as_shown(s));
             expect_cursor(vt, cursor);
             if (w > screen_cols) {
-                EXPECT_EQ(vt.row_text(1).substr(screen_cols), std::string(w - screen_cols, ' '));
+                EXPECT_EQ(vt.row_text(1).substr(screen_cols), std::string(static_cast<std::size_t>(w - screen_cols), ' '));
             }
         }
     }
@@ -248,7 +248,7 @@ TEST(AnsiRender, TooSmallNoticeIsCentredAndFits) {
             const auto b = line.find_first_not_of(' ');
             if (b == std::string::npos) continue;
             const auto e = line.find_last_not_of(' ');
-            EXPECT_NEAR(static_cast<double>(b), static_cast<double>(w - 1 - e), 1.0) << "row " << r << " centred";
+            EXPECT_NEAR(static_cast<double>(b), static_cast<double>(w - 1) - static_cast<double>(e), 1.0) << "row " << r << " centred";
             if (!first) first = r;
             last = r;
             text += (text.empty() ? "" : " ") + line.substr(b, e - b + 1);

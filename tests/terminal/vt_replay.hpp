@@ -46,11 +46,11 @@ public:
             for (int c = 1; c <= screen_cols; ++c) s.at(r, c) = at(r, c);
         return s;
     }
-    const Cell& at(int row, int col) const { return cells_[index(row, col)]; }
+    const Cell& at(int r, int c) const { return cells_[index(r, c)]; }
     // The characters of one row, as CP437 bytes.
-    std::string row_text(int row) const {
+    std::string row_text(int r) const {
         std::string s;
-        for (int c = 1; c <= width_; ++c) s.push_back(static_cast<char>(at(row, c).ch));
+        for (int c = 1; c <= width_; ++c) s.push_back(static_cast<char>(at(r, c).ch));
         return s;
     }
 
@@ -129,9 +129,9 @@ private:
         if (p == 0) attr_ = 0x07;
         else if (p == 5) attr_ |= 0x80;
         else if (p == 25) attr_ &= 0x7f;
-        else if (p >= 30 && p <= 37) attr_ = static_cast<uint8_t>((attr_ & 0xf0) | pc_of_ansi[p - 30]);
-        else if (p >= 90 && p <= 97) attr_ = static_cast<uint8_t>((attr_ & 0xf0) | 8 | pc_of_ansi[p - 90]);
-        else if (p >= 40 && p <= 47) attr_ = static_cast<uint8_t>((attr_ & 0x8f) | (pc_of_ansi[p - 40] << 4));
+        else if (p >= 30 && p <= 37) attr_ = static_cast<uint8_t>((attr_ & 0xf0) | pc_of_ansi[static_cast<std::size_t>(p - 30)]);
+        else if (p >= 90 && p <= 97) attr_ = static_cast<uint8_t>((attr_ & 0xf0) | 8 | pc_of_ansi[static_cast<std::size_t>(p - 90)]);
+        else if (p >= 40 && p <= 47) attr_ = static_cast<uint8_t>((attr_ & 0x8f) | (pc_of_ansi[static_cast<std::size_t>(p - 40)] << 4));
         else problems.push_back("unknown SGR " + std::to_string(p));
     }
 

@@ -80,7 +80,8 @@ std::string parse_byte_escapes(std::string_view text) {
 
 std::string format_byte_escapes(std::string_view bytes) {
     std::string out;
-    for (unsigned char c : bytes) {
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c >= 32 && c <= 126 && c != '<')
             out.push_back(static_cast<char>(c));
         else

@@ -57,7 +57,7 @@ std::string encode_block(const SharedBlock& block) {
     // built in one string of its final size.
     std::size_t heap_size = 0;
     for (const auto& f : block_layout())
-        if (f.kind == FieldKind::Text) {
+        if (f.kind == FieldKind::String) {
             const Text* t = f.texts(b);
             for (std::size_t i = 0; i < f.count; ++i) {
                 if (t[i].size() > max_text_length)
@@ -80,7 +80,7 @@ std::string encode_block(const SharedBlock& block) {
             for (std::size_t i = 0; i < f.count; ++i, at += 2) put16(image, at, static_cast<uint16_t>(v[i]));
             break;
         }
-        case FieldKind::Text: {
+        case FieldKind::String: {
             const Text* t = f.texts(b);
             for (std::size_t i = 0; i < f.count; ++i, at += 4) {
                 put16(image, at, static_cast<uint16_t>(t[i].size()));
@@ -130,7 +130,7 @@ SharedBlock decode_block(std::string_view in, const std::string& source) {
             for (std::size_t i = 0; i < f.count; ++i, at += 2) v[i] = static_cast<int16_t>(get16(image, at));
             break;
         }
-        case FieldKind::Text: {
+        case FieldKind::String: {
             Text* t = f.texts(b);
             for (std::size_t i = 0; i < f.count; ++i, at += 4, ++slot) {
                 const uint16_t len = get16(image, at);

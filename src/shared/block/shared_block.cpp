@@ -15,11 +15,11 @@ template <std::size_t N> struct Shape<Ints<N>> {
     static constexpr std::size_t count = N;
 };
 template <> struct Shape<Text> {
-    static constexpr FieldKind kind = FieldKind::Text;
+    static constexpr FieldKind kind = FieldKind::String;
     static constexpr std::size_t count = 1;
 };
 template <std::size_t N> struct Shape<Texts<N>> {
-    static constexpr FieldKind kind = FieldKind::Text;
+    static constexpr FieldKind kind = FieldKind::String;
     static constexpr std::size_t count = N;
 };
 template <std::size_t N> struct Shape<EditorBytes<N>> {
@@ -38,7 +38,7 @@ template <auto Member> constexpr FieldInfo field(std::string_view name, std::siz
     FieldInfo f{name, offset, Shape<T>::kind, Shape<T>::count, nullptr, nullptr, nullptr};
     if constexpr (Shape<T>::kind == FieldKind::Integer)
         f.ints = [](SharedBlock& b) { return first_int(b.*Member); };
-    else if constexpr (Shape<T>::kind == FieldKind::Text)
+    else if constexpr (Shape<T>::kind == FieldKind::String)
         f.texts = [](SharedBlock& b) { return first_text(b.*Member); };
     else
         f.bytes = [](SharedBlock& b) { return first_byte(b.*Member); };
@@ -202,7 +202,7 @@ std::vector<Text*> text_slots(SharedBlock& b) {
     std::vector<Text*> out;
     out.reserve(1600);
     for (const auto& f : layout) {
-        if (f.kind != FieldKind::Text) continue;
+        if (f.kind != FieldKind::String) continue;
         Text* t = f.texts(b);
         for (std::size_t i = 0; i < f.count; ++i) out.push_back(t + i);
     }

@@ -160,7 +160,7 @@ struct SharedBlock {
 // 16-bit wrap-around, as the block's integers behave.
 constexpr int16_t wrap16(long long v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned long long>(v) & 0xFFFFu)); }
 
-enum class FieldKind { Integer, Text, EditorBytes };
+enum class FieldKind { Integer, String, EditorBytes };
 
 // One row of the layout table. `count` is the number of elements (1 for a
 // scalar); for EditorBytes it is the number of bytes.
@@ -176,7 +176,7 @@ struct FieldInfo {
     constexpr std::size_t size() const {
         switch (kind) {
         case FieldKind::Integer: return 2 * count;
-        case FieldKind::Text: return 4 * count;
+        case FieldKind::String: return 4 * count;
         case FieldKind::EditorBytes: return count;
         }
         return 0;

@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool fits_as_is(std::string_view name) {
-    for (unsigned char c : name)
-        if (c <= 32 || c > 126 || std::string_view("*?\"<>|:\\/").find(static_cast<char>(c)) != std::string_view::npos) return false;
+    for (const char ch : name)
+        if (const auto c = static_cast<unsigned char>(ch); c <= 32 || c > 126 || std::string_view("*?\"<>|:\\/").find(static_cast<char>(c)) != std::string_view::npos) return false;
     const std::size_t dot = name.find('.');
     if (dot == std::string_view::npos) return !name.empty() && name.size() <= 8;
     if (name.find('.', dot + 1) != std::string_view::npos) return false;
@@ -25,14 +25,15 @@ bool fits_as_is(std::string_view name) {
 
 std::string letters_and_digits(std::string_view s, std::size_t max) {
     std::string out;
-    for (unsigned char c : s)
-        if (out.size() < max && c < 128 && std::isalnum(c)) out += static_cast<char>(std::toupper(c));
+    for (const char ch : s)
+        if (const auto c = static_cast<unsigned char>(ch); out.size() < max && c < 128 && std::isalnum(c))
+            out += static_cast<char>(std::toupper(c));
     return out;
 }
 
 uint32_t name_hash(std::string_view name) {
     uint32_t h = 2166136261u;  // FNV-1a
-    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
     return h ^ (h >> 12) ^ (h >> 24);
 }
 

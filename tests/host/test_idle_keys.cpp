@@ -1,9 +1,11 @@
-// A key script that ends with <idle:N> gives the program exactly N empty
-// keyboard reads, each with its idle step, before the run ends: the screen
-// taken at the end shows the blinking cursor of the Nth step, through
-// `torvale run` as a process.
+// The idle token of key scripts through `torvale run` as a process: <idle:N>
+// takes N up to max_idle_reads (1000000), and a script that ends with
+// <idle:N> gives the program exactly N empty keyboard reads, each with its
+// idle step, before the run ends (the screen taken at the end shows the
+// blinking cursor of the Nth step).
 #include <gtest/gtest.h>
 
+#include "shared/base/escapes.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {
@@ -11,6 +13,19 @@ namespace {
 
 using testing::run_torvale;
 using testing::ScratchDir;
+
+TEST(IdleLimit, TakesCountsUpToTheDocumentedLimit) {
+    ScratchDir dir;
+    const std::string most = std::to_string(max_idle_reads);
+    EXPECT_EQ(most, "1000000");
+    const auto r = run_torvale(dir, {"run", "TORVALEX", "--keys", "<idle:" + most + ">x", "--get", "request_code"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const std::string bad : {"1000001", "99999999999999", "-1", "1e3", ""}) {
+        const auto refused = run_torvale(dir, {"run", "TORVALEX", "--keys", "<idle:" + bad + ">x"});
+        EXPECT_EQ(refused.status, 2) << bad;
+        EXPECT_NE(refused.err.find("idle"), std::string::npos) << refused.err;
+    }
+}
 
 TEST(TrailingIdle, TheScreenAfterATrailingIdleShowsItsLastStep) {
     // The copies field of the print formatter: 97 empty reads after "AB"
