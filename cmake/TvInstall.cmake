@@ -8,8 +8,14 @@ include(GNUInstallDirs)
 install(TARGETS torvale torvale-preview ${TV_DELIVERABLES} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(DIRECTORY ${CMAKE_BINARY_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/torvale
-        FILES_MATCHING PATTERN "*.QV" PATTERN "*.DOC" PATTERN "*.md"
+        FILES_MATCHING PATTERN "*.QV" PATTERN "*.DOC" PATTERN "*.TXT" PATTERN "*.md"
         PATTERN "CMakeFiles" EXCLUDE)
+
+# The sample book's files also beside the others, so that the index and the
+# table of contents of the README run by bare names from any folder.
+install(FILES ${CMAKE_BINARY_DIR}/examples/book/CHAPTER1.DOC ${CMAKE_BINARY_DIR}/examples/book/CHAPTER2.DOC
+              ${CMAKE_BINARY_DIR}/examples/book/INDEX.QV
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/torvale)
 
 install(FILES ${CMAKE_SOURCE_DIR}/scripts/torvale-completion.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME torvale)
@@ -23,7 +29,7 @@ if(TV_HELP2MAN)
   add_custom_command(OUTPUT ${tv_h2m}
     COMMAND ${CMAKE_COMMAND} -DTORVALE=$<TARGET_FILE:torvale> -DSTATIC=${CMAKE_SOURCE_DIR}/cmake/torvale.h2m
             -DOUT=${tv_h2m} -P ${CMAKE_SOURCE_DIR}/cmake/make_h2m.cmake
-    DEPENDS torvale ${CMAKE_SOURCE_DIR}/cmake/torvale.h2m ${CMAKE_SOURCE_DIR}/cmake/make_h2m.cmake
+    DEPENDS torvale torvale-preview ${CMAKE_SOURCE_DIR}/cmake/torvale.h2m ${CMAKE_SOURCE_DIR}/cmake/make_h2m.cmake
     VERBATIM)
   add_custom_command(OUTPUT ${tv_man}
     COMMAND ${TV_HELP2MAN} --no-info --no-discard-stderr
@@ -33,7 +39,13 @@ if(TV_HELP2MAN)
     COMMENT "Building the manual page torvale.1"
     VERBATIM)
   add_custom_target(man_page ALL DEPENDS ${tv_man})
-  install(FILES ${tv_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # scripts/run.sh builds tv_programs: the manual page is made with them, so
+  # an install right after it finds the page.
+  add_dependencies(tv_programs man_page)
+  install(FILES ${tv_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 OPTIONAL)
+  install(CODE "if(NOT EXISTS \"${tv_man}\")
+  message(WARNING \"the manual page ${tv_man} is not built (cmake --build ${CMAKE_BINARY_DIR} --target man_page); installed without it\")
+endif()")
 else()
   message(STATUS "help2man not found: the manual page is not built (scripts/setup.sh installs it)")
 endif()

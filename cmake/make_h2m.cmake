@@ -1,10 +1,17 @@
 # Writes the help2man include file: the fixed sections of cmake/torvale.h2m,
-# then `torvale run --help` as it stands, so the manual lists the programs of
-# this build. Called with -DTORVALE=... -DSTATIC=... -DOUT=...
-execute_process(COMMAND ${TORVALE} run --help OUTPUT_VARIABLE run_help RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${TORVALE} run --help failed: ${rc}")
-endif()
+# then the --help of every subcommand as it stands, so the manual lists the
+# subcommands, their options and the programs of this build.
+# Called with -DTORVALE=... -DSTATIC=... -DOUT=...
 file(READ ${STATIC} fixed)
-string(REPLACE "\\" "\\e" run_help "${run_help}")
-file(WRITE ${OUT} "${fixed}\n[RUNNING A PROGRAM]\n.nf\n${run_help}.fi\n")
+set(sections "")
+foreach(sub "run" "edit" "doc show" "doc export" "preview" "print" "merge" "index" "toc" "format" "convert" "count" "pages")
+  separate_arguments(words UNIX_COMMAND "${sub}")
+  execute_process(COMMAND ${TORVALE} ${words} --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${TORVALE} ${sub} --help failed: ${rc}")
+  endif()
+  string(REPLACE "\\" "\\e" help "${help}")
+  string(TOUPPER "${sub}" title)
+  string(APPEND sections "\n[TORVALE ${title}]\n.nf\n${help}.fi\n")
+endforeach()
+file(WRITE ${OUT} "${fixed}${sections}")

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one build folder: build.sh DIR [cmake options...]
+# (TV_TARGET=NAME builds only that target, as scripts/run.sh does.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$1
@@ -16,4 +17,4 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 # Warnings are errors here (and so in CI); later options may turn it off.
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_WERROR=ON "${launcher[@]}" "$@" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+cmake --build "$dir" -j "$(nproc)" ${TV_TARGET:+--target "$TV_TARGET"}

@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 echo "run: building the programs in build/ (the first build takes a minute or two)..."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-# Ninja shows its progress on one line when it writes to a terminal.
-cmake --build build --target tv_programs -j "$(nproc)"
+# The programs, the example files and the manual page (so that the README's
+# install command works next); ninja shows its progress on one line on a terminal.
+TV_TARGET=tv_programs scripts/build.sh build
 cd build/examples
 exec ../src/torvale run helpmenu "$@"

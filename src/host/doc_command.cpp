@@ -26,11 +26,34 @@ std::string problem(const std::string& name, const RunError& e) {
     return text + describe_failure(e);
 }
 
+// What a file is by its first bytes, when it is a kind that is surely not a
+// document file ("a PDF file"); "" otherwise.
+std::string foreign_kind(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[8] = {};
+    in.read(head, sizeof head);
+    const std::string_view h(head, static_cast<std::size_t>(in.gcount()));
+    static const std::pair<std::string_view, const char*> kinds[] = {
+        {"%PDF", "a PDF file"},           {"PK\x03\x04", "a ZIP archive (an ODT or DOCX document?)"},
+        {"\x89PNG", "a PNG picture"},     {"\x7f" "ELF", "a program"},
+        {"TVBLK1", "a block file"},       {"\xff\xd8\xff", "a JPEG picture"},
+        {"{\\rtf", "an RTF document"},
+    };
+    for (const auto& [magic, kind] : kinds)
+        if (h.substr(0, magic.size()) == magic) return kind;
+    return {};
+}
+
 }  // namespace
 
 void load_document_option(SharedBlock& b, const DriveMap& drives, const std::string& name, std::ostream& warnings) {
     Files files(drives);
     b.source_name = name;
+    std::error_code ec;
+    const fs::path path = resolve_for_reading(drives, name);
+    if (fs::is_regular_file(path, ec))
+        if (const std::string kind = foreign_kind(path); !kind.empty())
+            throw DocumentFileError(name + ": not a document file (it is " + kind + ")");
     try {
         const LoadReport report = load_document(b, files);
         if (report.truncated())
@@ -38,6 +61,8 @@ void load_document_option(SharedBlock& b, const DriveMap& drives, const std::str
                      << report.lines_in_file << " text lines; only the first "
                      << report.lines_loaded << " were loaded\n";
     } catch (const RunError& e) {
+        // A file the reader cannot take at all is no document file.
+        if (e.number == err::bad_argument) throw DocumentFileError(name + ": not a document file (" + e.detail + ")", e.number);
         throw DocumentFileError(problem(name, e), e.number);
     }
 }

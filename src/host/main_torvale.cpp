@@ -3,7 +3,5 @@
 
 int main(int argc, char** argv) {
     if (argc > 1 && tv::is_preview_command(argv[1])) return tv::exec_preview_program(argc, argv);
-    const int status = tv::torvale_main(argc, argv);
-    if (argc == 2 && tv::is_help_word(argv[1])) tv::list_preview_commands();
-    return status;
+    return tv::torvale_main(argc, argv);
 }

@@ -3,8 +3,10 @@
 // the host itself could not use.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,12 @@ std::string describe_failure(const RunError& e);
 // command with the refusal's own status, anything else is an internal fault
 // (status 1) and is called one.
 int guarded(std::string_view prefix, const std::function<int()>& body, std::ostream& err);
+
+// Bad usage: a wrong option value, a refused input or output. The message
+// names the option or file and the reason; commands report it with status 2.
+struct UsageError : UserError {
+    using UserError::UserError;
+};
 
 // The version line of `torvale --version` and of every deliverable.
 std::string version_text();

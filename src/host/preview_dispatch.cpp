@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <algorithm>
 
 #include "preview/installed_printer.hpp"
 #include "preview/printer_model.hpp"
@@ -56,15 +57,6 @@ int sheets_of(const std::string& stream_file, const SharedBlock& b) {
 
 bool is_preview_command(std::string_view word) { return word == "preview" || word == "print" || word == "batch"; }
 
-bool is_help_word(std::string_view word) { return word == "--help" || word == "-h"; }
-
-void list_preview_commands() {
-    std::cout << "\nAlso:\n"
-                 "  preview                     draw a printer byte stream as PDF, PNG pages or text (torvale preview --help)\n"
-                 "  print                       print a document file without dialogue and draw it (torvale print --help)\n"
-                 "  batch                       convert a tree of documents on every core (torvale batch --help)\n";
-}
-
 fs::path preview_program() {
     if (const char* named = std::getenv("TORVALE_PREVIEW_PROGRAM"); named && *named) return named;
     std::error_code ec;
@@ -78,15 +70,23 @@ int exec_preview_program(int argc, char** argv) {
     args.push_back(nullptr);
     std::cout.flush();
     ::execv(program.c_str(), args.data());
-    std::cerr << "torvale " << argv[1] << ": " << program.string() << " cannot be started: " << std::strerror(errno)
+    std::cerr << "torvale: " << argv[1] << ": " << program.string() << " cannot be started: " << std::strerror(errno)
               << " (it is built and installed beside torvale)\n";
     return 2;
 }
 
 int draw_stream_pdf(const std::string& stream, const SharedBlock& b, const std::string& pdf) {
+    draw_stream(stream, b, {"--pdf", pdf});
+    return sheets_of(stream, b);
+}
+
+void draw_stream(const std::string& stream, const SharedBlock& b, const std::vector<std::string>& outputs) {
     const TemporaryBlock block(b);
     const std::string program = preview_program().string();
-    std::vector<std::string> words = {program, "preview", stream, "--pdf", pdf, "--block", block.path().string()};
+    std::vector<std::string> words = {program, "preview", stream, "--block", block.path().string()};
+    words.insert(words.end(), outputs.begin(), outputs.end());
+    // Output to standard output ("-") goes to ours.
+    const bool to_stdout = std::find(outputs.begin(), outputs.end(), "-") != outputs.end();
     std::vector<char*> args;
     for (std::string& w : words) args.push_back(w.data());
     args.push_back(nullptr);
@@ -99,7 +99,7 @@ int draw_stream_pdf(const std::string& stream, const SharedBlock& b, const std::
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (!to_stdout) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, write_end.fd, 2);
     pid_t pid = 0;
     const int started = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
@@ -124,11 +124,10 @@ int draw_stream_pdf(const std::string& stream, const SharedBlock& b, const std::
         // The last line the child wrote says why, without its own name.
         while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
         std::string why = said.substr(said.rfind('\n') == std::string::npos ? 0 : said.rfind('\n') + 1);
-        if (const auto colon = why.find(": "); why.rfind("torvale preview", 0) == 0 && colon != std::string::npos) why.erase(0, colon + 2);
+        if (why.rfind("torvale: preview: ", 0) == 0) why.erase(0, std::string_view("torvale: preview: ").size());
         if (why.empty()) why = WIFEXITED(status) ? "the preview ended with status " + std::to_string(WEXITSTATUS(status)) : "the preview was stopped";
         throw std::runtime_error(why);
     }
-    return sheets_of(stream, b);
 }
 
 }  // namespace tv

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/block/shared_block.hpp"
 
@@ -14,9 +15,6 @@ namespace tv {
 
 // True for the subcommands torvale-preview carries out.
 bool is_preview_command(std::string_view word);
-// "--help" or "-h"; after the main help, list_preview_commands() names ours.
-bool is_help_word(std::string_view word);
-void list_preview_commands();
 
 // torvale-preview beside this program (TORVALE_PREVIEW_PROGRAM names another).
 std::filesystem::path preview_program();
@@ -30,5 +28,9 @@ int exec_preview_program(int argc, char** argv);
 // print job). Returns the number of sheets drawn; a failure throws
 // std::runtime_error with torvale-preview's own words.
 int draw_stream_pdf(const std::string& stream, const SharedBlock& b, const std::string& pdf);
+
+// As draw_stream_pdf, with torvale-preview's output options (`--pdf FILE`,
+// `--text FILE`; "-" is this program's standard output).
+void draw_stream(const std::string& stream, const SharedBlock& b, const std::vector<std::string>& outputs);
 
 }  // namespace tv

@@ -95,14 +95,19 @@ PrintedDocument print_without_dialogue(const fs::path& doc, PrintJob job, const 
     std::ostringstream trace;
     const RunResult result = follow_hand_offs(m, registry, job.program, &trace);
     m.printer->finish();
-    const std::string name = doc.string();
-    if (trace.str().find("TORVALEX") != std::string::npos) {
+    const std::string name = job.shown_name.empty() ? doc.string() : job.shown_name;
+    if (trace.str().find("TORVALEX") != std::string::npos || !m.failures.empty()) {
+        // The failure as the run reports it: the file, the system's reason, the number.
+        if (!m.failures.empty()) {
+            const JobFailure& f = m.failures.front();
+            const std::string what = f.detail.empty() ? name : f.detail;
+            const std::string words = f.reason.empty() ? error_screen_words(f.number) : f.reason;
+            throw PrintJobFailure(what + ": " + (words.empty() ? "run-time error" : words) + " (error " + std::to_string(f.number) + ")",
+                                  f.number);
+        }
         const std::string words = error_screen_words(m.block.error_number);
-        std::string why;
-        if (!m.failures.empty() && !m.failures.back().detail.empty()) why = ": " + m.failures.back().detail;
-        if (!m.failures.empty() && !m.failures.back().reason.empty()) why += ": " + m.failures.back().reason;
         throw PrintJobFailure(name + ": printing failed with run-time error " + std::to_string(m.block.error_number) +
-                                  (words.empty() ? "" : " (" + words + ")") + why,
+                                  (words.empty() ? "" : " (" + words + ")"),
                               m.block.error_number);
     }
     if (result.outcome != RunOutcome::Editor)

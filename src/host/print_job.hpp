@@ -31,6 +31,7 @@ enum class StreamInMemory { Yes, No };
 
 struct PrintJob {
     std::string program = "propprint";  // the print formatter
+    std::string shown_name;             // the document as messages name it; empty: its path
     SharedBlock start;                  // the block before the document is loaded
     std::vector<std::string> sets;      // block fields set after loading: NAME=VALUE
     MachineSettings settings;

@@ -17,12 +17,18 @@
 #include "host/doc_command.hpp"
 #include "host/edit_command.hpp"
 #include "host/messages.hpp"
+#include "host/cli_errors.hpp"
+#include "host/job_commands.hpp"
+#include "host/preview_dispatch.hpp"
+#include "host/outputs.hpp"
 #include "host/editor_defaults.hpp"
+#include "host/settings.hpp"
 #include "shared/block/block_file.hpp"
 #include "shared/base/cp437.hpp"
 #include "shared/base/escapes.hpp"
 #include "shared/block/field_access.hpp"
 #include "shared/io/files.hpp"
+#include "shared/base/safe_write.hpp"
 #include "shared/console/scripted_backend.hpp"
 #include "terminal/terminal_backend.hpp"
 
@@ -31,52 +37,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string env_or(const char* name, std::string fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::string(v) : fallback;
-}
-
-// The installation's data: TORVALE_DATA, else share/torvale beside the bin/
-// folder this program lies in, when there is one.
-fs::path data_folder() {
-    if (const std::string env = env_or("TORVALE_DATA", ""); !env.empty()) return env;
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    const fs::path shared = self.parent_path().parent_path() / "share" / "torvale";
-    return fs::is_directory(shared, ec) ? shared : fs::path{};
-}
-
-DriveMap drives_from_settings() {
-    DriveMap drives;
-    drives.drives = {env_or("TORVALE_DRIVE_A", ""), env_or("TORVALE_DRIVE_B", ""), env_or("TORVALE_DRIVE_C", "")};
-    drives.data_folder = data_folder();
-    return drives;
-}
-
 // Everything `torvale run` and a deliverable take on the command line.
 struct RunOptions {
     std::string program;
-    std::string block_file;
+    SettingOptions settings;  // --block, --printer, --printer-limit, --string-space, --date
     std::string doc_file;
     std::optional<int> request, function;
     std::optional<std::string> file_name;
     std::vector<std::string> sets;
     std::optional<std::string> keys, keys_file;
-    std::string printer;
     std::string printer_fault;
-    std::string printer_limit;
     std::string screen_file, attrs_file, trace_file, save_file;
     std::vector<std::string> gets;
     std::vector<std::string> opens;
-    std::string date;
-    std::optional<long> string_space;
     bool edit = false;  // `torvale edit`: the stand-in editor instead of PROGRAM
     std::string edit_file;
 };
 
 void add_run_options(CLI::App& app, RunOptions& o) {
-    app.add_option("--block", o.block_file, "block file: read at start if it exists (else a fresh block), written back at the end");
+    app.add_option("--block", o.settings.block, "block file: read at start if it exists (else a fresh block), written back at the end");
     app.add_option("--doc", o.doc_file, "before starting, load this document file into the block as the editor would");
     app.add_option("--save", o.save_file, "at the end, save the block's document as this document file (- for standard output)");
     app.add_option("--request", o.request, "set request_code before starting");
@@ -87,29 +66,17 @@ void add_run_options(CLI::App& app, RunOptions& o) {
         ->allow_extra_args(false);
     app.add_option("--keys", o.keys, "the keys the user types, as a key script: abc<Enter><Home><F1><Ctrl-N><254><idle:5>");
     app.add_option("--keys-file", o.keys_file, "read the key script from FILE")->check(CLI::ExistingFile);
-    app.add_option("--printer", o.printer, "printer target: a file, |command, or a device (default: TORVALE_PRINTER, else PRINTER.OUT)");
+    app.add_option("--printer", o.settings.printer, "printer target: a file, |command, or a device (default: TORVALE_PRINTER, else PRINTER.OUT)");
     app.add_option("--printer-fault", o.printer_fault, "raise a printer condition after N bytes: paper@N, timeout@N, fault@N or offline@N");
-    app.add_option("--printer-limit", o.printer_limit, "the most bytes a print job may send (default: TORVALE_PRINTER_LIMIT, else 67108864); past it the job ends as out of paper, error 27");
+    app.add_option("--printer-limit", o.settings.printer_limit, "the most bytes a print job may send (default: TORVALE_PRINTER_LIMIT, else 67108864); past it the job ends as out of paper, error 27");
     app.add_option("--screen", o.screen_file, "at the end, write the screen (25 lines of 80 glyphs, UTF-8) to FILE (- for standard output)");
     app.add_option("--attrs", o.attrs_file, "at the end, write the colour attributes (25 lines of 80 hex pairs) to FILE (- for standard output)");
     app.add_option("--trace", o.trace_file, "write each hand-off target to FILE, one per line (- for standard output)");
     app.add_option("--get", o.gets, "at the end, print NAME=VALUE for a block field (repeatable)")->allow_extra_args(false);
     app.add_option("--open", o.opens, "open FILE for input as numbered file N before the run, as the editor opens the mail-merge data file: N=FILE (repeatable)")
         ->allow_extra_args(false);
-    app.add_option("--date", o.date, "the date the programs see, MM-DD-YYYY");
-    app.add_option("--string-space", o.string_space, "the string-space budget in bytes")->check(CLI::Range(0L, 100000000L));
-}
-
-struct UsageError : UserError {
-    using UserError::UserError;
-};
-
-bool valid_date(const std::string& d) {
-    if (d.size() != 10 || d[2] != '-' || d[5] != '-') return false;
-    for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u})
-        if (d[i] < '0' || d[i] > '9') return false;
-    const int month = std::stoi(d.substr(0, 2)), day = std::stoi(d.substr(3, 2));
-    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+    app.add_option("--date", o.settings.date, "the date the programs see, MM-DD-YYYY (default: TORVALE_DATE, else the system date)");
+    app.add_option("--string-space", o.settings.string_space, "the string-space budget in bytes, 0 to 100000000 (default: TORVALE_STRING_SPACE, else 65535)");
 }
 
 void apply_settings(SharedBlock& b, const RunOptions& o) {
@@ -133,41 +100,6 @@ std::string read_file(const std::string& path) {
     auto bytes = read_at_most(in, max_key_script);
     if (!bytes) throw UsageError(path + ": longer than " + std::to_string(max_key_script) + " bytes, the most a key script may be");
     return std::move(*bytes);
-}
-
-// "-" names standard output for the outputs of a run.
-bool is_stdout(const std::string& path) { return path == "-"; }
-
-// Refuses, before anything runs, an output file that cannot be written: a
-// folder, a file without write permission, or one in a folder that does not
-// exist or cannot be written to. Nothing is created.
-void check_writable(const std::string& option, const fs::path& path) {
-    if (path.empty() || is_stdout(path.string())) return;
-    const auto refuse = [&](const std::string& why) {
-        throw UsageError(option + " " + path.string() + ": cannot be written: " + why);
-    };
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (fs::is_directory(st)) refuse("it is a folder");
-    if (fs::exists(st)) {
-        if (::access(path.c_str(), W_OK) != 0) refuse(std::strerror(errno));
-        return;
-    }
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    if (!fs::is_directory(folder, ec)) refuse("folder " + folder.string() + " does not exist");
-    if (::access(folder.c_str(), W_OK) != 0) refuse("folder " + folder.string() + ": " + std::strerror(errno));
-}
-
-void write_text_file(const std::string& path, const std::string& text) {
-    if (is_stdout(path)) {
-        std::cout << text << std::flush;
-        return;
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error(path + ": cannot be written: " + std::strerror(errno));
-    out << text;
-    out.close();
-    if (!out) throw std::runtime_error(path + ": cannot be written");
 }
 
 std::string screen_text(const Screen& s) {
@@ -206,8 +138,18 @@ std::pair<int, std::string> parse_open(const std::string& text) {
     return {number, text.substr(eq + 1)};
 }
 
+// What a job's step adds to a run: the drive and file mapping it needs, and
+// where the final screen and block go.
+struct RunExtras {
+    std::optional<std::string> drive_c;
+    std::vector<std::pair<std::string, fs::path>> read_aliases;
+    Screen* final_screen = nullptr;
+    SharedBlock* final_block = nullptr;
+    bool* failed = nullptr;  // set when a program's job ended on a run-time failure
+};
+
 // Runs one program on a block as the options say; returns the exit status.
-int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_editor) {
+int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_editor, const RunExtras& extras = {}) {
     const Registry registry;
     if (!o.edit && !registry.find(o.program)) {
         std::string names;
@@ -217,35 +159,23 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     }
 
     // Check every option before anything runs, so a typing error costs nothing.
-    std::string block_file = o.block_file;
-    if (block_file.empty()) {
-        const char* env = std::getenv("TORVALE_BLOCK");
-        if (env && *env)
-            block_file = env;
-        else if (block_default == BlockDefault::EnvOrStandard)
-            block_file = "TORVALE.BLK";
-    }
+    Settings settings = read_settings(o.settings);
+    if (extras.drive_c) settings.machine.drives.drives[2] = *extras.drive_c;
+    settings.machine.drives.read_aliases = extras.read_aliases;
+    std::string block_file = settings.block_file;
+    if (block_file.empty() && block_default == BlockDefault::EnvOrStandard) block_file = "TORVALE.BLK";
     std::optional<PrinterFault> fault;
     if (!o.printer_fault.empty()) {
         fault = parse_printer_fault(o.printer_fault);
         if (!fault) throw UsageError("--printer-fault " + o.printer_fault + ": expected paper@N, timeout@N, fault@N or offline@N");
     }
-    const std::string limit_text = o.printer_limit.empty() ? env_or("TORVALE_PRINTER_LIMIT", "") : o.printer_limit;
-    const std::optional<long> printer_limit = limit_text.empty() ? default_printer_limit : parse_printer_limit(limit_text);
-    if (!printer_limit) throw UsageError("printer limit " + limit_text + ": expected a whole number of bytes, at least 1");
-    MachineSettings settings;
-    settings.date = o.date.empty() ? env_or("TORVALE_DATE", "") : o.date;
-    if (!settings.date.empty() && !valid_date(settings.date))
-        throw UsageError("date " + settings.date + ": expected MM-DD-YYYY");
-    settings.string_space = o.string_space ? *o.string_space : std::stol(env_or("TORVALE_STRING_SPACE", "65535"));
-    settings.drives = drives_from_settings();
 
     check_writable("--screen", o.screen_file);
     check_writable("--attrs", o.attrs_file);
     check_writable("--trace", o.trace_file);
     if (!o.save_file.empty() && !is_stdout(o.save_file)) {
         try {
-            check_writable("--save", resolve_name(settings.drives, o.save_file));
+            check_writable("--save", resolve_name(settings.machine.drives, o.save_file));
         } catch (const RunError& e) {
             throw UsageError("--save " + o.save_file + ": " + describe_failure(e));
         }
@@ -260,8 +190,8 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     SharedBlock block = fresh_block();
     std::optional<std::string> block_as_read;  // the file's bytes, so that an unchanged block is not written again
     if (!block_file.empty() && fs::exists(block_file)) block = read_block_file(block_file, &block_as_read.emplace());
-    if (!o.doc_file.empty()) load_document_option(block, settings.drives, o.doc_file, std::cerr);
-    if (o.edit && !o.edit_file.empty()) open_for_editing(block, settings.drives, o.edit_file, std::cerr);
+    if (!o.doc_file.empty()) load_document_option(block, settings.machine.drives, o.doc_file, std::cerr);
+    if (o.edit && !o.edit_file.empty()) open_for_editing(block, settings.machine.drives, o.edit_file, std::cerr);
     apply_settings(block, o);
     for (const auto& g : o.gets) (void)get_field(block, g);  // a bad name is a usage error now, not after the run
 
@@ -272,9 +202,9 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     else
         backend = std::make_unique<ScriptedBackend>(parse_key_script(script));
 
-    auto printer = std::make_unique<Printer>(o.printer.empty() ? env_or("TORVALE_PRINTER", "PRINTER.OUT") : o.printer, fault);
-    printer->set_limit(*printer_limit);
-    Machine m(std::move(block), std::move(backend), std::move(printer), settings, &registry);
+    auto printer = std::make_unique<Printer>(settings.printer, fault);
+    printer->set_limit(settings.printer_limit);
+    Machine m(std::move(block), std::move(backend), std::move(printer), settings.machine, &registry);
     for (const auto& [number, name] : opens) {
         try {
             m.files.open(number, name, FileMode::Input);
@@ -295,6 +225,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     RunResult result = o.edit ? run_edit_session(m, registry, trace) : follow_hand_offs(m, registry, o.program, trace);
     m.console.present();
     const Screen final_screen = m.console.screen();
+    if (extras.final_screen) *extras.final_screen = final_screen;
     // Leave the terminal before anything is printed on it.
     m.console = Console(std::make_unique<ScriptedBackend>());
 
@@ -309,6 +240,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         return exit_fault;
     }
     for (const auto& f : m.failures) std::cerr << failure_line(f) << "\n";
+    if (extras.failed) *extras.failed = !m.failures.empty();
     if (!printer_problem.empty()) std::cerr << "torvale: printer: " << printer_problem << "\n";
     if (!o.screen_file.empty()) write_text_file(o.screen_file, screen_text(final_screen));
     if (!o.attrs_file.empty()) write_text_file(o.attrs_file, attrs_text(final_screen));
@@ -325,13 +257,14 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     bool saved = true;
     if (!o.save_file.empty()) {
         try {
-            save_document_option(m.block, settings.drives, o.save_file);
+            save_document_option(m.block, settings.machine.drives, o.save_file);
         } catch (const DocumentFileError& e) {
             std::cerr << "torvale: " << e.what() << "\n";
             saved = false;
         }
     }
     for (const auto& g : o.gets) std::cout << g << "=" << get_field(m.block, g) << "\n";
+    if (extras.final_block) *extras.final_block = m.block;
     if (result.outcome == RunOutcome::Ended && !result.message.empty())
         std::cerr << "torvale: " << result.message << "\n";
     if (result.outcome == RunOutcome::KeysExhausted && !o.keys && !o.keys_file && !interactive)
@@ -356,11 +289,97 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     return exit_status(result.outcome);
 }
 
+// The words the word count shows on row 25 (from column 54).
+std::optional<long> shown_word_count(const Screen& s) {
+    std::string digits;
+    for (int c = 54; c <= screen_cols; ++c) {
+        const char ch = static_cast<char>(s.at(screen_rows, c).ch);
+        if (ch >= '0' && ch <= '9')
+            digits += ch;
+        else if (!digits.empty())
+            break;
+    }
+    if (digits.empty()) return std::nullopt;
+    return std::stol(digits);
+}
+
+// Runs a job's steps on one block (a temporary block file between them),
+// then draws or reports what it asks for.
+int run_job(const Job& job, const SettingOptions& given) {
+    if (!job.steps.empty()) check_writable("--out", job.steps.back().save);
+    check_writable("--pdf", job.pdf);
+    check_writable("--text-preview", job.text_preview);
+    if (job.pdf == "-" && job.text_preview == "-") throw UsageError("--pdf - and --text-preview -: only one output can go to standard output");
+    if (job.drive_c) {
+        std::error_code ec;
+        fs::create_directories(*job.drive_c, ec);
+        if (!fs::is_directory(*job.drive_c, ec))
+            throw UsageError("--out " + *job.drive_c + ": cannot be made a folder" + (ec ? ": " + ec.message() : ""));
+    }
+    TemporaryFile block("torvale-job");
+    fs::remove(block.path());  // the first step starts on a fresh block
+    const bool drawn = !job.pdf.empty() || !job.text_preview.empty();
+    std::optional<TemporaryFile> capture;
+    if (drawn) capture.emplace("torvale-job-printer");
+    Screen last_screen;
+    SharedBlock last_block;
+    for (std::size_t i = 0; i < job.steps.size(); ++i) {
+        const JobStep& step = job.steps[i];
+        RunOptions o;
+        o.settings = given;
+        o.settings.block = block.path().string();
+        if (drawn)
+            o.settings.printer = capture->path().string();
+        else if (!job.printer.empty())
+            o.settings.printer = job.printer;
+        o.program = step.program;
+        o.doc_file = step.doc;
+        o.request = step.request;
+        o.function = step.function;
+        o.file_name = step.file_name;
+        o.sets = step.sets;
+        o.opens = step.opens;
+        o.keys = step.keys;
+        o.save_file = step.save;
+        RunExtras extras;
+        extras.drive_c = job.drive_c;
+        extras.read_aliases = job.read_aliases;
+        extras.final_screen = &last_screen;
+        extras.final_block = &last_block;
+        bool failed = false;
+        extras.failed = &failed;
+        const int status = run_with_options(o, BlockDefault::None, false, extras);
+        // The error screen waits for a key the job does not give: the failure is the job's end.
+        if (failed && (status == exit_keys_ran_out || status == exit_after_failure)) return exit_after_failure;
+        if (status == exit_keys_ran_out) {
+            std::cerr << "torvale: " << step.program << " asked a question the job has no answer for\n";
+            return status;
+        }
+        if (status != exit_editor) return status;
+    }
+    if (job.report == JobReport::WordCount) {
+        const std::optional<long> words = shown_word_count(last_screen);
+        if (!words) throw std::runtime_error("the word count did not show a number");
+        std::cout << *words << "\n";
+    }
+    if (drawn) {
+        std::vector<std::string> outputs;
+        if (!job.pdf.empty()) outputs.insert(outputs.end(), {"--pdf", job.pdf});
+        if (!job.text_preview.empty()) outputs.insert(outputs.end(), {"--text", job.text_preview});
+        try {
+            draw_stream(capture->path().string(), last_block, outputs);
+        } catch (const std::runtime_error& e) {
+            throw UsageError(std::string("drawing the printout: ") + e.what());
+        }
+    }
+    return exit_editor;
+}
+
 }  // namespace
 
 int torvale_main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);  // a printer command that exits is a printer fault, not our death
-    CLI::App app{"torvale: runs the suite's programs on a shared block, standing in for the editor"};
+    CLI::App app{"torvale: runs the suite's programs on a shared block, standing in for the editor", "torvale"};
     app.require_subcommand(1);
     app.set_version_flag("--version", version_text());
     app.footer("Run 'torvale run --help' for the programs and their jobs.\n" + std::string(exit_status_text));
@@ -377,6 +396,11 @@ int torvale_main(int argc, char** argv) {
     edit->footer(std::string("Keys: see the README (F1 on the screen shows the key strip). Without --keys on a terminal\n"
                              "the editor runs interactively; the scripted options work as for torvale run.\n") +
                  exit_status_text);
+    // Carried out by torvale-preview (main() hands them over before parsing);
+    // named here for --help and for the nearest-subcommand hint.
+    app.add_subcommand("preview", "draw a printer byte stream as PDF, PNG pages or text (torvale preview --help)")->allow_extras();
+    app.add_subcommand("print", "print a document file without dialogue and draw it (torvale print --help)")->allow_extras();
+    app.add_subcommand("batch", "convert a tree of documents on every core (torvale batch --help)")->allow_extras();
     CLI::App* doc = app.add_subcommand("doc", "read document files");
     doc->require_subcommand(1);
     std::string doc_file;
@@ -400,15 +424,28 @@ int torvale_main(int argc, char** argv) {
         "end, control characters and soft hyphens are left out (a soft hyphen that ends a line shows as \"-\"), a\n"
         "fixed blank is a blank. Lines starting with \"/\" or with character 247 are left out unless --keep-commands.\n"
         "Exit status: 0 written; 2 bad usage, a file that cannot be read, or an output that cannot be written.");
+    JobOptions job_options;
+    const auto jobs = add_job_commands(app, job_options);
+    for (const auto& [name, command] : jobs) {
+        command->add_option("--date", o.settings.date, "the date the programs see, MM-DD-YYYY (default: TORVALE_DATE, else the system date)");
+        command->add_option("--string-space", o.settings.string_space, "the string-space budget in bytes (default: TORVALE_STRING_SPACE, else 65535)");
+        command->add_option("--printer-limit", o.settings.printer_limit,
+                            "the most bytes a print job may send (default: TORVALE_PRINTER_LIMIT, else 67108864)");
+    }
     return guarded("torvale", [&] {
         try {
             app.parse(argc, argv);
         } catch (const CLI::ParseError& e) {
-            const int rc = app.exit(e);
-            return rc == 0 ? 0 : exit_usage;
+            return report_parse_error(app, e, argc, argv, app.get_name());
         }
+        for (const auto& [name, command] : jobs)
+            if (command->parsed()) {
+                SettingOptions given = o.settings;
+                if (!job_options.printer.empty()) given.printer = job_options.printer;
+                return run_job(build_job(name, job_options, read_settings(given).machine.drives), given);
+            }
         if (show->parsed()) {
-            show_document(doc_file, drives_from_settings(), std::cout, std::cerr,
+            show_document(doc_file, read_settings().machine.drives, std::cout, std::cerr,
                           show_utf8 ? LineText::Utf8 : LineText::Escapes);
             return 0;
         }
@@ -417,9 +454,9 @@ int torvale_main(int argc, char** argv) {
             // The text never replaces the document it is made from.
             std::error_code ec;
             if (!is_stdout(export_out) &&
-                fs::equivalent(resolve_for_reading(drives_from_settings(), export_file), export_out, ec))
+                fs::equivalent(resolve_for_reading(read_settings().machine.drives, export_file), export_out, ec))
                 throw UsageError("--text " + export_out + ": that is the document itself");
-            const std::string text = export_document_text(export_file, drives_from_settings(), std::cerr,
+            const std::string text = export_document_text(export_file, read_settings().machine.drives, std::cerr,
                                                           keep_commands ? KeepCommands::Yes : KeepCommands::No);
             write_text_file(export_out, text);
             return 0;
@@ -436,6 +473,7 @@ int deliverable_main(std::string_view program, int argc, char** argv) {
     CLI::App app{(entry ? program_description(*entry) : std::string(program) + "\n") +
                  "It reads the block file (--block, else TORVALE_BLOCK, else TORVALE.BLK), runs, follows hand-offs and\n"
                  "returns to the editor, starting TORVALE.EXE or TORVALE beside it or on PATH when there is one."};
+    app.name(std::string(program));
     app.set_version_flag("--version", version_text());
     app.footer(exit_status_text);
     RunOptions o;
@@ -445,8 +483,7 @@ int deliverable_main(std::string_view program, int argc, char** argv) {
         try {
             app.parse(argc, argv);
         } catch (const CLI::ParseError& e) {
-            const int rc = app.exit(e);
-            return rc == 0 ? 0 : exit_usage;
+            return report_parse_error(app, e, argc, argv, app.get_name());
         }
         return run_with_options(o, BlockDefault::EnvOrStandard, true);
     }, std::cerr);

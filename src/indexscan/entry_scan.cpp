@@ -74,6 +74,49 @@ void record_page(Text& entry, int page) {
     entry += ",|";
 }
 
+void PageRecorder::record(Text& entry, int page) {
+    std::array<char, 12> buffer{};
+    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), page).ptr;
+    const std::string_view digits(buffer.data(), static_cast<std::size_t>(written - buffer.data()));
+    // Pages that start no run or that record_page reads its own way (0,
+    // negative, more than five digits) take the full rule.
+    const bool plain = page > 0 && page <= 99999;
+    if (known_ && plain && last_ > 0 && entry.size() >= 2 && entry.compare(entry.size() - 2, 2, ",|") == 0) {
+        if (last_ == page - 1) {
+            if (range_) {
+                // "3-7,|" becomes "3-8,|".
+                std::array<char, 12> old{};
+                const auto old_end = std::to_chars(old.data(), old.data() + old.size(), last_).ptr;
+                entry.resize(entry.size() - 2 - static_cast<std::size_t>(old_end - old.data()));
+            } else {
+                // "7,|" becomes "7-8,|".
+                entry.resize(entry.size() - 2);
+                entry += '-';
+                range_ = true;
+            }
+        } else {
+            range_ = false;
+        }
+        entry += digits;
+        entry += ",|";
+        last_ = page;
+        return;
+    }
+    record_page(entry, page);
+    last_ = page;
+    // Whether the item just written (the last of the list after the first
+    // marker) is a range: a dash inside it.
+    const auto marker = entry.find(running_marker);
+    known_ = plain && marker != std::string::npos;
+    if (!known_) return;
+    const std::string_view list = std::string_view(entry).substr(marker + running_marker.size());
+    const std::string_view body = list.substr(0, list.size() - 2);
+    const auto item_at = body.rfind(",|");
+    const std::string_view item = body.substr(item_at == std::string_view::npos ? 0 : item_at + 2);
+    const auto dash = item.rfind('-');
+    range_ = dash != std::string_view::npos && dash > 0;
+}
+
 int load_key_list(SharedBlock& b, Files& files) {
     files.open(1, index_list_name, FileMode::Input);
     int n = 0;
@@ -100,7 +143,7 @@ std::optional<std::string> IndexCheck::key_of(const SharedBlock& b, const Text& 
     return std::string(key);
 }
 
-IndexCheck::IndexCheck(SharedBlock& b) : b_(b), found_(max_entries + 1, false) {
+IndexCheck::IndexCheck(SharedBlock& b) : b_(b), found_(max_entries + 1, false), pages_(max_entries + 1) {
     const int n = std::clamp<int>(b.entry_count, 0, max_entries);
     std::vector<std::optional<std::string>> keys(static_cast<std::size_t>(n) + 1);
     for (int k = 1; k <= n; ++k) {
@@ -122,7 +165,7 @@ void IndexCheck::examine(std::string_view line) {
     matcher_->for_each_key_in(line, [&](int k) {
         if (found_[static_cast<std::size_t>(k)]) return;
         found_[static_cast<std::size_t>(k)] = true;
-        record_page(b_.doc_lines[static_cast<std::size_t>(k)], b_.page_counter);
+        pages_[static_cast<std::size_t>(k)].record(b_.doc_lines[static_cast<std::size_t>(k)], b_.page_counter);
     });
 }
 

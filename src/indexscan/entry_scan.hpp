@@ -32,6 +32,20 @@ inline constexpr std::string_view index_result_name = "NINDEX.QV";
 // any other page is a new item.
 void record_page(Text& entry, int page);
 
+// record_page for an entry that nothing else changes meanwhile: it keeps
+// the last page added and whether that ends a range, so that the next page
+// goes on without reading the list again (common keys get a page on every
+// page of every document).
+class PageRecorder {
+public:
+    void record(Text& entry, int page);
+
+private:
+    int last_ = 0;        // the last page added, when known_
+    bool range_ = false;  // the last item is a range ending at last_
+    bool known_ = false;
+};
+
 // Reads the key list "INDEX.QV" (numbered file 1) into lines 1 on, each cut
 // before its first character 254; lines after the 1080th are not read.
 // Returns the number of keys; sets `entry_count` and the attributes.
@@ -55,6 +69,7 @@ private:
     SharedBlock& b_;
     std::unique_ptr<KeyMatcher> matcher_;
     std::vector<bool> found_;  // the key has its page recorded for `entry_page`
+    std::vector<PageRecorder> pages_;
 };
 
 // The table check: a comment line with character 237 becomes an entry with

@@ -1,6 +1,8 @@
 #include "preview/installed_printer.hpp"
 
 #include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "shared/io/files.hpp"
@@ -20,8 +22,9 @@ std::string read_stream_file(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::ifstream in(path, std::ios::binary);
-    if (!in || fs::is_directory(path, ec))
-        throw StreamReadError(path + ": cannot be read" + (fs::exists(path, ec) ? "" : ": no such file"));
+    const int opened = errno;
+    if (fs::is_directory(path, ec)) throw StreamReadError(path + ": cannot be read: it is a folder");
+    if (!in) throw StreamReadError(path + ": cannot be read: " + std::strerror(opened));
     std::optional<std::string> bytes = read_at_most(in, max_stream_bytes);
     if (!bytes) throw StreamReadError(path + ": larger than " + std::to_string(max_stream_bytes / (1024 * 1024)) + " MB, more than a printer stream holds");
     if (in.bad()) throw StreamReadError(path + ": cannot be read");

@@ -1,6 +1,7 @@
 #include "previewer/preview_command.hpp"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,22 +10,29 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "batch/batch_command.hpp"
 #include "host/doc_command.hpp"
-#include "host/editor_defaults.hpp"
-#include "host/messages.hpp"
-#include "host/preview_dispatch.hpp"
 #include "host/print_job.hpp"
+#include "host/editor_defaults.hpp"
+#include "host/cli_errors.hpp"
+#include "host/messages.hpp"
+#include "host/outputs.hpp"
+#include "host/registry.hpp"
+#include "host/settings.hpp"
+#include "host/hand_off_loop.hpp"
+#include "host/preview_dispatch.hpp"
 #include "preview/installed_printer.hpp"
 #include "preview/output_file.hpp"
 #include "preview/printer_model.hpp"
 #include "preview/render.hpp"
 #include "preview/text_preview.hpp"
 #include "shared/block/block_file.hpp"
+#include "shared/console/console.hpp"
 #include "shared/base/escapes.hpp"
 #include "shared/block/field_access.hpp"
 #include "shared/base/safe_write.hpp"
@@ -45,22 +53,24 @@ struct PreviewFailure : UserError {
 
 struct Outputs {
     std::string pdf, png_dir, text;
-    std::string profile, pages, paper = "letter", block;
+    std::string profile, pages, paper = "letter";
+    std::optional<std::string> block;  // else TORVALE_BLOCK when that file exists
     double dpi = 100;
     std::optional<int> form_lines;
     std::vector<std::string> sets;  // print only: block fields set after the document is loaded
 };
 
 void add_output_options(CLI::App& app, Outputs& o) {
-    app.add_option("--pdf", o.pdf, "write a PDF, one page a sheet, with selectable text");
+    app.add_option("--pdf", o.pdf, "write a PDF, one page a sheet, with selectable text (- for standard output)");
     app.add_option("--png", o.png_dir, "write one PNG a sheet into this folder (page-0001.png, ...); made if missing");
-    app.add_option("--text", o.text, "write a UTF-8 text preview: 1/10 inch columns, 1/6 inch rows, sheets separated by form feeds");
+    app.add_option("--text", o.text, "write a UTF-8 text preview: 1/10 inch columns, 1/6 inch rows, sheets separated by form feeds (- for standard output)");
     app.add_option("--profile", o.profile, "the printer: " + profile_names() +
                                           "; default: judged from the stream, else the block's printer_type (print: the formatter's printer)");
     app.add_option("--pages", o.pages, "the sheets to draw: A-B, A- (to the end) or A; default all");
     app.add_option("--paper", o.paper, "letter (default) or a4")->check(CLI::IsMember({"letter", "a4"}, CLI::ignore_case));
     app.add_option("--dpi", o.dpi, "resolution of the PNG pages (default 100)")->check(CLI::Range(10.0, 600.0));
-    app.add_option("--block", o.block, "a block file whose installed printer set-up (printer type, reverse-feed code, command prefix) applies");
+    app.add_option("--block", o.block, "a block file whose installed printer set-up (printer type, reverse-feed code, command prefix) applies "
+                   "(default: TORVALE_BLOCK when that file exists)");
 }
 
 // "A-B", "A-", "A" as 0-based first and last sheets within `sheets`.
@@ -104,6 +114,13 @@ private:
 };
 
 std::string read_stream(const std::string& path) {
+    if (path == "-") {
+        std::optional<std::string> bytes = read_at_most(std::cin, max_stream_bytes);
+        if (!bytes) throw PreviewFailure("standard input: larger than " + std::to_string(max_stream_bytes / (1024 * 1024)) +
+                                         " MB, more than a printer stream holds");
+        if (std::cin.bad()) throw PreviewFailure("standard input: cannot be read");
+        return std::move(*bytes);
+    }
     try {
         return read_stream_file(path);
     } catch (const StreamReadError& e) {
@@ -120,12 +137,39 @@ const Profile& choose_profile(const Outputs& o, std::string_view stream, std::op
 
 void check_outputs(const Outputs& o) {
     if (o.pdf.empty() && o.png_dir.empty() && o.text.empty()) throw PreviewFailure("nothing to write: give --pdf, --png or --text");
+    if (o.pdf == "-" && o.text == "-") throw PreviewFailure("--pdf - and --text -: only one output can go to standard output");
+    if (o.png_dir == "-") throw PreviewFailure("--png -: PNG pages go into a folder, not to standard output");
+    check_writable("--pdf", o.pdf);
+    check_writable("--text", o.text);
+    check_writable_folder("--png", o.png_dir);
+}
+
+// The block whose installed printer set-up applies: --block, else the
+// TORVALE_BLOCK file when there is one, else none.
+std::optional<SharedBlock> installed_block(const Outputs& o, const Settings& settings) {
+    if (o.block) return read_block_file(*o.block);
+    std::error_code ec;
+    if (!settings.block_file.empty() && fs::exists(settings.block_file, ec)) return read_block_file(settings.block_file);
+    return std::nullopt;
+}
+
+// Copies a finished file to standard output (a PDF asked for as "-" is drawn
+// into a temporary first: the drawing needs a file).
+void copy_to_stdout(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::cout << in.rdbuf();
+    std::cout.flush();
+    if (!std::cout) throw PreviewFailure(std::string("standard output: cannot be written: ") + std::strerror(errno));
 }
 
 // The text preview, written as the sheets come.
 class TextOutput {
 public:
-    explicit TextOutput(const std::string& path) : path_(path), file_(path), out_(file_.temp(), std::ios::binary | std::ios::trunc) {
+    // "-": standard output.
+    explicit TextOutput(const std::string& path) : path_(path) {
+        if (path == "-") return;
+        file_.emplace(path);
+        out_.open(file_->temp(), std::ios::binary | std::ios::trunc);
         if (!out_) throw RenderError(path + ": cannot be written: " + std::strerror(errno));
     }
     void add(std::span<const Mark> sheet, int form_length) {
@@ -135,19 +179,21 @@ public:
     }
     void finish() {
         flush();
+        if (!file_) return;
         out_.close();
         if (!out_) throw RenderError(path_ + ": cannot be written (disk full?)");
-        file_.commit();
+        file_->commit();
     }
 
 private:
     void flush() {
-        out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        std::ostream& to = file_ ? static_cast<std::ostream&>(out_) : std::cout;
+        to.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
         buffer_.clear();
-        if (!out_) throw RenderError(path_ + ": cannot be written (disk full?)");
+        if (!to) throw RenderError((file_ ? path_ : std::string("standard output")) + ": cannot be written: " + std::strerror(errno));
     }
     std::string path_;
-    OutputFile file_;
+    std::optional<OutputFile> file_;
     std::ofstream out_;
     std::string buffer_;
     int sheets_ = 0;
@@ -183,11 +229,15 @@ int render_outputs(Bytes& stream, const Profile& profile, const ModelOptions& mo
     std::optional<Faces> faces;  // before the writers: they draw with it
     if (!o.pdf.empty() || !o.png_dir.empty()) faces.emplace();
     std::optional<TextOutput> text;
+    std::optional<TemporaryFile> pdf_for_stdout;
+    if (o.pdf == "-") pdf_for_stdout.emplace("torvale-pdf");
     std::optional<PdfWriter> pdf;
     std::optional<PngWriter> png;
     std::string names;
     if (!o.text.empty()) text.emplace(o.text), names = o.text;
-    if (!o.pdf.empty()) pdf.emplace(*faces, o.pdf, ro), names += (names.empty() ? "" : ", ") + o.pdf;
+    if (!o.pdf.empty())
+        pdf.emplace(*faces, pdf_for_stdout ? pdf_for_stdout->path().string() : o.pdf, ro),
+            names += (names.empty() ? "" : ", ") + (pdf_for_stdout ? std::string("standard output") : o.pdf);
     if (!o.png_dir.empty()) {
         png.emplace(
             *faces, [dir = o.png_dir](int s) {
@@ -215,6 +265,7 @@ int render_outputs(Bytes& stream, const Profile& profile, const ModelOptions& mo
     for (int s = handed; s <= last; ++s) draw(s, {});
     if (text) text->finish();
     if (pdf) pdf->finish();
+    if (pdf_for_stdout) copy_to_stdout(pdf_for_stdout->path());
     if (png) png->finish();
     return exit_ok;
 }
@@ -245,37 +296,46 @@ int render_stream_file(const std::string& path, const Outputs& o, const Installe
 
 int run_preview(const std::string& stream_file, const Outputs& o) {
     check_outputs(o);
+    const Settings settings = read_settings();
     InstalledPrinter installed;
-    if (!o.block.empty()) installed = installed_from(read_block_file(o.block));
+    if (const std::optional<SharedBlock> b = installed_block(o, settings)) installed = installed_from(*b);
     if (o.form_lines) installed.model.form_length = *o.form_lines * line_feed;
     return render_stream_file(stream_file, o, installed, "preview");
 }
 
 // The outputs with their names made absolute, for a run in another folder.
 Outputs absolute(Outputs o) {
-    for (std::string* name : {&o.pdf, &o.png_dir, &o.text, &o.block})
-        if (!name->empty()) *name = fs::absolute(*name).string();
+    for (std::string* name : {&o.pdf, &o.png_dir, &o.text})
+        if (!name->empty() && *name != "-") *name = fs::absolute(*name).string();
+    if (o.block) o.block = fs::absolute(*o.block).string();
     return o;
 }
 
 int run_print(const std::string& doc, const std::string& program, const Outputs& given) {
     check_outputs(given);
     const Outputs o = absolute(given);
+    Settings settings = read_settings();
+    if (!settings.block_file.empty()) settings.block_file = fs::absolute(settings.block_file).string();
     PrintJob job;
     job.program = program;
-    job.start = o.block.empty() ? fresh_block() : read_block_file(o.block);
+    job.shown_name = doc;
+    job.start = installed_block(o, settings).value_or(fresh_block());
     job.sets = o.sets;
-    const auto env = [](const char* name) {
-        const char* v = std::getenv(name);
-        return std::string(v ? v : "");
-    };
-    job.settings.drives.drives = {env("TORVALE_DRIVE_A"), env("TORVALE_DRIVE_B"), env("TORVALE_DRIVE_C")};
-    job.settings.date = env("TORVALE_DATE");
+    // A bare name not in the current folder is the installed sample of that
+    // name; the drives stay where they were when the print runs in the
+    // document's folder.
+    const fs::path doc_path = fs::absolute(resolve_for_reading(settings.machine.drives, doc));
+    DriveMap& drives = settings.machine.drives;
+    if (!drives.data_folder.empty()) drives.data_folder = fs::absolute(drives.data_folder);
+    for (fs::path& drive : drives.drives)
+        if (!drive.empty()) drive = fs::absolute(drive);
+    job.settings = settings.machine;
+    job.printer_limit = settings.printer_limit;
     const TemporaryFile capture("torvale-print");  // stands in for the printer; drawn from the file
     job.capture = capture.path();
     job.stream = StreamInMemory::No;
     const Profile& profile = o.profile.empty() ? default_print_profile(program) : choose_profile(o, {}, {});
-    PrintedDocument printed = print_without_dialogue(doc, std::move(job), profile);
+    PrintedDocument printed = print_without_dialogue(doc_path, std::move(job), profile);
     if (o.form_lines) printed.installed.model.form_length = *o.form_lines * line_feed;
     return render_stream_file(capture.path().string(), o, printed.installed, "print " + doc, &profile);
 }
@@ -295,7 +355,7 @@ int preview_main(int argc, char** argv) {
     if (sub == "preview") {
         app.description("torvale preview: draws a printer byte stream as the printer would have printed it");
         app.name("torvale preview");
-        app.add_option("STREAM", input, "the printer byte stream (what --printer received, e.g. PRINTER.OUT)")->required();
+        app.add_option("STREAM", input, "the printer byte stream (what --printer received, e.g. PRINTER.OUT; - for standard input)")->required();
     } else {
         app.description("torvale print: prints a document file without any dialogue into memory and draws the printout");
         app.name("torvale print");
@@ -313,13 +373,12 @@ int preview_main(int argc, char** argv) {
     try {
         app.parse(argc - 1, argv + 1);
     } catch (const CLI::ParseError& e) {
-        const int rc = app.exit(e);
-        return rc == 0 ? exit_ok : exit_bad;
+        return report_parse_error(app, e, argc - 1, argv + 1, "torvale " + sub);
     }
     struct Release {
         ~Release() { release_font_caches(); }
     } release;
-    return guarded("torvale " + sub, [&] { return sub == "preview" ? run_preview(input, o) : run_print(input, program, o); },
+    return guarded("torvale: " + sub, [&] { return sub == "preview" ? run_preview(input, o) : run_print(input, program, o); },
                    std::cerr);
 }
 

@@ -29,6 +29,7 @@
 
 namespace tv::print {
 
+// The programs the run hands control to, and the most files a list holds.
 inline constexpr std::string_view editor = "TORVALE.EXE";
 inline constexpr std::string_view recovery = "TORVALEX.EXE";
 inline constexpr std::string_view index_scanner = "TORVALEI.EXE";

@@ -346,11 +346,4 @@ std::string format_document(const SharedBlock& b, std::string_view name) {
     return out;
 }
 
-void save_document(Files& files, int number, std::string_view name, const SharedBlock& b) {
-    const std::string bytes = format_document(b, name);  // refused before the file is touched
-    files.open(number, name, FileMode::Output);
-    files.write(number, bytes);
-    files.close(number);
-}
-
 }  // namespace tv

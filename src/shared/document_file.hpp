@@ -97,7 +97,4 @@ void rebuild_ruler(SharedBlock& b);
 // empty file, which reads back as an empty plain document.
 std::string format_document(const SharedBlock& b, std::string_view name);
 
-// Writes format_document(b, name) to the file `name` as numbered file `number`.
-void save_document(Files& files, int number, std::string_view name, const SharedBlock& b);
-
 }  // namespace tv

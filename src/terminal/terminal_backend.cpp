@@ -395,11 +395,15 @@ TerminalSetup terminal_setup_from_environment() {
     if (term.empty() || term == "dumb")
         throw TerminalUnusable("the terminal " + (term.empty() ? std::string("(TERM is not set)") : "TERM=" + term) +
                                " cannot show the 80x25 screen" + advice);
-    const std::optional<TerminalProfile> profile = read_terminfo(term);
-    if (!profile) throw TerminalUnusable("unknown terminal type TERM=" + term + " (terminfo has no entry for it)" + advice);
+    TerminalSetup setup;
+    std::optional<TerminalProfile> profile = read_terminfo(term);
+    if (!profile) {
+        profile = builtin_vt_profile();
+        setup.warning = "torvale: warning: terminfo has no entry for TERM=" + term +
+                        "; using the built-in VT/xterm sequences (install the terminal's terminfo entry to use its own)";
+    }
     if (!profile->addressable)
         throw TerminalUnusable("the terminal TERM=" + term + " cannot move its cursor, so it cannot show the 80x25 screen" + advice);
-    TerminalSetup setup;
     setup.enter_screen = profile->enter_screen.empty() ? std::string(default_enter_screen) : profile->enter_screen;
     setup.exit_screen = profile->exit_screen.empty() ? std::string(default_exit_screen) : profile->exit_screen;
     setup.keys = profile->keys;
@@ -419,7 +423,12 @@ TerminalSetup terminal_setup_from_environment() {
 }
 
 std::unique_ptr<ConsoleBackend> make_terminal_backend() {
-    return std::make_unique<TerminalBackend>(terminal_setup_from_environment());
+    TerminalSetup setup = terminal_setup_from_environment();
+    if (!setup.warning.empty()) {
+        const std::string line = setup.warning + "\n";
+        (void)!::write(STDERR_FILENO, line.data(), line.size());
+    }
+    return std::make_unique<TerminalBackend>(std::move(setup));
 }
 
 }  // namespace tv

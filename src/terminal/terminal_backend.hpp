@@ -29,6 +29,7 @@ struct TerminalSetup {
     std::string enter_screen = "\x1b[?1049h", exit_screen = "\x1b[?1049l";
     std::vector<std::pair<std::string, int>> keys;  // sequences beyond the built-in table
     RenderStyle style;
+    std::string warning;  // one line for standard error before the screen is taken (empty: none)
 };
 
 // Throws TerminalUnusable when TERM names no terminal that can show the screen.

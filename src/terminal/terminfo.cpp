@@ -23,7 +23,12 @@ std::optional<TerminalProfile> read_terminfo(const std::string& term) {
     int status = 0;
     // The library keeps the entry it loads as its current terminal; it is
     // read here and let go at once.
-    if (setupterm(term.c_str(), STDOUT_FILENO, &status) != OK) return std::nullopt;
+    if (setupterm(term.c_str(), STDOUT_FILENO, &status) != OK) {
+        // Status 1: the entry is there and says a printing terminal (the
+        // library refuses those); 0: no entry, or too little to be of use.
+        if (status == 1) return TerminalProfile{};
+        return std::nullopt;
+    }
     TerminalProfile p;
     p.addressable = !string_capability("cup").empty() && tigetflag("hc") <= 0;
     p.colours = tigetnum("colors");
@@ -46,6 +51,18 @@ std::optional<TerminalProfile> read_terminfo(const std::string& term) {
         if (seq.size() >= 2 && seq[0] == '\x1b') p.keys.emplace_back(std::move(seq), scan);
     }
     del_curterm(cur_term);
+    return p;
+}
+
+TerminalProfile builtin_vt_profile() {
+    TerminalProfile p;
+    p.addressable = true;
+    p.colours = 8;
+    p.enter_screen = "\x1b[?1049h";
+    p.exit_screen = "\x1b[?1049l";
+    p.acs_on = "\x1b(0";
+    p.acs_off = "\x1b(B";
+    p.acs_pairs = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
     return p;
 }
 

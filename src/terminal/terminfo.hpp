@@ -19,7 +19,15 @@ struct TerminalProfile {
     std::vector<std::pair<std::string, int>> keys;  // a key's sequence and its scan code
 };
 
-// The profile of terminal type `term`; nullopt when terminfo does not know it.
+// The profile of terminal type `term`; nullopt when terminfo does not know it
+// (a printing terminal it knows is a profile that is not addressable).
 std::optional<TerminalProfile> read_terminfo(const std::string& term);
+
+// The built-in profile of a VT100/xterm-compatible terminal (what the common
+// emulators understand): cursor addressing, 8 colours, the alternate screen,
+// the DEC line-drawing set. Its keys are the key decoder's own table. Used
+// for a TERM that terminfo does not know (a newer emulator whose entry the
+// system lacks, typical over ssh).
+TerminalProfile builtin_vt_profile();
 
 }  // namespace tv

@@ -118,7 +118,7 @@ TEST(BatchRun, BadInputGetsItsLineWithTheReasonAndTheGoodDocumentsAreConverted) 
         {"bad/JUNK.DOC", 0, "binary data"},
         {"bad/HUGE.DOC", 0, "binary data"},
         {"bad/CORRUPT.DOC", 5, "fewer than four characters 254"},
-        {"bad/LONG.DOC", 27, "run-time error 27"},
+        {"bad/LONG.DOC", 27, "(error 27)"},
         {"bad/LOOP1.DOC", -1, "Too many levels of symbolic links"},
         {"bad/LOOP2.DOC", -1, "Too many levels of symbolic links"},
         {"bad/PIPE.DOC", 64, "a named pipe"},

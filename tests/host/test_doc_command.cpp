@@ -79,9 +79,9 @@ TEST(DocOption, DocumentsThatCannotBeLoadedOrSaved) {
         const char* message;
     } cases[] = {
         {{"run", "TORVALEX", "--keys", "x", "--doc", "MISSING.DOC"}, "MISSING.DOC: FILE NOT FOUND (error 53): No such file or directory"},
-        {{"run", "TORVALEX", "--keys", "x", "--doc", "BAD.DOC"}, "BAD.DOC: line 1 has fewer than four characters 254: error 5"},
+        {{"run", "TORVALEX", "--keys", "x", "--doc", "BAD.DOC"}, "BAD.DOC: not a document file (line 1 has fewer than four characters 254)"},
         {{"run", "TORVALEX", "--keys", "x", "--set", "doc_lines[1]=a<254>", "--save", "OLD.DOC"}, "doc_lines[1]"},
-        {{"doc", "show", "BAD.DOC"}, "BAD.DOC: line 1 has fewer than four characters 254: error 5"},
+        {{"doc", "show", "BAD.DOC"}, "BAD.DOC: not a document file (line 1 has fewer than four characters 254)"},
     };
     for (const auto& c : cases) {
         const auto r = run_torvale(dir, c.args);

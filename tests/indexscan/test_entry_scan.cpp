@@ -2,6 +2,8 @@
 // the table check and the finishing of entries.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "host/editor_defaults.hpp"
 #include "indexscan/entry_scan.hpp"
 
@@ -34,6 +36,28 @@ TEST(RecordPage, ListAfterTheFirstMarkerOnly) {
     Text entry = "a][b][4,|";
     record_page(entry, 5);
     EXPECT_EQ(entry, "a][b][4,|5,|");  // "b][4" is not a page item, so 5 is an item of its own
+}
+
+// The recorder that remembers the last page gives the lists record_page
+// gives, from any entry it starts on and for any pages.
+TEST(RecordPage, TheRecorderAgreesWithTheRule) {
+    std::mt19937 rng(1083);
+    const std::vector<Text> starts = {"key][", "key][3,|", "key][3-7,|", "a-b][", "a-b][5,|", "x][y-2,|", "a][b][4,|", "k,|-][", "key", "key][99999,|"};
+    for (int round = 0; round < 400; ++round) {
+        Text by_rule = starts[static_cast<std::size_t>(round) % starts.size()];
+        Text recorded = by_rule;
+        PageRecorder recorder;
+        int page = static_cast<int>(rng() % 12) - 2;
+        for (int n = 0; n < 30; ++n) {
+            // Mostly the next page, sometimes the same, a jump or a restart.
+            const auto pick = rng() % 10;
+            page = pick < 6 ? page + 1 : pick < 7 ? page : pick < 9 ? page + 2 + static_cast<int>(rng() % 5) : static_cast<int>(rng() % 4) - 1;
+            if (round % 50 == 0) page += 99990;
+            record_page(by_rule, page);
+            recorder.record(recorded, page);
+            ASSERT_EQ(recorded, by_rule) << "round " << round << " page " << page;
+        }
+    }
 }
 
 TEST(IndexCheck, KeysFoundOncePerPageByCaseAndSubstring) {

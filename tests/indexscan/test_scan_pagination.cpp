@@ -16,6 +16,7 @@
 #include "print/layout_rig.hpp"
 #include "shared/document_file.hpp"
 #include "support/run_torvale.hpp"
+#include "support/document_files.hpp"
 
 namespace tv {
 namespace {

@@ -54,10 +54,13 @@ TEST(PngImage, DecodesToThePixelsDrawnInGreyOrColour) {
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
         cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr, 13.3);  // anti-aliased edges: every grey
+        // Strokes off the pixel grid: anti-aliased edges of every grey.
+        cairo_set_line_width(cr, 1.3);
         cairo_move_to(cr, 3.4, 40.7);
-        cairo_show_text(cr, "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e, 1083 lines");
+        cairo_curve_to(cr, 50.2, 2.1, 90.7, 80.3, 190.1, 30.6);
+        cairo_stroke(cr);
+        cairo_arc(cr, 30.3, 70.2, 12.7, 0, 6.3);
+        cairo_fill(cr);
         cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
         cairo_rectangle(cr, 10.25, 60.5, 80.3, 0.6);
         cairo_fill(cr);
@@ -78,7 +81,8 @@ TEST(PngImage, DecodesToThePixelsDrawnInGreyOrColour) {
         EXPECT_TRUE(ours == rgb_of(page.get()));
         EXPECT_TRUE(ours == rgb_of(decoded((dir / "stock.png").string()).get()));
     }
-    preview::release_font_caches();  // the toy font face above filled fontconfig's caches
+    // The font caches the text filled are given back, as torvale-preview does at its end.
+    preview::release_font_caches();
 }
 
 }  // namespace

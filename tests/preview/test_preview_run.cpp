@@ -233,7 +233,7 @@ TEST(PreviewRun, RefusalsSayWhyAndLeaveNoTornFile) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{"MISSING.OUT", "--pdf", "x.pdf"}, "MISSING.OUT: cannot be read: no such file"},
+        {{"MISSING.OUT", "--pdf", "x.pdf"}, "MISSING.OUT: cannot be read: No such file or directory"},
         {{"/dev/zero", "--text", "x.txt"}, "/dev/zero: larger than 256 MB, more than a printer stream holds"},
         {{"P.OUT", "--pdf", "x.pdf", "--profile", "laser"}, "--profile laser: unknown profile; known: daisy (DRIVER1), dotmatrix (DRIVER2)"},
         {{"P.OUT"}, "nothing to write: give --pdf, --png or --text"},
@@ -241,7 +241,7 @@ TEST(PreviewRun, RefusalsSayWhyAndLeaveNoTornFile) {
         {{"P.OUT", "--text", "x.txt", "--pages", "2"}, "--pages 2: the printout has 1 sheet"},
         {{"P.OUT", "--pdf", "P.OUT/x.pdf"}, "P.OUT/x.pdf"},
         {{"P.OUT", "--text", "P.OUT/x.txt"}, "P.OUT/x.txt: cannot be written"},
-        {{"P.OUT", "--png", "P.OUT"}, "P.OUT: is not a folder that can be made"},
+        {{"P.OUT", "--png", "P.OUT"}, "--png P.OUT: cannot be written: it is not a folder"},
     };
     for (const Case& c : cases) {
         const TorvaleRun r = preview(dir, c.args);
@@ -328,7 +328,7 @@ TEST(PrintRun, PrintsWithoutDialogueAndSaysWhatFailed) {
     dir.write("FN.QV", "/FOOTNOTE [MISSING.DOC]\xFE" "10\xFE" "60\xFE" "0\xFE\xFF>2>10>1>0>1>54>60>6>0>66>\r\ntext\r\n");
     r = run_torvale(dir, {"print", "FN.QV", "--pdf", "x.pdf"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("FN.QV: printing failed with run-time error 53 (FILE NOT FOUND)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("torvale: print: MISSING.DOC: No such file or directory (error 53)"), std::string::npos) << r.err;
     // Block fields set after loading: here the first page number, which the report's header shows.
     const fs::path report = fs::path(TV_SOURCE_DIR) / "examples" / "docs" / "REPORT.QV";
     r = run_torvale(dir, {"print", report.string(), "--text", "seven.txt", "--set", "first_page_number=7"});

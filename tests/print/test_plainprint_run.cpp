@@ -3,6 +3,7 @@
 // commands of its own, and printer faults in the middle of print passes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 
 namespace tv {
 namespace {
+
+namespace fs = std::filesystem;
 
 Args document(const std::vector<std::string>& lines) { return testing::document_args(lines, 5, 30); }
 
@@ -200,6 +203,21 @@ TEST(PlainprintRun, PrinterFaultAtEveryByteOfAJobWithPasses) {
         EXPECT_EQ(r.get("doc_lines[2]"), "and <246>low<246> text<20>");
         EXPECT_EQ(r.get("request_code"), "2");
     }
+}
+
+// Without an installed driver the block has no command prefix: the commands
+// go out behind escape, byte for byte as with the prefix set.
+TEST(PlainprintRun, NoCommandPrefixMeansEscape) {
+    ScratchDir with_prefix, without;
+    fs::copy_file(testing::examples_dir() / "PLAINDEMO.DOC", with_prefix / "PLAINDEMO.DOC");
+    fs::copy_file(testing::examples_dir() / "PLAINDEMO.DOC", without / "PLAINDEMO.DOC");
+    const Args a = {"run", "plainprint", "--doc", "PLAINDEMO.DOC", "--request", "2", "--keys", "<idle:1000>"};
+    const TorvaleRun set = run_torvale(with_prefix, with(a, {"--set", "command_prefix=<027>"}));
+    const TorvaleRun unset = run_torvale(without, a);
+    ASSERT_EQ(set.status, 0) << set.err;
+    ASSERT_EQ(unset.status, 0) << unset.err;
+    EXPECT_NE(set.printer.find("\x1b" "A"), std::string::npos);
+    EXPECT_EQ(unset.printer, set.printer);
 }
 
 }  // namespace

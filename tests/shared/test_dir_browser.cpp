@@ -12,6 +12,7 @@
 #include "shared/console/scripted_backend.hpp"
 #include "support/run_error.hpp"
 #include "support/run_torvale.hpp"
+#include "support/document_files.hpp"
 
 namespace tv {
 namespace {

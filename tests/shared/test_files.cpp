@@ -10,6 +10,7 @@
 #include "shared/io/printer.hpp"
 #include "support/run_error.hpp"
 #include "support/run_torvale.hpp"
+#include "support/document_files.hpp"
 
 namespace tv {
 namespace {

@@ -6,8 +6,11 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace tv::testing {
 namespace fs = std::filesystem;
@@ -74,14 +77,37 @@ std::string ScratchDir::read(const std::string& name) const { return slurp(path_
 std::string torvale_binary() { return TV_TORVALE_BIN; }
 fs::path examples_dir() { return TV_EXAMPLES_DIR; }
 
-TorvaleRun run_command(const ScratchDir& dir, const std::vector<std::string>& argv) {
+// The environment of a child: this one without any TORVALE_* variable, then `env`.
+std::vector<std::string> sealed_environment(const Env& env) {
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).rfind("TORVALE_", 0) != 0) out.emplace_back(*e);
+    out.insert(out.end(), env.begin(), env.end());
+    return out;
+}
+
+void clear_settings() {
+    std::vector<std::string> names;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view v(*e);
+        if (v.rfind("TORVALE_", 0) == 0) names.emplace_back(v.substr(0, v.find('=')));
+    }
+    for (const auto& n : names) ::unsetenv(n.c_str());
+}
+
+TorvaleRun run_command(const ScratchDir& dir, const std::vector<std::string>& argv, const Env& env, const std::string& input) {
     TorvaleRun r;
-    const fs::path out = dir / ".stdout", err = dir / ".stderr";
+    const fs::path out = dir / ".stdout", err = dir / ".stderr", in_file = dir / ".stdin";
+    if (!input.empty()) dir.write(".stdin", input);
+    std::vector<std::string> environment = sealed_environment(env);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-        const int in = ::open("/dev/null", O_RDONLY);
+        const int in = ::open(input.empty() ? "/dev/null" : in_file.c_str(), O_RDONLY);
         const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || o < 0 || e < 0) ::_exit(127);
@@ -91,7 +117,7 @@ TorvaleRun run_command(const ScratchDir& dir, const std::vector<std::string>& ar
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        ::execv(args[0], args.data());
+        ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
     }
     int status = 0;
@@ -102,7 +128,7 @@ TorvaleRun run_command(const ScratchDir& dir, const std::vector<std::string>& ar
     return r;
 }
 
-TorvaleRun run_torvale(const ScratchDir& dir, const std::vector<std::string>& args) {
+TorvaleRun run_torvale(const ScratchDir& dir, const std::vector<std::string>& args, const Env& env) {
     std::vector<std::string> argv{torvale_binary()};
     argv.insert(argv.end(), args.begin(), args.end());
     const bool is_run = !args.empty() && (args[0] == "run" || args[0] == "edit");
@@ -110,7 +136,7 @@ TorvaleRun run_torvale(const ScratchDir& dir, const std::vector<std::string>& ar
         for (const char* f : {".screen", ".attrs", ".trace"}) std::filesystem::remove(dir / f);
         argv.insert(argv.end(), {"--screen", ".screen", "--attrs", ".attrs", "--trace", ".trace"});
     }
-    TorvaleRun r = run_command(dir, argv);
+    TorvaleRun r = run_command(dir, argv, env);
     if (is_run) {
         r.screen = lines_of(slurp(dir / ".screen"));
         r.attrs = lines_of(slurp(dir / ".attrs"));

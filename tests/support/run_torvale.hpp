@@ -68,11 +68,22 @@ private:
     std::filesystem::path path_;
 };
 
+// Settings for a child, "NAME=VALUE" each. Every program a test starts runs
+// without the TORVALE_* settings of the developer's environment; a test that
+// means to use one gives it here.
+using Env = std::vector<std::string>;
+
+// Removes every TORVALE_* variable from this process's environment: for a
+// test's own forked child before it starts a program.
+void clear_settings();
+
 // Runs `torvale ARGS...` in `dir`; `run` adds --screen, --attrs and --trace
 // itself and the printer goes to PRINTER.OUT in `dir` unless ARGS say otherwise.
-TorvaleRun run_torvale(const ScratchDir& dir, const std::vector<std::string>& args);
-// Runs any command (argv[0] a path) in `dir`; only status, out and err are set.
-TorvaleRun run_command(const ScratchDir& dir, const std::vector<std::string>& argv);
+TorvaleRun run_torvale(const ScratchDir& dir, const std::vector<std::string>& args, const Env& env = {});
+// Runs any command (argv[0] a path) in `dir`; only status, out and err are
+// set. Standard input is `input` (empty: /dev/null).
+TorvaleRun run_command(const ScratchDir& dir, const std::vector<std::string>& argv, const Env& env = {},
+                       const std::string& input = {});
 
 // `torvale run` arguments that put these lines into the block (texts with
 // byte escapes), each at column `left` with line length `length`.

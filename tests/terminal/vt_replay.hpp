@@ -142,7 +142,7 @@ private:
             problems.push_back("cut UTF-8 character");
             return t.size();
         }
-        char32_t cp = n == 1 ? lead : lead & (0x7f >> n);
+        char32_t cp = static_cast<char32_t>(n == 1 ? lead : lead & (0x7f >> n));
         for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3f);
         const int b = cp437_from_code_point(cp);
         if (b < 0) problems.push_back("glyph outside code page 437");

@@ -13,9 +13,9 @@
 namespace tv {
 namespace {
 
-TorvaleRun job(const ScratchDir& dir, Args a) {
+TorvaleRun job(const ScratchDir& dir, Args a, const testing::Env& env = {}) {
     a.insert(a.begin(), {"run", "filewindow"});
-    return run_torvale(dir, a);
+    return run_torvale(dir, a, env);
 }
 
 std::string lines(int n, const std::string& text = "x") {
@@ -79,9 +79,7 @@ TEST(Convert, BrowsingTheDataDriveConvertsThePickedFile) {
     ScratchDir d;
     std::filesystem::create_directory(d / "cdrive");
     d.write("cdrive/PICK.TXT", "picked\x07\r\n");
-    ::setenv("TORVALE_DRIVE_C", (d / "cdrive").c_str(), 1);
-    const auto r = job(d, {"--file-name", "U", "--keys", "3<Enter>4"});
-    ::unsetenv("TORVALE_DRIVE_C");
+    const auto r = job(d, {"--file-name", "U", "--keys", "3<Enter>4"}, {"TORVALE_DRIVE_C=" + (d / "cdrive").string()});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(d.read("cdrive/TEMPA.QV"), "picked\r\n");
     // Home in the listing goes back to the menu.

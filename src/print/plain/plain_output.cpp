@@ -48,7 +48,13 @@ void blank_layout_marks(std::string& text, const Text& blank) {
 // The character of a driver word, when it names one.
 bool contains_code(std::string_view text, int16_t code) { return code >= 1 && code <= 255 && has(text, static_cast<char>(code)); }
 
-std::string command(const SharedBlock& b, std::string_view bytes) { return b.command_prefix + std::string(bytes); }
+// Printer commands go behind the installed driver's prefix; a block without
+// one (no driver installed) uses escape, which the dot-matrix printers take.
+constexpr std::string_view default_command_prefix = "\x1b";
+
+std::string command(const SharedBlock& b, std::string_view bytes) {
+    return (b.command_prefix.empty() ? std::string(default_command_prefix) : b.command_prefix) + std::string(bytes);
+}
 
 }  // namespace
 

@@ -82,6 +82,10 @@ fs::path resolve_name(const DriveMap& drives, std::string_view name) {
 }
 
 fs::path resolve_for_reading(const DriveMap& drives, std::string_view name) {
+    for (const auto& [alias, file] : drives.read_aliases)
+        if (alias.size() == name.size() &&
+            std::equal(alias.begin(), alias.end(), name.begin(), [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b)); }))
+            return file;
     fs::path path = resolve_name(drives, name);
     std::error_code ec;
     if (drives.data_folder.empty() || fs::exists(path, ec)) return path;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "shared/base/bounded_read.hpp"
 #include "shared/base/safe_write.hpp"
@@ -25,6 +27,9 @@ struct DriveMap {
     // folder) is not in the current folder: the installation's data (the
     // help file, drivers, samples). Empty: nowhere else.
     std::filesystem::path data_folder{};
+    // Bare names a program reads that stand for another file (a job's key
+    // list given by the user); the name is compared ignoring case.
+    std::vector<std::pair<std::string, std::filesystem::path>> read_aliases{};
     std::filesystem::path folder_for(char drive) const;  // 'A'..'C'; anything else is error 68
 };
 

@@ -107,12 +107,6 @@ std::vector<std::pair<std::string, std::string>> listed_names(const fs::path& fo
 
 std::string listed_cell(std::string_view form) { return cell_of_form(form); }
 
-std::vector<ListedFile> listed_forms(const fs::path& folder) {
-    std::vector<ListedFile> out;
-    for (auto& [name, form] : assign_forms(file_names(dir_or_dot(folder)))) out.push_back({name, cell_of_form(form)});
-    return out;
-}
-
 std::optional<std::string> find_listed_name(const fs::path& folder, std::string_view listed) {
     const std::string want = upper(trim_right(listed));
     if (want.find('~') == std::string::npos) return std::nullopt;  // every short form holds "~"

@@ -36,10 +36,6 @@ std::vector<std::pair<std::string, std::string>> listed_names(const std::filesys
 // "." and the extension ("LETTER  .DOC"; a name without extension has no ".").
 std::string listed_cell(std::string_view form);
 
-// The 12-character cell of each file of a folder under its listed form, by
-// real name; the same for every listing of an unchanged folder.
-std::vector<ListedFile> listed_forms(const std::filesystem::path& folder);
-
 // The real name in `folder` of a file listed as `listed` (compared ignoring
 // case, trailing blanks of a cell dropped), if there is one.
 std::optional<std::string> find_listed_name(const std::filesystem::path& folder, std::string_view listed);

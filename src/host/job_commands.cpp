@@ -1,0 +1,423 @@
+#include "host/job_commands.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "host/doc_command.hpp"
+#include "host/editor_defaults.hpp"
+#include "host/messages.hpp"
+#include "print/merge_engine.hpp"
+#include "shared/base/safe_write.hpp"
+
+namespace tv {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The key that clears a prefilled number field of `width` digits, then `value` and Enter.
+std::string typed_over(int width, int value) {
+    std::string keys;
+    for (int i = 0; i < width; ++i) keys += "<Del>";
+    return keys + std::to_string(value) + "<Enter>";
+}
+
+// A text typed into a field: "<" written as the key script's "<<".
+std::string typed(const std::string& text) {
+    std::string keys;
+    for (const char c : text) keys += c == '<' ? std::string("<<") : std::string(1, c);
+    return keys;
+}
+
+// The print formatter's file list: LINK (2), each file (1 NAME Enter), DONE
+// (3); with more than one file a regular link (1) and the first page number,
+// with one the page number kept.
+std::string file_list_keys(const std::vector<std::string>& files) {
+    std::string keys = "2";
+    for (const auto& f : files) keys += "1" + typed(f) + "<Enter>";
+    keys += "3";
+    return keys;
+}
+std::string first_page_keys(const std::vector<std::string>& files) { return files.size() > 1 ? "11<Enter>" : "<Enter>"; }
+
+void check_file_names(const std::vector<std::string>& files) {
+    for (const auto& f : files)
+        if (f.empty() || f.find('<') != std::string::npos)
+            throw UsageError("'" + f + "': not a file name the file list can take");
+}
+
+// The index and table formatter's questions (calcindex, request 8).
+std::string formatter_keys(const JobOptions& o, bool table) {
+    std::string keys = "Y";  // FIXIT
+    if (!table) keys += "N";  // not SORT ONLY
+    keys += o.proportional ? "Y" : "N";
+    keys += "Y" + typed_over(2, o.index_left) + typed_over(3, o.index_length);
+    keys += "N";  // no more change of the margins
+    static const std::map<std::string, char> leaders = {{"dots", '1'}, {"lines", '2'}, {"spaces", '3'}};
+    const auto leader = leaders.find(o.leader);
+    if (leader == leaders.end()) throw UsageError("--leader " + o.leader + ": expected dots, lines or spaces");
+    keys += leader->second;
+    if (!table) keys += o.headings ? "Y" : "N";
+    return keys;
+}
+
+Job index_job(const JobOptions& o, bool table) {
+    check_file_names(o.files);
+    Job job;
+    JobStep scan;
+    scan.program = "propprint";
+    scan.request = 0;
+    scan.file_name = table ? "TABLE" : "INDEX";
+    scan.keys = file_list_keys(o.files) + first_page_keys(o.files) + "1";
+    JobStep format;
+    format.program = "calcindex";
+    format.request = 8;
+    format.keys = formatter_keys(o, table);
+    format.save = o.out;
+    job.steps = {scan, format};
+    if (!o.keys_file.empty()) job.read_aliases.emplace_back("INDEX.QV", o.keys_file);
+    return job;
+}
+
+// "A-B" (or "A") of document lines, 1-based.
+std::pair<int, int> line_range(const std::string& text) {
+    const auto bad = [&] { return UsageError("--lines " + text + ": expected A-B or A with line numbers from 1 to 1083"); };
+    const auto number = [&](const std::string& t) {
+        if (t.empty() || t.size() > 4 || t.find_first_not_of("0123456789") != std::string::npos) throw bad();
+        const int n = std::stoi(t);
+        if (n < 1 || n > 1083) throw bad();
+        return n;
+    };
+    const auto dash = text.find('-');
+    const int a = number(text.substr(0, dash));
+    const int b = dash == std::string::npos ? a : number(text.substr(dash + 1));
+    if (b < a) throw bad();
+    return {a, b};
+}
+
+Job format_job(const JobOptions& o, const DriveMap& drives) {
+    if (o.files.size() != 1) throw UsageError("format: give one document");
+    Job job;
+    SharedBlock doc = fresh_block();
+    std::ostringstream ignore;
+    load_document_option(doc, drives, o.files[0], ignore);
+    const auto [first, last] = o.lines.empty() ? std::pair<int, int>{1, std::max<int>(doc.last_line, 1)} : line_range(o.lines);
+    const std::vector<std::string> block_lines = {"block_first=" + std::to_string(first), "block_last=" + std::to_string(last)};
+
+    // The settings screen: name and author kept, the line length (row 1)
+    // and the left margin (row 5) typed over, the others kept; no REFORMAT,
+    // no header or footer texts, then RETURN.
+    if (o.left || o.length) {
+        JobStep margins;
+        margins.program = "docformat";
+        margins.request = 22;
+        margins.keys = "<Enter><Enter>";
+        margins.keys += o.length ? typed_over(3, *o.length) : "<Enter>";
+        margins.keys += "<Enter><Enter><Enter>";
+        margins.keys += o.left ? typed_over(3, *o.left) : "<Enter>";
+        for (int i = 0; i < 7; ++i) margins.keys += "<Enter>";
+        margins.keys += "NNNN1";
+        job.steps.push_back(margins);
+    }
+    const auto block_function = [&](int function, std::vector<std::string> sets, std::string keys) {
+        JobStep s;
+        s.program = "docformat";
+        s.function = function;
+        s.sets = std::move(sets);
+        s.keys = std::move(keys);
+        job.steps.push_back(s);
+    };
+    if (o.remove_spaces) block_function(10, block_lines, "");
+    if (o.justify) block_function(5, {"range_line=" + std::to_string(first - 1), "range_end=" + std::to_string(last)}, "");
+    if (o.indent) block_function(18, block_lines, "");
+    if (!o.sort.empty()) {
+        if (o.sort != "alpha" && o.sort != "numeric") throw UsageError("--sort " + o.sort + ": expected alpha or numeric");
+        block_function(19, block_lines, o.sort == "alpha" ? "Y" : "N");
+    }
+    if (job.steps.empty()) throw UsageError("format: nothing to do: give --left, --length, --justify, --remove-spaces, --indent or --sort");
+    job.steps.front().doc = o.files[0];
+    job.steps.back().save = o.out;
+    return job;
+}
+
+Job merge_job(const JobOptions& given, const DriveMap& drives) {
+    JobOptions o = given;
+    o.files = {given.form, given.data};
+    Job job;
+    if (o.csv) {
+        // The CSV becomes a comma file in a temporary the run opens.
+        std::ifstream in(resolve_for_reading(drives, o.data), std::ios::binary);
+        if (!in) throw UsageError(o.data + ": cannot be read: " + std::strerror(errno));
+        std::ostringstream text;
+        text << in.rdbuf();
+        const CommaFile converted = comma_file_from_csv(text.str(), o.data);
+        auto temp = std::make_shared<TemporaryFile>("torvale-merge-data");
+        write_file_safely(temp->path(), converted.bytes);
+        if (o.names.empty())
+            for (const auto& n : converted.names) o.names += (o.names.empty() ? "" : ",") + n;
+        o.files[1] = temp->path().string();
+        job.keep = temp;
+    }
+    JobStep step;
+    step.program = "propprint";
+    step.doc = o.files[0];
+    step.request = 3;
+    step.opens = {"1=" + o.files[1]};
+
+    SharedBlock doc = fresh_block();
+    std::ostringstream ignore;
+    load_document_option(doc, drives, o.files[0], ignore);
+    std::vector<std::string> names;
+    std::stringstream list(o.names);
+    for (std::string n; std::getline(list, n, ',');) {
+        if (n.empty() || n.find_first_of("[]<") != std::string::npos) throw UsageError("--names " + o.names + ": '" + n + "' is not a field name");
+        names.push_back(n);
+    }
+    if (names.empty()) throw UsageError("merge: --names is required (the data file's fields, comma-separated)");
+    if (names.size() > 16) throw UsageError("--names " + o.names + ": at most 16 fields");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        step.sets.push_back("merge_names[" + std::to_string(i) + "]=[" + names[i] + "]");
+        doc.merge_names[i] = "[" + names[i] + "]";
+    }
+
+    // The values typed: NAME=VALUE; a prompted variable's values go to the
+    // letters in turn, the last one for the rest.
+    std::map<std::string, std::vector<std::string>> values;
+    for (const auto& v : o.vars) {
+        const auto eq = v.find('=');
+        if (eq == std::string::npos || eq == 0) throw UsageError("--var " + v + ": expected NAME=VALUE");
+        values[v.substr(0, eq)].push_back(v.substr(eq + 1));
+    }
+    const auto value_of = [&](const std::string& token, std::size_t turn) {
+        std::string name = token.substr(token.rfind("[*", 0) == 0 ? 2 : 1);
+        if (!name.empty() && name.back() == ']') name.pop_back();
+        const auto it = values.find(name);
+        if (it == values.end())
+            throw UsageError("merge: " + o.files[0] + " asks for " + token + ": give it with --var " + name + "=VALUE");
+        return it->second[std::min(turn, it->second.size() - 1)];
+    };
+
+    step.keys = typed(o.condition) + "<Enter>";
+    const std::vector<Text> tokens = own_variable_tokens(doc);
+    std::vector<std::string> prompted;
+    for (const Text& t : tokens)
+        if (t.rfind("[*", 0) == 0)
+            prompted.push_back(t);
+        else
+            step.keys += typed(value_of(t, 0)) + "<Enter>";
+    step.keys += "NA";  // no pause, all pages
+
+    if (!prompted.empty()) {
+        // Where the prompted variables stand, in document order; each is
+        // asked for in every letter. The print reads the keyboard before
+        // every line, so each answer comes after reads that find no key and
+        // one key that ends the token's blinking.
+        std::vector<std::pair<std::pair<int, std::size_t>, std::string>> places;
+        for (int i = 1; i <= doc.last_line && i < doc_line_count; ++i) {
+            const Text& line = doc.doc_lines[static_cast<std::size_t>(i)];
+            if (!line.empty() && line[0] == '/') continue;
+            for (const auto& t : prompted)
+                for (auto at = line.find(t); at != Text::npos; at = line.find(t, at + 1)) places.push_back({{i, at}, t});
+        }
+        std::sort(places.begin(), places.end());
+        std::ifstream data(resolve_for_reading(drives, o.files[1]), std::ios::binary);
+        std::size_t records = 0;
+        for (std::string line; records < 100000 && std::getline(data, line);) ++records;
+        std::map<std::string, std::size_t> turn;
+        for (std::size_t r = 0; r < records; ++r)
+            for (const auto& [where, t] : places) step.keys += "<idle:1000000>x" + typed(value_of(t, turn[t]++)) + "<Enter>";
+    }
+    job.steps = {step};
+    return job;
+}
+
+}  // namespace
+
+CommaFile comma_file_from_csv(const std::string& csv, const std::string& file_name) {
+    // The rows, fields unquoted ("" inside quotes is one ").
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false, any = false;
+    int line = 1;
+    const auto refuse = [&](const std::string& why) {
+        throw UsageError(file_name + ": row " + std::to_string(rows.size() + 1) + " (line " + std::to_string(line) + "): " + why);
+    };
+    const auto end_row = [&] {
+        row.push_back(field);
+        field.clear();
+        if (!(row.size() == 1 && row[0].empty())) rows.push_back(row);
+        row.clear();
+        any = false;
+    };
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                if (c == '\n' || c == '\r') refuse("a line end inside a field, which the data file cannot hold");
+                field += c;
+            }
+            continue;
+        }
+        if (c == '"' && field.empty()) {
+            quoted = any = true;
+        } else if (c == ',') {
+            row.push_back(field);
+            field.clear();
+        } else if (c == '\n') {
+            end_row();
+            ++line;
+        } else if (c != '\r') {
+            field += c;
+            any = true;
+        }
+    }
+    if (quoted) refuse("a quoted field that does not end");
+    if (!field.empty() || !row.empty() || any) end_row();
+    if (rows.empty()) throw UsageError(file_name + ": no header row naming the fields");
+
+    CommaFile out;
+    out.names = rows[0];
+    if (out.names.size() > 16) throw UsageError(file_name + ": more than 16 fields");
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        if (rows[r].size() != out.names.size())
+            throw UsageError(file_name + ": row " + std::to_string(r + 1) + " has " + std::to_string(rows[r].size()) +
+                             " fields, the header " + std::to_string(out.names.size()));
+        std::string record = "id,";
+        for (const auto& f : rows[r]) {
+            if (f.find(',') != std::string::npos)
+                throw UsageError(file_name + ": row " + std::to_string(r + 1) + ": the field '" + f +
+                                 "' holds a comma, which the data file cannot hold");
+            record += f + ",";
+        }
+        out.bytes += record + "\r\n";
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, CLI::App*>> add_job_commands(CLI::App& app, JobOptions& o) {
+    std::vector<std::pair<std::string, CLI::App*>> added;
+    const auto add = [&](const char* name, const char* what) {
+        CLI::App* c = app.add_subcommand(name, what);
+        added.emplace_back(name, c);
+        return c;
+    };
+    const auto margins = [&](CLI::App* c) {
+        c->add_option("--left", o.left, "left margin of the lines")->check(CLI::Range(1, 55));
+        c->add_option("--length", o.length, "line length")->check(CLI::Range(10, 255));
+    };
+    const auto formatter = [&](CLI::App* c) {
+        c->add_option("--left", o.index_left, "left margin of the lines (default 10)")->check(CLI::Range(1, 55));
+        c->add_option("--length", o.index_length, "line length (default 60)")->check(CLI::Range(10, 255));
+        c->add_flag("--proportional", o.proportional, "true proportional spacing of the leaders");
+        c->add_option("--leader", o.leader, "what leads from an entry to its pages: dots (default), lines or spaces")
+            ->check(CLI::IsMember({"dots", "lines", "spaces"}));
+    };
+    const auto printout = [&](CLI::App* c) {
+        c->add_option("--printer", o.printer, "printer target: a file, |command, or a device (default: TORVALE_PRINTER, else PRINTER.OUT)");
+        c->add_option("--pdf", o.pdf, "draw the printout as a PDF (- for standard output)");
+        c->add_option("--text-preview", o.text_preview, "draw the printout as a UTF-8 text preview (- for standard output)");
+    };
+
+    CLI::App* merge = add("merge", "mail merge: print the form letter once for every record of the data file");
+    merge->add_option("FORM", o.form, "the form letter")->required();
+    merge->add_option("DATA", o.data, "the data file: one record a line, fields separated by commas")->required();
+    merge->add_option("--names", o.names,
+                      "the data file's fields, in order: a,b,c (the letter writes them [a], [b], ...); with --csv the header row's by default");
+    merge->add_flag("--csv", o.csv, "DATA is a CSV file (quoted fields allowed) whose first row names the fields");
+    merge->add_option("--var", o.vars,
+                      "the value of one of the letter's own variables: NAME=VALUE; a prompted one ([*NAME]) may be given "
+                      "once a letter, in turn (repeatable)")
+        ->allow_extra_args(false);
+    merge->add_option("--if", o.condition, "the merge conditions, as typed at MAIL MERGE - IF: (e.g. state=NY[@P] PS.TXT)");
+    printout(merge);
+
+    CLI::App* index = add("index", "build the finished index of documents from the key list INDEX.QV");
+    index->add_option("DOC", o.files, "the documents, in order (as the file list takes them)")->required();
+    index->add_option("--keys", o.keys_file, "the key list (default INDEX.QV in the current folder, else the installed one)");
+    index->add_option("--out", o.out, "the index, as a document file (- for standard output)")->required();
+    formatter(index);
+    index->add_flag("--headings", o.headings, "a heading line for every letter of the alphabet");
+
+    CLI::App* toc = add("toc", "build the table of contents of documents from their marked comment lines");
+    toc->add_option("DOC", o.files, "the documents, in order (as the file list takes them)")->required();
+    toc->add_option("--out", o.out, "the table, as a document file (- for standard output)")->required();
+    formatter(toc);
+
+    CLI::App* format = add("format", "change the margins of a document and run the block functions on its lines");
+    format->add_option("DOC", o.files, "the document file")->required()->expected(1);
+    margins(format);
+    format->add_option("--lines", o.lines, "the lines the block functions work on: A-B or A (default all)");
+    format->add_flag("--justify", o.justify, "justify the lines");
+    format->add_flag("--remove-spaces", o.remove_spaces, "remove repeated blanks");
+    format->add_flag("--indent", o.indent, "indent the first line of each paragraph to the next tab stop and re-wrap");
+    format->add_option("--sort", o.sort, "sort the lines: alpha (byte order) or numeric")->check(CLI::IsMember({"alpha", "numeric"}));
+    format->add_option("--out", o.out, "the document file written (- for standard output)")->required();
+
+    CLI::App* convert = add("convert", "convert a foreign text file into document parts TEMPA.QV, TEMPB.QV, ...");
+    convert->add_option("FILE", o.files, "the file to convert")->required()->expected(1);
+    convert->add_option("--out", o.out, "the folder the parts are written to")->required();
+
+    CLI::App* count = add("count", "count the words of documents (the total is printed)");
+    count->add_option("DOC", o.files, "the documents")->required();
+
+    CLI::App* pages = add("pages", "print chosen pages of a document");
+    pages->add_option("DOC", o.files, "the document")->required()->expected(1);
+    pages->add_option("--pages", o.pages, "the page numbers, as the print formatter takes them: A, A-B")->required();
+    printout(pages);
+    for (auto& [name, c] : added) c->footer(std::string(exit_status_text));
+    return added;
+}
+
+Job build_job(const std::string& name, const JobOptions& o, const DriveMap& drives) {
+    Job job;
+    if (name == "index" || name == "toc") {
+        job = index_job(o, name == "toc");
+    } else if (name == "format") {
+        job = format_job(o, drives);
+    } else if (name == "merge") {
+        job = merge_job(o, drives);
+    } else if (name == "convert") {
+        check_file_names(o.files);
+        JobStep s;
+        s.program = "filewindow";
+        s.file_name = "U";
+        s.keys = "1" + typed(o.files[0]) + "<Enter>4";
+        job.steps = {s};
+        job.drive_c = o.out;
+    } else if (name == "count") {
+        check_file_names(o.files);
+        JobStep s;
+        s.program = "propprint";
+        s.request = 0;
+        s.file_name = "COUNT";
+        s.keys = file_list_keys(o.files) + "x";
+        job.steps = {s};
+        job.report = JobReport::WordCount;
+    } else if (name == "pages") {
+        check_file_names(o.files);
+        if (o.pages.empty() || o.pages.find('<') != std::string::npos) throw UsageError("--pages " + o.pages + ": expected A or A-B");
+        JobStep s;
+        s.program = "propprint";
+        s.request = 0;
+        s.file_name = "PAGES";
+        s.keys = file_list_keys(o.files) + typed(o.pages) + "<Enter>" + first_page_keys(o.files) + "NA1";
+        job.steps = {s};
+    }
+    job.printer = o.printer;
+    job.pdf = o.pdf;
+    job.text_preview = o.text_preview;
+    return job;
+}
+
+}  // namespace tv
