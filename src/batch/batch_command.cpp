@@ -17,10 +17,10 @@
 #include "batch/progress.hpp"
 #include "batch/sources.hpp"
 #include "host/print_job.hpp"
+#include "host/settings.hpp"
 #include "preview/render.hpp"
 #include "shared/base/errors.hpp"
 #include "shared/base/safe_write.hpp"
-#include "shared/io/printer.hpp"
 
 namespace tv::batch {
 namespace fs = std::filesystem;
@@ -48,11 +48,6 @@ struct Options {
     std::string printer_limit;
     std::string merge_dir;
 };
-
-std::string env_or(const char* name, std::string fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::string(v) : fallback;
-}
 
 // Modification time in nanoseconds, or nothing for a missing file.
 std::optional<long long> mtime_of(const fs::path& p) {
@@ -152,9 +147,14 @@ int run_batch(const Options& o) {
         throw UsageError("nothing to write: give one or more of " + names);
     }
     if (o.out.empty() && !o.list) throw UsageError("--out DIR is required: the folder the outputs go to");
-    const std::string limit_text = o.printer_limit.empty() ? env_or("TORVALE_PRINTER_LIMIT", "") : o.printer_limit;
-    const std::optional<long> printer_limit = limit_text.empty() ? default_printer_limit : parse_printer_limit(limit_text);
-    if (!printer_limit) throw UsageError("printer limit " + limit_text + ": expected a whole number of bytes, at least 1");
+    SettingOptions given;
+    if (!o.printer_limit.empty()) given.printer_limit = o.printer_limit;
+    Settings settings = read_settings(given);
+    // The drives stay where they are when each document is printed in its own folder.
+    DriveMap& drives = settings.machine.drives;
+    if (!drives.data_folder.empty()) drives.data_folder = fs::absolute(drives.data_folder);
+    for (fs::path& drive : drives.drives)
+        if (!drive.empty()) drive = fs::absolute(drive);
 
     Selection selection;
     if (!o.includes.empty()) selection.includes = o.includes;
@@ -202,9 +202,8 @@ int run_batch(const Options& o) {
     co.formats = formats;
     co.out_dir = fs::absolute(out_dir);
     co.program = o.program;
-    co.settings.drives.drives = {env_or("TORVALE_DRIVE_A", ""), env_or("TORVALE_DRIVE_B", ""), env_or("TORVALE_DRIVE_C", "")};
-    co.settings.date = env_or("TORVALE_DATE", "");
-    co.printer_limit = *printer_limit;
+    co.settings = settings.machine;
+    co.printer_limit = settings.printer_limit;
     const ScratchFolder scratch;
     if (std::any_of(formats.begin(), formats.end(), [](const OutputFormat* f) { return f->made_from == MadeFrom::Printout; }))
         warm_up_drawing(o.program);
@@ -305,6 +304,9 @@ int batch_main(int argc, char** argv) {
     } catch (const SourceError& e) {
         std::cerr << "torvale batch: " << e.what() << "\n";
         return exit_usage;
+    } catch (const UserError& e) {  // a bad setting
+        std::cerr << "torvale batch: " << e.what() << "\n";
+        return e.status;
     } catch (const RunError& e) {  // the output folder or the manifest cannot be written
         std::cerr << "torvale batch: " << e.detail << ": " << (e.reason.empty() ? "error " + std::to_string(e.number) : e.reason) << "\n";
         return exit_usage;
