@@ -7,6 +7,7 @@
 
 #include "format/format_common.hpp"
 #include "shared/block/width_free.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv::editor {
 namespace {
@@ -17,7 +18,7 @@ constexpr int max_line_text = 255;
 Text& text_of(SharedBlock& b, int i) { return b.doc_lines.at(static_cast<std::size_t>(i)); }
 bool ends_with_mark(std::string_view t) { return !t.empty() && t.back() == paragraph_mark; }
 bool is_command_line(std::string_view t) { return !t.empty() && t.front() == '/'; }
-bool is_page_break(std::string_view t) { return !t.empty() && static_cast<unsigned char>(t.front()) == 247; }
+bool is_page_break(std::string_view t) { return !t.empty() && t.front() == chars::page_break; }
 
 // The room of a line: its length; a length that is not positive means no wrap
 // within the ruler.

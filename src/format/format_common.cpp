@@ -15,7 +15,7 @@ bool proportional_document(const SharedBlock& b) {
 
 Units measured_width(char c) {
     if (c == soft_hyphen) return Units(4);
-    return char_width(static_cast<uint8_t>(c));  // fixed blank 5, 32..126 the table, others 0
+    return char_width(static_cast<uint8_t>(c));
 }
 
 Units measured_width(std::string_view text) {

@@ -40,7 +40,8 @@ void refresh_width_free(SharedBlock& b, int i);
 // The document is prepared for proportional printing: its last line begins with "/PS".
 bool proportional_document(const SharedBlock& b);
 // A line measured for proportional printing: 4 for a soft hyphen, 5 for a
-// fixed blank, the table width for 32..126, 0 for everything else.
+// fixed blank, the table width of every other character (0 for control
+// characters, printer codes and box characters).
 Units measured_width(std::string_view text);
 Units measured_width(char c);
 // What a line of this length holds in proportional printing: 6 units a column.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <sstream>
 
 namespace tv {
 
@@ -107,6 +108,21 @@ int report_parse_error(CLI::App& app, const CLI::ParseError& e, int argc, char**
         std::cerr << prefix(where) << "unknown option '" << w << "'" << (near.empty() ? "" : "; did you mean '" + near + "'?") << " ("
                   << where << " --help lists the options)\n";
         return 2;
+    }
+    // Words left over: the first of them as typed (CLI11 lists them backwards).
+    if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+        const std::string text = e.what();
+        const auto colon = text.find(": ");
+        std::vector<std::string> extras;
+        if (colon != std::string::npos) {
+            std::istringstream words(text.substr(colon + 2));
+            for (std::string w; words >> w;) extras.push_back(w);
+        }
+        for (int i = first_own; i < argc; ++i)
+            if (std::find(extras.begin(), extras.end(), argv[i]) != extras.end()) {
+                std::cerr << prefix(where) << "unexpected argument '" << argv[i] << "' (" << where << " --help)\n";
+                return 2;
+            }
     }
     std::cerr << prefix(where) << e.what() << " (" << where << " --help)\n";
     return 2;

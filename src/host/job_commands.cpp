@@ -45,10 +45,20 @@ std::string file_list_keys(const std::vector<std::string>& files) {
 }
 std::string first_page_keys(const std::vector<std::string>& files) { return files.size() > 1 ? "11<Enter>" : "<Enter>"; }
 
+// The print formatter's file list takes at most 20 names of at most 25
+// characters each (its FILESPEC field); a longer name would be cut there.
+constexpr std::size_t file_list_width = 25, file_list_names = 20;
+
 void check_file_names(const std::vector<std::string>& files) {
-    for (const auto& f : files)
+    if (files.size() > file_list_names)
+        throw UsageError(std::to_string(files.size()) + " files: the file list takes at most " + std::to_string(file_list_names));
+    for (const auto& f : files) {
         if (f.empty() || f.find('<') != std::string::npos)
             throw UsageError("'" + f + "': not a file name the file list can take");
+        if (f.size() > file_list_width)
+            throw UsageError(f + ": longer than the " + std::to_string(file_list_width) +
+                             " characters the file list takes; name it from a folder nearer to it");
+    }
 }
 
 // The index and table formatter's questions (calcindex, request 8).
@@ -199,7 +209,13 @@ Job merge_job(const JobOptions& given, const DriveMap& drives) {
         const auto it = values.find(name);
         if (it == values.end())
             throw UsageError("merge: " + o.files[0] + " asks for " + token + ": give it with --var " + name + "=VALUE");
-        return it->second[std::min(turn, it->second.size() - 1)];
+        const std::string& value = it->second[std::min(turn, it->second.size() - 1)];
+        // The field the value is typed into: 65 characters for a prompted
+        // variable, the line length (at most 54) for a constant.
+        const std::size_t width = token.rfind("[*", 0) == 0 ? 65 : static_cast<std::size_t>(std::clamp<int>(doc.line_length, 1, 54));
+        if (value.size() > width)
+            throw UsageError("--var " + name + "=" + value + ": longer than the " + std::to_string(width) + " characters its field takes");
+        return value;
     };
 
     step.keys = typed(o.condition) + "<Enter>";

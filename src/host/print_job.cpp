@@ -84,6 +84,9 @@ PrintedDocument print_without_dialogue(const fs::path& doc, PrintJob job, const 
     // Without an installed driver the block has no reverse-feed code (column
     // blocks would send escape and 0); the profile's own is used instead.
     if (block.reverse_feed_code == 0 && profile.kind == preview::ProfileKind::DaisyWheel) block.reverse_feed_code = 'D';
+    // The editor puts escape before the dot-matrix printer's commands; a
+    // block without a command prefix would print them as letters.
+    if (block.command_prefix.empty()) block.command_prefix = "\x1B";
     printed.installed = preview::installed_from(block);
 
     std::optional<TemporaryFile> own_capture;

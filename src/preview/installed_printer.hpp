@@ -15,7 +15,7 @@
 namespace tv::preview {
 
 struct InstalledPrinter {
-    std::optional<int> printer_type;
+    std::optional<int> printer_type;  // none when no driver is installed
     ModelOptions model;
 };
 

@@ -92,6 +92,7 @@ public:
         m.pass = pass_;
         last_ = true;
         touched_ = true;
+        if (face == Face::Proportional) out_.proportional = true;
         highest_sheet_ = std::max(highest_sheet_, m.sheet);
         if (planning_) {
             ++put_count_;
@@ -173,6 +174,17 @@ private:
 };
 
 template <class Bytes> uint8_t at(Bytes& s, std::size_t i) { return static_cast<uint8_t>(s[i]); }
+
+// Bytes that print nothing and do not move the carriage, unless a profile
+// gives them a meaning of its own: the printer check (0), the stop mark
+// (127), and the document's own printer control characters, which the
+// formatters pass through as they stand (the editor lists them as taking no
+// print width: 1-5, 7, 11, 14-19, 23-31, and the paragraph mark 20, the
+// footnote marks 24 and 25). Backspace, tab, line and form feed, carriage
+// return and escape are not among them.
+bool passed_through(uint8_t b) {
+    return b == 0 || b == 127 || (b >= 1 && b <= 7) || b == 11 || (b >= 14 && b <= 26) || (b >= 28 && b <= 31);
+}
 bool glyph_byte(uint8_t c) { return (c >= 33 && c <= 126) || c >= 128; }
 
 // The daisy wheel. Without a width command the wheel prints in the base
@@ -212,22 +224,19 @@ template <class Bytes> void daisy_wheel(Bytes& s, const ModelOptions& o, Carriag
             else if (cmd == 'E') c.style |= underline;
             else if (cmd == 'R') c.style &= static_cast<uint8_t>(~underline);
             else if (cmd == 'P' || cmd == 'Q') {}                             // wheel hints: the motion decides the face
+            else if (cmd == 0) {}  // the reverse feed of a set-up without a reverse-feed code: no command
             else c.skip(s, i - 1, 2);
             continue;
         }
+        if (passed_through(b) && b != 31) continue;
         switch (b) {
-        case 0: case 20: case 24: case 25: case 127:
-            // The printer check, a paragraph mark or footnote mark passed
-            // through, the stop mark: no glyph, no motion.
-            break;
         case width_command:
             // The proportional line end: 31, escape, n sets the motion as
             // escape, 31, n does.
+            // Alone it is a control character of the document, passed through.
             if (i + 2 < s.size() && at(s, i + 1) == esc) {
                 c.set_width(at(s, i + 2));
                 i += 2;
-            } else {
-                c.skip(s, i, 1);
             }
             break;
         case 8: c.move(-step()); break;
@@ -243,7 +252,7 @@ template <class Bytes> void daisy_wheel(Bytes& s, const ModelOptions& o, Carriag
             if (!c.width_set) {
                 c.put(b, Face::Fixed, c.x - base_column / 2, base_column);
             } else {
-                const int w = b <= 126 ? char_width(b).value : 5;  // 1/60 inch
+                const int w = measured(b) ? char_width(b).value : 5;  // 1/60 inch
                 c.put(b, Face::Proportional, c.x - w, 2 * w);
             }
             c.move(step());
@@ -284,7 +293,8 @@ template <class Bytes> void dot_matrix(Bytes& s, const ModelOptions& o, Carriage
                 continue;
             }
             ++i;
-            if (cmd == '2') spacing = pending;
+            if (cmd == 0) {}  // a set-up byte the driver left 0 (a pitch byte, a reverse-feed code): no command
+            else if (cmd == '2') spacing = pending;
             else if (cmd == 'E' || cmd == 'G') c.style |= bold;               // emphasized, double strike
             else if (cmd == 'F' || cmd == 'H') c.style &= static_cast<uint8_t>(~bold);
             else if (cmd == '4') c.style |= italic;
@@ -295,8 +305,14 @@ template <class Bytes> void dot_matrix(Bytes& s, const ModelOptions& o, Carriage
             else c.skip(s, i - 1, 2);
             continue;
         }
+        if (b == width_command && i + 2 < s.size() && at(s, i + 1) == o.command_prefix) {
+            // The proportional formatter's line end, as on the daisy wheel.
+            c.set_width(at(s, i + 2));
+            i += 2;
+            continue;
+        }
+        if (passed_through(b) && b != 14 && b != 15 && b != 18 && b != 20) continue;
         switch (b) {
-        case 0: case 127: break;
         case 8: c.move(-step()); break;
         case 10:
             c.line_feed_by(spacing);
@@ -314,7 +330,10 @@ template <class Bytes> void dot_matrix(Bytes& s, const ModelOptions& o, Carriage
                 c.skip(s, i, 1);
                 break;
             }
-            c.put(b, Face::Fixed, c.x, pitch());
+            // Under a width command a character's cell is the carriage's
+            // step after it: the proportional formatter's letters stand side
+            // by side, each as wide as its motion.
+            c.put(b, Face::Fixed, c.x, c.width_set ? std::max(step(), 1) : pitch());
             c.move(step());
         }
     }

@@ -66,6 +66,7 @@ struct Printout {
     int form_length = 0;      // 1/48 inch
     long skipped = 0;         // bytes the profile did not know
     std::vector<Skip> first_skips;  // the first few of them
+    bool proportional = false;      // some character is printed in proportional spacing
 
     // The marks of one sheet (0-based).
     std::span<const Mark> sheet(int n) const;

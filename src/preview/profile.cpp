@@ -39,18 +39,23 @@ std::string profile_names() {
 }
 
 const Profile& detect_profile(std::string_view stream, std::optional<int> installed_printer_type) {
+    // The installed printer is the printer: propprint's width commands go to
+    // a dot-matrix printer too, and the two drivers' strings mean different
+    // things (escape, "E" is underline on the daisy wheel, bold on the dot
+    // matrix).
+    if (installed_printer_type) return *installed_printer_type == 0 ? builtin[1] : builtin[0];
     constexpr std::size_t look = 64 * 1024;
     const std::string_view head = stream.substr(0, std::min(look, stream.size()));
     bool daisy = false, dot = false;
     for (std::size_t i = 0; i + 2 < head.size(); ++i) {
         const auto c = static_cast<unsigned char>(head[i]);
         const auto d = static_cast<unsigned char>(head[i + 1]);
-        if (c == 31 && d == 27) daisy = true;
+        // 31, escape, 0: not a width command whose motion is 27 (escape, 31, 27).
+        if (c == 31 && d == 27 && head[i + 2] == 0 && (i == 0 || static_cast<unsigned char>(head[i - 1]) != 27)) daisy = true;
         if (c == 27 && d == 'A' && (static_cast<unsigned char>(head[i + 2]) & 0x7F) <= 85) dot = true;
     }
     if (!daisy && head.find_first_of(std::string_view("\x0E\x0F\x12", 3)) != std::string_view::npos) dot = true;
-    if (daisy != dot) return daisy ? builtin[0] : builtin[1];
-    if (installed_printer_type) return *installed_printer_type == 0 ? builtin[1] : builtin[0];
+    if (dot && !daisy) return builtin[1];
     return builtin[0];
 }
 

@@ -28,12 +28,12 @@ const Profile* find_profile(std::string_view name);
 // The names to list in a message: "daisy (DRIVER1), dotmatrix (DRIVER2)".
 std::string profile_names();
 
-// The profile a stream was written for, judged from its first bytes: the
-// proportional formatter's line end (31, escape, 0) means the daisy wheel,
-// otherwise a line-spacing command (escape, "A", n) or a condensed or
-// expanded byte (15, 18, 14) means the dot-matrix printer. `installed_printer_type` (from a block file) decides
-// when the bytes do not: 0 is the dot-matrix printer, anything else the daisy
-// wheel. Without either, the daisy wheel.
+// The profile a stream was written for: the installed printer's when a
+// driver is installed (`installed_printer_type` 0 is the dot-matrix printer,
+// anything else the daisy wheel); otherwise judged from the stream's first
+// bytes: a line-spacing command (escape, "A", n) or a condensed or expanded
+// byte (15, 18, 14), without the proportional formatter's line end (31,
+// escape, 0), means the dot-matrix printer; anything else the daisy wheel.
 const Profile& detect_profile(std::string_view stream, std::optional<int> installed_printer_type);
 
 }  // namespace tv::preview

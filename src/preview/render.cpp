@@ -27,6 +27,11 @@ constexpr double pt_per_paper = 72.0 / paper_per_inch;        // 1.5 pt
 constexpr double fixed_size = 12.0;                           // pt: a pica face, 10 characters an inch
 constexpr double proportional_size = 11.0;
 constexpr double baseline = 9.0;  // pt below the top of the print line
+// The tallest glyphs (capitals with accents, box lines, blocks) reach almost
+// a whole em above their baseline, more than the baseline's depth on the
+// first print line: characters that high up stand lower, so that nothing is
+// cut at the sheet's top edge.
+constexpr double tallest_glyph = fixed_size;  // pt above the baseline
 constexpr double slant = -0.2;    // of the font size, for italic print
 
 struct PaperSize {
@@ -97,7 +102,7 @@ public:
 
     // The width of a character in proportional print, in ems.
     static double proportional_width(uint8_t ch) {
-        const int units = ch >= 32 && ch <= 126 ? char_width(ch).value : 5;  // 1/60 inch
+        const int units = measured(ch) ? char_width(ch).value : 5;  // 1/60 inch
         return units * (72.0 / 60.0) / proportional_size;
     }
 
@@ -238,7 +243,7 @@ public:
             if (!run_.empty() && (face != run_face_ || fm.xx != run_matrix_.xx || fm.xy != run_matrix_.xy)) flush();
             run_face_ = face;
             run_matrix_ = fm;
-            run_.push_back(cairo_glyph_t{index, (m.left + offset_) * pt_per_carriage, m.y * pt_per_paper + baseline});
+            run_.push_back(cairo_glyph_t{index, (m.left + offset_) * pt_per_carriage, baseline_of(m)});
             const std::size_t from = text_.size();
             append_cp437_glyph(text_, m.ch);
             clusters_.push_back(cairo_text_cluster_t{static_cast<int>(text_.size() - from), 1});
@@ -246,13 +251,14 @@ public:
         }
         flush();
         for (const Mark& m : underlines_)
-            cairo_rectangle(cr_, (m.left + offset_) * pt_per_carriage, m.y * pt_per_paper + baseline + 1.8, m.width * pt_per_carriage,
-                            0.6);
+            cairo_rectangle(cr_, (m.left + offset_) * pt_per_carriage, baseline_of(m) + 1.8, m.width * pt_per_carriage, 0.6);
         if (!underlines_.empty()) cairo_fill(cr_);
         underlines_.clear();
     }
 
 private:
+    static double baseline_of(const Mark& m) { return std::max(m.y * pt_per_paper + baseline, tallest_glyph); }
+
     void flush() {
         if (run_.empty()) return;
         cairo_set_font_face(cr_, run_face_);

@@ -1,7 +1,7 @@
 #include "preview/text_preview.hpp"
 
 #include <algorithm>
-#include <optional>
+#include <climits>
 #include <span>
 #include <vector>
 
@@ -11,150 +11,82 @@ namespace tv::preview {
 namespace {
 
 // The widest line the preview writes: characters beyond it are off any paper.
-constexpr int max_columns = 400;
+constexpr int max_columns = 600;
+// Characters further apart than this (1/120 inch) belong to two words: a
+// blank is 10 or more; letters of one word touch.
+constexpr int word_gap = 2;
+constexpr int overprint = 4;
+// The room of a blank between two proportional characters: any more is a stretch.
+constexpr int proportional_blank = 10;
 
-int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-}  // namespace
-
-int text_column(const Mark& m) { return floor_div(m.middle(), base_column) + 1; }
-int text_row(const Mark& m) { return floor_div(m.y + half_line, line_feed) + 1; }
-
-namespace {
-
-// Proportional print has more characters an inch than the grid has columns,
-// so neighbours of one print line can fall into one cell. Along a print line
-// (characters printed one after the other on one paper position, left to
-// right) a character that finds its cell taken moves one cell right, or the
-// characters just before it step left to make room; a blank between words
-// keeps a free cell, if need be in place of the letter before it; a
-// character that still finds no cell is left out. The line's first and last characters keep their own cells,
-// so justified lines keep their edges.
-// Characters of different print lines (overstrikes, a second pass) do not
-// move: the later one shows.
-// Cells for the characters of one print line; 0 for a character left out.
-// `keep_end`: the last character keeps its own cell and the others move at
-// most one cell right, or on into a wide space after their word. `first_slack`: how far left of its own cell the first
-// character may step.
-std::vector<int> fit(std::span<const Mark> line, const std::vector<int>& own, bool keep_end, int first_slack) {
-    const std::size_t n = line.size();
-    std::vector<int> cell(n, 0), separation_of(n, 1);  // 2 where a blank cell was kept before the character
-    std::vector<std::size_t> placed;                    // the characters that have a cell, in order
-    const auto lowest_of = [&](std::size_t j) { return j == 0 ? own[0] - first_slack : own[j] - 1; };
-
-    // The run of placed characters that stand as close as they may (letters
-    // side by side, words one blank apart) and ends with the last one steps
-    // one cell left, if none of them goes left of the cell before its own.
-    // Returns where the run starts in `placed`.
-    const auto step_left = [&]() -> std::optional<std::size_t> {
-        constexpr std::size_t longest_run = 64;  // a longer run stays: the cost of a line stays linear
-        std::size_t k = placed.size() - 1;
-        while (k > 0 && cell[placed[k - 1]] == cell[placed[k]] - separation_of[placed[k]]) {
-            --k;
-            if (placed.size() - k > longest_run) return std::nullopt;
-        }
-        for (std::size_t q = k; q < placed.size(); ++q)
-            if (cell[placed[q]] - 1 < lowest_of(placed[q])) return std::nullopt;
-        for (std::size_t q = k; q < placed.size(); ++q) --cell[placed[q]];
-        return k;
-    };
-    // Where a word is followed by a wide space, its letters may move on into
-    // it: the cells to spare before the next word, kept for every letter of
-    // the word.
-    std::vector<int> spare(n, 0);
-    const auto gap_before = [&](std::size_t i) { return i > 0 && line[i].left - (line[i - 1].left + line[i - 1].width) >= 4; };
-    for (std::size_t i = n; i-- > 0;) {
-        if (i + 1 < n && !gap_before(i + 1)) spare[i] = spare[i + 1];
-        else if (i + 1 < n) spare[i] = std::max(0, own[i + 1] - own[i] - 2);
+struct Grid {
+    int per_inch;
+    int home_offset;
+    // The 1-based column of a point `x` (1/120 inch from the carriage home).
+    int column(int x) const {
+        const int64_t on_paper = int64_t(x) + home_offset;
+        return static_cast<int>(std::clamp<int64_t>(floor_div(on_paper * per_inch, carriage_per_inch), INT_MIN / 4, INT_MAX / 4)) + 1;
     }
-    const auto place = [&](std::size_t i, int separation) {
-        constexpr int anywhere = 1 << 20;
-        const int highest = !keep_end ? anywhere : i + 1 == n ? own[i] : own[i] + 1 + spare[i];
-        // A word's letters close up: a letter may stand one cell before its
-        // own to follow the previous one.
-        const int lowest = separation == 1 && i + 1 < n ? own[i] - 1 : own[i];
-        const auto want = [&] { return placed.empty() ? own[i] : std::max(lowest, cell[placed.back()] + separation); };
-        std::vector<std::size_t> steps;
-        while (want() > highest && !placed.empty() && steps.size() < 2) {
-            const auto k = step_left();
-            if (!k) break;
-            steps.push_back(*k);
-        }
-        if (want() > highest) {
-            for (const std::size_t k : steps)
-                for (std::size_t q = k; q < placed.size(); ++q) ++cell[placed[q]];
-            return false;
-        }
-        cell[i] = want();
-        separation_of[i] = separation;
-        // The last letter keeps its cell; the word before it closes up to it.
-        if (keep_end && i + 1 == n && separation == 1 && !placed.empty() && cell[placed.back()] == cell[i] - 2) {
-            std::size_t k = placed.size() - 1;
-            while (k > 0 && cell[placed[k - 1]] == cell[placed[k]] - separation_of[placed[k]]) --k;
-            bool can = true;
-            for (std::size_t q = k; q < placed.size(); ++q) can = can && placed[q] != 0 && cell[placed[q]] + 1 <= own[placed[q]] + 1;
-            if (can)
-                for (std::size_t q = k; q < placed.size(); ++q) ++cell[placed[q]];
-        }
-        placed.push_back(i);
-        return true;
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool gap = gap_before(i);
-        if (!gap) {
-            place(i, 1);
-            continue;
-        }
-        if (place(i, 2)) continue;
-        // The blank between words counts for more than the last letter
-        // before it: that letter gives up its cell.
-        if (placed.size() > 1) {
-            const std::size_t given_up = placed.back();
-            const int its_cell = cell[given_up];
-            placed.pop_back();
-            cell[given_up] = 0;
-            if (place(i, 2)) continue;
-            placed.push_back(given_up);
-            cell[given_up] = its_cell;
-        }
-        place(i, 1);
-    }
-    return cell;
-}
+};
 
-void place_print_line(std::span<const Mark> line, std::vector<std::string>& grid) {
+// Where a character starts and ends for its word's place: the middle of a
+// fixed-pitch character (its column of the base pitch), the edges of a
+// proportional one (so that lines that start or end at one point on paper
+// start or end in one column, whatever their first or last letter).
+int start_of(const Mark& m) { return m.face == Face::Fixed ? m.middle() : m.left; }
+int end_of(const Mark& m) { return m.face == Face::Fixed ? m.middle() : m.left + m.width - 1; }
+
+void place_print_line(std::span<const Mark> line, const Grid& g, std::vector<std::string>& rows) {
     const std::size_t n = line.size();
-    std::vector<int> own(n);
-    for (std::size_t i = 0; i < n; ++i) own[i] = text_column(line[i]);
-    // A line whose blanks are stretched is justified (or centred, or aligned
-    // right): it keeps its ends and letters give way. Any other line keeps
-    // every letter and may run on to the right.
+    const auto gap_before = [&](std::size_t i) { return line[i].left - (line[i - 1].left + line[i - 1].width); };
+    std::vector<std::size_t> word_starts{0};
     bool stretched = false;
-    for (std::size_t i = 1; i < n; ++i) stretched = stretched || line[i].left - (line[i - 1].left + line[i - 1].width) > 10;
-    // Blanks after the last character (a header filled out to its length)
-    // leave room: the text may run on into them.
-    if (line.back().after >= base_column) stretched = false;
-    std::vector<int> cell = fit(line, own, stretched, 0);
-    // A line pushed in by blanks of its own text (aligned right to its exact
-    // length) keeps its end where it fits by starting up to that far left.
-    if (!stretched && cell.back() > own.back() && line.front().lead >= base_column) {
-        std::vector<int> kept = fit(line, own, true, line.front().lead / base_column);
-        if (std::count(kept.begin(), kept.end(), 0) == 0) cell = std::move(kept);
+    for (std::size_t i = 1; i < n; ++i) {
+        // A character printed over much of the one before (one the formatter
+        // gave no room of its own, a box line or an uninstalled printer
+        // code) starts a word of its own too.
+        if (gap_before(i) < word_gap && gap_before(i) > -overprint) continue;
+        word_starts.push_back(i);
+        // A proportional blank leaves exactly its own room; any more is a stretch.
+        const bool proportional = line[i].face == Face::Proportional && line[i - 1].face == Face::Proportional;
+        stretched = stretched || (proportional && gap_before(i) != proportional_blank);
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        const int row = text_row(line[i]);
-        if (cell[i] < 1 || cell[i] > max_columns || row < 1 || row > static_cast<int>(grid.size())) continue;
-        std::string& r = grid[static_cast<std::size_t>(row - 1)];
-        if (r.size() < static_cast<std::size_t>(cell[i])) r.resize(static_cast<std::size_t>(cell[i]), ' ');
-        r[static_cast<std::size_t>(cell[i] - 1)] = static_cast<char>(line[i].ch);
+    const std::size_t words = word_starts.size();
+    int next_free = INT_MIN / 2;  // the first column the next word may take
+    for (std::size_t k = 0; k < words; ++k) {
+        const std::size_t from = word_starts[k], to = k + 1 < words ? word_starts[k + 1] : n;
+        const int letters = static_cast<int>(to - from);
+        int at;
+        // The last word of a stretched line keeps its end.
+        if (k + 1 == words && stretched)
+            at = g.column(end_of(line[to - 1])) - letters + 1;
+        else
+            at = g.column(start_of(line[from]));
+        at = std::max(at, next_free);
+        for (std::size_t i = from; i < to; ++i) {
+            const int column = at + static_cast<int>(i - from);
+            const int row = text_row(line[i]);
+            if (column < 1 || column > max_columns || row < 1 || row > static_cast<int>(rows.size())) continue;
+            std::string& r = rows[static_cast<std::size_t>(row - 1)];
+            if (r.size() < static_cast<std::size_t>(column)) r.resize(static_cast<std::size_t>(column), ' ');
+            r[static_cast<std::size_t>(column - 1)] = static_cast<char>(line[i].ch);
+        }
+        next_free = at + letters + 1;
     }
 }
 
 }  // namespace
 
-void append_text_sheet(std::span<const Mark> sheet, int form_length, std::string& out) {
+int text_row(const Mark& m) { return static_cast<int>(floor_div(m.y + half_line, line_feed)) + 1; }
+
+int default_columns_per_inch(const Printout& p) { return p.proportional ? 12 : carriage_per_inch / base_column; }
+
+void append_text_sheet(std::span<const Mark> sheet, int form_length, const TextGrid& grid, std::string& out) {
+    const Grid g{grid.columns_per_inch > 0 ? grid.columns_per_inch : carriage_per_inch / base_column, grid.home_offset};
     const int rows = std::max(1, (form_length + line_feed - 1) / line_feed);
-    std::vector<std::string> grid(static_cast<std::size_t>(rows));
+    std::vector<std::string> cells(static_cast<std::size_t>(rows));
     // The marks of each row in the order they were printed (a raised or
     // lowered character between two of a line goes to its own row), cut
     // into print lines at each carriage return or paper feed and where
@@ -168,21 +100,22 @@ void append_text_sheet(std::span<const Mark> sheet, int form_length, std::string
         std::size_t from = 0;
         for (std::size_t i = 1; i <= marks.size(); ++i) {
             if (i < marks.size() && marks[i].pass == marks[i - 1].pass && marks[i].middle() - marks[i - 1].middle() >= 3) continue;
-            place_print_line(std::span<const Mark>(marks).subspan(from, i - from), grid);
+            place_print_line(std::span<const Mark>(marks).subspan(from, i - from), g, cells);
             from = i;
         }
     }
-    for (const auto& r : grid) {
+    for (const auto& r : cells) {
         for (const char c : r) append_cp437_glyph(out, static_cast<uint8_t>(c));
         out += '\n';
     }
 }
 
-std::string text_preview(const Printout& p, int first, int last) {
+std::string text_preview(const Printout& p, int first, int last, const TextGrid& wanted) {
+    const TextGrid grid{wanted.columns_per_inch > 0 ? wanted.columns_per_inch : default_columns_per_inch(p), wanted.home_offset};
     std::string out;
     for (int s = std::max(first, 0); s <= last && s < p.sheets; ++s) {
         if (s > std::max(first, 0)) out += '\f';
-        append_text_sheet(p.sheet(s), p.form_length, out);
+        append_text_sheet(p.sheet(s), p.form_length, grid, out);
     }
     return out;
 }

@@ -56,6 +56,7 @@ struct Outputs {
     std::string profile, pages, paper = "letter";
     std::optional<std::string> block;  // else TORVALE_BLOCK when that file exists
     double dpi = 100;
+    int columns_per_inch = 0;  // the text preview's grid; 0: its default
     std::optional<int> form_lines;
     std::vector<std::string> sets;  // print only: block fields set after the document is loaded
 };
@@ -63,7 +64,11 @@ struct Outputs {
 void add_output_options(CLI::App& app, Outputs& o) {
     app.add_option("--pdf", o.pdf, "write a PDF, one page a sheet, with selectable text (- for standard output)");
     app.add_option("--png", o.png_dir, "write one PNG a sheet into this folder (page-0001.png, ...); made if missing");
-    app.add_option("--text", o.text, "write a UTF-8 text preview: 1/10 inch columns, 1/6 inch rows, sheets separated by form feeds (- for standard output)");
+    app.add_option("--text", o.text,
+                   "write a UTF-8 text preview: 1/6 inch rows, sheets separated by form feeds, columns as --cpi says (- for standard output)");
+    app.add_option("--cpi", o.columns_per_inch,
+                   "columns an inch of the text preview (default 10 for fixed-pitch print, 12 when anything is printed proportionally)")
+        ->check(CLI::Range(1, 60));
     app.add_option("--profile", o.profile, "the printer: " + profile_names() +
                                           "; default: judged from the stream, else the block's printer_type (print: the formatter's printer)");
     app.add_option("--pages", o.pages, "the sheets to draw: A-B, A- (to the end) or A; default all");
@@ -166,7 +171,7 @@ void copy_to_stdout(const fs::path& file) {
 class TextOutput {
 public:
     // "-": standard output.
-    explicit TextOutput(const std::string& path) : path_(path) {
+    TextOutput(const std::string& path, const TextGrid& grid) : path_(path), grid_(grid) {
         if (path == "-") return;
         file_.emplace(path);
         out_.open(file_->temp(), std::ios::binary | std::ios::trunc);
@@ -174,7 +179,7 @@ public:
     }
     void add(std::span<const Mark> sheet, int form_length) {
         if (sheets_++ > 0) buffer_ += '\f';
-        append_text_sheet(sheet, form_length, buffer_);
+        append_text_sheet(sheet, form_length, grid_, buffer_);
         if (buffer_.size() >= 1 << 16) flush();
     }
     void finish() {
@@ -193,6 +198,7 @@ private:
         if (!to) throw RenderError((file_ ? path_ : std::string("standard output")) + ": cannot be written: " + std::strerror(errno));
     }
     std::string path_;
+    TextGrid grid_;
     std::optional<OutputFile> file_;
     std::ofstream out_;
     std::string buffer_;
@@ -234,7 +240,8 @@ int render_outputs(Bytes& stream, const Profile& profile, const ModelOptions& mo
     std::optional<PdfWriter> pdf;
     std::optional<PngWriter> png;
     std::string names;
-    if (!o.text.empty()) text.emplace(o.text), names = o.text;
+    if (!o.text.empty())
+        text.emplace(o.text, TextGrid{o.columns_per_inch > 0 ? o.columns_per_inch : default_columns_per_inch(p), ro.home_offset}), names = o.text;
     if (!o.pdf.empty())
         pdf.emplace(*faces, pdf_for_stdout ? pdf_for_stdout->path().string() : o.pdf, ro),
             names += (names.empty() ? "" : ", ") + (pdf_for_stdout ? std::string("standard output") : o.pdf);

@@ -4,6 +4,7 @@
 
 #include "shared/block/text_limit.hpp"
 #include "shared/base/width_table.hpp"
+#include "shared/base/chars.hpp"
 
 namespace tv {
 namespace {
@@ -26,7 +27,7 @@ std::string fill_rule(const std::string& text, int length, int run_count) {
     }
     if (p == std::string::npos) return text;
 
-    if (static_cast<uint8_t>(text.back()) == 175) {
+    if (text.back() == chars::fixed_blank) {
         std::string t = text.substr(0, text.size() - 1);
         for (std::size_t i = 0; i < t.size(); ++i) {
             const auto c = static_cast<uint8_t>(t[i]);

@@ -13,7 +13,7 @@ void FixedOutput::text_line(std::string_view text, int column) { send_translated
 void FixedOutput::send_translated(std::string_view translated, int column) {
     std::string line;
     for (const char c : translated) {
-        if (static_cast<uint8_t>(c) == 179)
+        if (c == chars::cell_separator)
             append_checked(line, b_.blank_string, "a printed line");
         else
             line += c;

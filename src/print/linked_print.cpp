@@ -153,7 +153,7 @@ PropPrint::Menu PropPrint::enter_filespec() {
     set_normal_colors(con_);
     con_.write("FILESPEC:");
     b_.function_code = 1;
-    enter_field(m_, 25, field_variants::propprint());
+    enter_field(m_, 25, flavour_.fields());
     b_.function_code = 0;
     const Text name = trim_right(b_.file_name);
     if (name.empty()) {
@@ -196,12 +196,12 @@ PropPrint::Menu PropPrint::browse(const std::string& drive) {
 void PropPrint::edit_entry() {
     show_list(ListTitle::Without);
     show_prompt(con_, b_, "EDIT FILE NUMBER:");
-    const int n = whole_number(enter_field(m_, 2, field_variants::propprint()));
+    const int n = whole_number(enter_field(m_, 2, flavour_.fields()));
     if (n < 1 || n > list_count_) return;
     show_prompt(con_, b_, "NEW FILESPEC:");
     b_.function_code = 1;
     b_.file_name = b_.link_files[static_cast<std::size_t>(n - 1)];
-    edit_field(m_, 25, field_variants::propprint());
+    edit_field(m_, 25, flavour_.fields());
     const Text name = trim_right(b_.file_name);
     if (name.empty()) {
         for (int k = n - 1; k + 1 < max_list; ++k)
@@ -269,7 +269,7 @@ PropPrint::Menu PropPrint::proceed() {
     if (b_.pages_only != 0) {
         show_prompt(con_, b_, "Print Page Number(s):");
         b_.function_code = 1;
-        const double from = enter_field(m_, 9, field_variants::propprint());
+        const double from = enter_field(m_, 9, flavour_.fields());
         b_.function_code = 0;
         const Text range = trim_right(b_.file_name);
         b_.page_range_flag = !range.empty() && range.back() == 'A' ? 1 : 0;
@@ -279,12 +279,12 @@ PropPrint::Menu PropPrint::proceed() {
     }
     if (list_count_ > 1) {
         show_prompt(con_, b_, "Enter FIRST Page No. of FIRST File:");
-        first_page_ = whole_number(enter_field(m_, 4, field_variants::propprint()));
+        first_page_ = whole_number(enter_field(m_, 4, flavour_.fields()));
         b_.page_counter = static_cast<int16_t>(first_page_);
     } else {
         show_prompt(con_, b_, "Enter FIRST Page No. of THIS File:");
         b_.file_name = std::to_string(b_.first_page_number);
-        first_page_ = whole_number(edit_field(m_, 4, field_variants::propprint()));
+        first_page_ = whole_number(edit_field(m_, 4, flavour_.fields()));
         b_.page_counter = b_.first_page_number = static_cast<int16_t>(first_page_);
     }
     b_.source_name = b_.link_files[0];

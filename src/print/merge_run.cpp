@@ -117,7 +117,7 @@ void PropPrint::own_variables() {
         set_prompt_colors(con_, b_);
         con_.write("VARIABLE: " + tokens[n].substr(0, 40));
         show_prompt(con_, b_, "INSERT  : ");
-        enter_field(m_, width, field_variants::propprint());
+        enter_field(m_, width, flavour_.fields());
         b_.merge_values[slot] = trim_right(b_.file_name);
     }
     set_normal_colors(con_);
@@ -231,7 +231,7 @@ Text PropPrint::prompted_value(int line, std::size_t at, const Text& token) {
     });
     show_token(false);
     show_prompt(con_, b_, "VARIABLE: ");
-    enter_field(m_, 65, field_variants::propprint());
+    enter_field(m_, 65, flavour_.fields());
     b_.first_column = editor_first_column;
     return trim_right(b_.file_name);
 }

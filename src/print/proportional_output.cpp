@@ -23,9 +23,10 @@ constexpr int head_limit = 2'000'000'000;  // half units; far past any paper  //
 
 uint8_t byte(char c) { return static_cast<uint8_t>(c); }
 Units width_of(char c) { return char_width(byte(c)); }
-bool printable(char c) { return byte(c) >= 32 && byte(c) <= 126; }
+// A character with a width of its own: 32..126 and the letters above 127.
+bool printable(char c) { return measured(byte(c)); }
 
-// The first printable character (32..126) at or after `from`. Anything else
+// The first printable character at or after `from`. Anything else
 // is stepped over together with the character after it, or the two after it
 // when the next is itself a control character (a printer command such as
 // escape, 31, n).

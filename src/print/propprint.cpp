@@ -50,7 +50,7 @@ void PropPrint::dispatch() {
 void PropPrint::copies_dialogue_and_print() {
     for (;;) {
         show_prompt(con_, b_, "NUMBER of COPIES: ");
-        const double entered = enter_field(m_, 3, field_variants::propprint());
+        const double entered = enter_field(m_, 3, flavour_.fields());
         b_.operation_label = "PRINT";
         copies_ = whole_number(entered);
         if (entered < 1) hand_back();

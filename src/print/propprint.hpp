@@ -8,6 +8,7 @@
 #include "print/merge_engine.hpp"
 #include "print/page_layout.hpp"
 #include "print/page_parts.hpp"
+#include "shared/field_entry.hpp"
 #include "shared/runtime.hpp"
 
 namespace tv {
@@ -47,6 +48,8 @@ public:
         std::string_view variable_prompt = ": Press <ENTER> for Variable ";
     };
     virtual MergeRules merge_rules() const { return {}; }
+    // How its answer fields behave (the fill Enter writes into their empty part).
+    virtual FieldVariant fields() const { return field_variants::propprint(); }
     virtual const Texts& texts() const {
         static constexpr Texts proportional{};
         return proportional;

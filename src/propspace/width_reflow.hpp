@@ -17,7 +17,8 @@ using chars::soft_hyphen;
 inline constexpr int split_line_limit = 1079;
 
 // A line measured for proportional printing: 4 for a soft hyphen, 5 for a
-// fixed blank, the table width for 32..126, 0 for everything else.
+// fixed blank, the table width of every other character (0 for control
+// characters, printer codes and box characters).
 Units measured_width(std::string_view text);
 // What a line of this line length holds: 6 units a column.
 Units capacity(int line_length);

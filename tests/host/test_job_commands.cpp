@@ -201,6 +201,7 @@ TEST(JobCommands, RefuseWhatTheyCannotAnswer) {
         {{"merge", "FORM.DOC", "MERGE.TXT", "--names", "title,last,state,item"}, "FORM.DOC asks for [city]: give it with --var city=VALUE"},
         {{"merge", "FORM.DOC", "MERGE.TXT", "--names", "a,[b]"}, "--names a,[b]: '[b]' is not a field name"},
         {{"format", "SAMPLE.DOC", "--out", "X.DOC"}, "format: nothing to do"},
+        {{"count", "book/../book/../book/CHAPTER1.DOC"}, "book/../book/../book/CHAPTER1.DOC: longer than the 25 characters the file list takes"},
         {{"format", "SAMPLE.DOC", "--lines", "5-2", "--justify", "--out", "X.DOC"}, "--lines 5-2: expected A-B or A"},
         {{"index", "SAMPLE.DOC", "--out", "nofolder/X.DOC"}, "--out nofolder/X.DOC: cannot be written: folder nofolder does not exist"},
         {{"merge", "FORM.DOC", "MERGE.TXT", "--names", "title,last,state,item", "--var", "city=x", "--var", "sender=y", "--var", "when=z", "--pdf", "no/x.pdf"},

@@ -32,6 +32,7 @@ TEST(Messages, EveryFailureNamesWhatAndWhy) {
         // The first unknown word, in the order typed.
         {{"run", "TORVALEX", "--reqest", "2", "--bogus"}, {}, 2, "torvale: run: unknown option '--reqest'; did you mean '--request'?"},
         {{"run", "TORVALEX", "--request"}, {}, 2, "torvale: run: --request: 1 required INT missing"},
+        {{"run", "TORVALEX", "extra1", "extra2"}, {}, 2, "torvale: run: unexpected argument 'extra1'"},
         {{"print", "SAMPLE.DOC", "--pdff", "x.pdf"}, {}, 2, "torvale: print: unknown option '--pdff'; did you mean '--pdf'?"},
         {{"merge", "X.DOC", "D.TXT", "--nmes", "a"}, {}, 2, "torvale: merge: unknown option '--nmes'; did you mean '--names'?"},
         {{"print", "LETTER.DOC", "--pdf", "x.pdf"}, {}, 2, "torvale: print: FOOTNOTE.DOC: No such file or directory (error 53)"},

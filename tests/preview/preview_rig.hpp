@@ -35,6 +35,9 @@ struct PdfText {
 };
 // The words of a PDF in `dir`.
 PdfText pdf_text(const testing::ScratchDir& dir, const std::string& pdf);
+// The words of each page of a PDF in `dir` as pdftotext -raw reads them (in
+// the order they were printed).
+std::vector<std::vector<std::string>> pdf_raw_words(const testing::ScratchDir& dir, const std::string& pdf);
 
 // The text preview split into sheets of lines.
 std::vector<std::vector<std::string>> sheets_of(const std::string& text);
@@ -42,6 +45,44 @@ std::vector<std::vector<std::string>> sheets_of(const std::string& text);
 int column_of(const std::string& line, const std::string& needle);
 // The 1-based column of the last non-blank cell of `line`.
 int last_column(const std::string& line);
+
+// The text preview's column of a point (1/120 inch from the daisy wheel's
+// carriage home, half a column in from the paper's edge) on a grid of
+// `per_inch` columns (12: its default for proportional print).
+inline int grid_column(int carriage, int per_inch = 12) { return static_cast<int>(std::floor((carriage + 6) * per_inch / 120.0)) + 1; }
+// A proportional line that starts at column `column` of the base pitch: the
+// text preview's column of its first letter (whose box starts 1/120 inch
+// short of the column), and of its last when it is `length` columns long.
+inline int proportional_start(int column) { return grid_column(12 * (column - 1) - 1); }
+inline int proportional_end(int column, int length) { return grid_column(12 * (column - 1) - 1 + 12 * length - 1); }
+
+// The words of a text (runs of characters between blanks, line ends and form feeds).
+inline std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::string word;
+    for (const char c : text + " ") {
+        if (c == ' ' || c == '\n' || c == '\f' || c == '\r') {
+            if (!word.empty()) out.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return out;
+}
+
+// The words of each page of a text with pages separated by form feeds.
+inline std::vector<std::vector<std::string>> words_by_page(const std::string& text) {
+    std::vector<std::vector<std::string>> out;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const auto ff = text.find('\f', from);
+        out.push_back(words_of(text.substr(from, ff == std::string::npos ? std::string::npos : ff - from)));
+        if (ff == std::string::npos) break;
+        from = ff + 1;
+    }
+    return out;
+}
 
 // Points for a distance in 1/120 inch from the paper's left edge.
 inline double pt(double carriage) { return carriage * 72.0 / 120.0; }
@@ -102,6 +143,14 @@ inline PdfText pdf_text(const testing::ScratchDir& dir, const std::string& pdf) 
         }
     }
     return out;
+}
+
+inline std::vector<std::vector<std::string>> pdf_raw_words(const testing::ScratchDir& dir, const std::string& pdf) {
+    const auto r = testing::run_command(dir, {"/usr/bin/pdftotext", "-raw", "-enc", "UTF-8", pdf, "-"});
+    if (r.status != 0) throw std::runtime_error("pdftotext failed: " + r.err);
+    auto pages = words_by_page(r.out);
+    if (!pages.empty() && pages.back().empty()) pages.pop_back();  // after the last page's form feed
+    return pages;
 }
 
 inline std::vector<std::vector<std::string>> sheets_of(const std::string& text) {

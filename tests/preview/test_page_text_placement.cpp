@@ -41,7 +41,10 @@ TEST(PageTextPlacement, FooterEndsAtItsRightEndAndTheHeaderNumbersPageTwelve) {
     EXPECT_GT(number->x_min, page->x_max);
     EXPECT_LT(number->x_min - page->x_max, 12.0);  // one blank between them, not stretched to the line's end
     EXPECT_NEAR(text->x_min, start(10), tolerance);
-    EXPECT_NEAR(text->y_min - page->y_min, 6 * 12.0, 0.01);  // the top margin of six lines
+    // The header stands on the sheet's first line, 3 pt lower than the grid
+    // (room for tall glyphs at the top edge).
+    constexpr double first_line_drop = 3.0;
+    EXPECT_NEAR(text->y_min - page->y_min, 6 * 12.0 - first_line_drop, 0.01);  // the top margin of six lines
 
     // The footer's two parts: the left one at the footer's start column,
     // the right one ending at its 50th column.
@@ -49,7 +52,7 @@ TEST(PageTextPlacement, FooterEndsAtItsRightEndAndTheHeaderNumbersPageTwelve) {
     EXPECT_NEAR(right->x_max, start(14) + pt(50 * 12), tolerance);
     EXPECT_NEAR(right->y_min, left->y_min, 0.01);
     // It stands on the first line of the bottom margin: line 61 of the sheet.
-    EXPECT_NEAR(left->y_min - page->y_min, 60 * 12.0, 0.01);
+    EXPECT_NEAR(left->y_min - page->y_min, 60 * 12.0 - first_line_drop, 0.01);
 }
 
 }  // namespace

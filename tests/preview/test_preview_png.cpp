@@ -4,6 +4,7 @@
 // lighter) passes and a line printed in the wrong place does not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cairo.h>
 #include <cmath>
 #include <memory>
@@ -110,6 +111,43 @@ TEST(PreviewPng, FirstSheetOfTheReportMatchesItsPicture) {
     // Heavier strokes everywhere (the whole sheet in bold) pass.
     std::string heavy = "\x1BO" + stream;
     EXPECT_LT(block_difference(first_sheet(dir, heavy, "heavy"), golden), threshold);
+}
+
+TEST(PreviewPng, TallGlyphsOnTheFirstLineAreNotCutAtTheTop) {
+    // Capitals with accents, a box line and a full block on the sheet's
+    // first print line, in fixed pitch and under width commands; and the
+    // same on the second line, which stays where it was.
+    const struct {
+        const char* name;
+        std::string line;
+    } cases[] = {
+        {"fixed", "\x8E\x90\xB3\xDB\x8E\x90\xB3\xDB"},
+        {"proportional", "\x1B\x1F\x07 \x1B\x1F\x0F\x8E\x1B\x1F\x0E\x90\x1B\x1F\x0D\x8E\x90"},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const auto ink_rows = [&](const std::string& stream) {
+            dir.write("S.OUT", stream);
+            const auto r = run_torvale(dir, {"preview", "S.OUT", "--png", "p", "--dpi", "288", "--pages", "1"});
+            if (r.status != 0) throw std::runtime_error(r.err);
+            const Picture p = load_png((dir / "p" / "page-0001.png").string());
+            std::vector<double> rows(static_cast<std::size_t>(p.height), 0.0);
+            for (int y = 0; y < p.height; ++y)
+                for (int x = 0; x < p.width; ++x) rows[static_cast<std::size_t>(y)] += p.ink[static_cast<std::size_t>(y * p.width + x)];
+            return rows;
+        };
+        const auto first_inked = [](const std::vector<double>& rows) {
+            return static_cast<int>(std::find_if(rows.begin(), rows.end(), [](double v) { return v > 0; }) - rows.begin());
+        };
+        // 4 pixels a point. On the second line (12 pt lower) the tall glyphs
+        // reach above the line's top; on the first they start below the
+        // sheet's edge: that line alone stands 3 pt (12 pixels) lower.
+        const std::vector<double> first = ink_rows(c.line + "\r\n");
+        const std::vector<double> second = ink_rows("\r\n" + c.line + "\r\n");
+        EXPECT_LT(first_inked(second), 48) << c.name;
+        EXPECT_GE(first_inked(first), 1) << c.name;
+        EXPECT_EQ(first_inked(first), first_inked(second) - 48 + 12) << c.name;
+    }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "preview_rig.hpp"
 
@@ -57,11 +60,22 @@ TEST(PreviewRun, JustifiedLinesEndAtTheSameRightEdge) {
     const auto sheets = sheets_of(dir.read("out.txt"));
     ASSERT_EQ(sheets.size(), 1u);
     ASSERT_EQ(sheets[0].size(), 66u);
-    // The top margin of 6 lines, then the paragraph from column 10.
-    for (int row = 7; row <= 9; ++row) EXPECT_EQ(column_of(sheets[0][static_cast<std::size_t>(row - 1)], row == 8 ? "of" : row == 7 ? "The" : "so"), 10) << row;
-    EXPECT_EQ(last_column(sheets[0][6]), 69);
-    EXPECT_EQ(last_column(sheets[0][7]), 69);
-    EXPECT_LT(last_column(sheets[0][8]), 69);
+    // The top margin of 6 lines, then the paragraph from column 10: on the
+    // text preview's grid of 12 columns an inch the justified lines share
+    // their first and last columns, every letter kept.
+    for (int row = 7; row <= 9; ++row)
+        EXPECT_EQ(column_of(sheets[0][static_cast<std::size_t>(row - 1)], row == 8 ? "of" : row == 7 ? "The" : "so"), proportional_start(10)) << row;
+    EXPECT_EQ(last_column(sheets[0][6]), proportional_end(10, 60));
+    EXPECT_EQ(last_column(sheets[0][7]), proportional_end(10, 60));
+    EXPECT_LT(last_column(sheets[0][8]), proportional_end(10, 60));
+    for (const char* word : {"letter", "stretched", "neighbours"}) EXPECT_NE(dir.read("out.txt").find(word), std::string::npos) << word;
+    // On the base pitch's grid the lines hold more letters than columns:
+    // they run on to the right, every letter kept.
+    ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--text", "ten.txt", "--cpi", "10"}).status, 0);
+    const auto ten = sheets_of(dir.read("ten.txt"))[0];
+    EXPECT_EQ(column_of(ten[6], "The"), 10);
+    EXPECT_EQ(words_of(ten[6]), words_of(paragraph[0])) << ten[6];
+    EXPECT_GT(last_column(ten[6]), 69);
 }
 
 TEST(PreviewRun, FixedPitchLinesSitOnTheColumnGrid) {
@@ -87,8 +101,10 @@ TEST(PreviewRun, RightAlignedTextEndsAtColumnSixty) {
     print_stream(dir, document({"/FR", "Carried forward 1,204", "Page 3"}, 10, 51));
     ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--text", "out.txt", "--pdf", "out.pdf"}).status, 0);
     const auto sheet = sheets_of(dir.read("out.txt"))[0];
-    EXPECT_EQ(last_column(sheet[6]), 60);
-    EXPECT_EQ(last_column(sheet[7]), 60);
+    // The stretched line ends in the justified lines' column; the one that
+    // fits exactly is placed word by word from where its words start.
+    EXPECT_EQ(last_column(sheet[6]), proportional_end(10, 51));
+    EXPECT_NEAR(last_column(sheet[7]), proportional_end(10, 51), 2);
     const PdfText pdf = pdf_text(dir, "out.pdf");
     ASSERT_TRUE(pdf.find("1,204") && pdf.find("3"));
     EXPECT_NEAR(pdf.find("1,204")->x_max, pt(6 + 108 - 1 + 51 * 12), tolerance);
@@ -104,9 +120,9 @@ TEST(PreviewRun, FooterRightWordEndsAtColumnSixty) {
     if (column_of(sheet[60], "Torvale") == 0) {
         GTEST_SKIP() << "this print formatter prints no footers yet";
     }
-    // The footer starts at column 10; its 60th column is column 69.
-    EXPECT_EQ(column_of(sheet[60], "Report"), 10);
-    EXPECT_EQ(last_column(sheet[60]), 69);
+    // The footer starts at column 10 and is stretched to its 60 columns.
+    EXPECT_EQ(column_of(sheet[60], "Report"), proportional_start(10));
+    EXPECT_EQ(last_column(sheet[60]), proportional_end(10, 60));
 }
 
 TEST(PreviewRun, ColumnBlockShowsBothColumnsSideBySide) {
@@ -121,8 +137,8 @@ TEST(PreviewRun, ColumnBlockShowsBothColumnsSideBySide) {
     const char* left[] = {"one", "one", "one"};
     for (int k = 0; k < 3; ++k) {
         const std::string& row = sheet[static_cast<std::size_t>(6 + k)];
-        EXPECT_EQ(column_of(row, left[k]), 10) << row;
-        EXPECT_EQ(column_of(row, "two"), 10 + 28 + 4) << row;
+        EXPECT_EQ(column_of(row, left[k]), proportional_start(10)) << row;
+        EXPECT_EQ(column_of(row, "two"), proportional_start(10 + 28 + 4)) << row;
     }
     EXPECT_EQ(sheet[9].find_first_not_of(' '), std::string::npos);
 }
@@ -140,19 +156,22 @@ TEST(PreviewRun, HeaderPageNumberOnPageTwelve) {
     ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--text", "out.txt", "--pages", "12"}).status, 0);
     const auto sheets = sheets_of(dir.read("out.txt"));
     ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(column_of(sheets[0][6], "Text of page 12."), 10);
+    EXPECT_EQ(column_of(sheets[0][6], "Text"), proportional_start(10));
+    EXPECT_NE(sheets[0][6].find("page"), std::string::npos);
     if (sheets[0][0].find("Page") == std::string::npos) {
         GTEST_SKIP() << "this print formatter prints no headers yet";
     }
-    EXPECT_EQ(column_of(sheets[0][0], "Page 12"), 10);
+    EXPECT_EQ(column_of(sheets[0][0], "Page"), proportional_start(10));
+    EXPECT_GT(column_of(sheets[0][0], "12"), column_of(sheets[0][0], "Page"));
 }
 
 // A plain-print line with an underlined word, as the dot-matrix formatter
 // sends it: the text, half a line down, a run of "-" under the word, then
-// normal spacing again, an empty line and the next line.
+// normal spacing again, an empty line and the next line; from the sheet's
+// second line (the first stands lower, for tall glyphs).
 std::string underline_job() {
     const std::string half = "\x1B" "A\x86\x1B" "2\r\n", normal = "\x1B" "A\x8C\x1B" "2";
-    return std::string(9, ' ') + "see this word" + half + std::string(13, ' ') + "----\r\n" + normal + "\r\n" + std::string(9, ' ') +
+    return "\r\n" + std::string(9, ' ') + "see this word" + half + std::string(13, ' ') + "----\r\n" + normal + "\r\n" + std::string(9, ' ') +
            "next line\r\n";
 }
 
@@ -173,7 +192,7 @@ TEST(PreviewRun, UnderlinePassLiesUnderTheRightWord) {
     // The text grid: half a line down goes to the row below (where a
     // single-spaced next line would print over it).
     const auto sheet = sheets_of(dir.read("out.txt"))[0];
-    EXPECT_EQ(column_of(sheet[0], "this"), column_of(sheet[1], "----"));
+    EXPECT_EQ(column_of(sheet[1], "this"), column_of(sheet[2], "----"));
 }
 
 TEST(PreviewRun, PagesPaperAndPngs) {
@@ -198,10 +217,10 @@ TEST(PreviewRun, PagesPaperAndPngs) {
 
 TEST(PreviewRun, UnknownBytesAreReportedNotFatal) {
     ScratchDir dir;
-    dir.write("ODD.OUT", "abc\x01\x02" "def\r\n");
+    dir.write("ODD.OUT", "abc\x09\x1B" "Zdef\r\n");
     const TorvaleRun r = preview(dir, {"ODD.OUT", "--text", "out.txt", "--profile", "daisy"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("2 bytes the daisy profile does not know skipped (byte 1 at 3, byte 2 at 4)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("3 bytes the daisy profile does not know skipped (byte 9 at 3, byte 27 at 4, byte 90 at 5)"), std::string::npos) << r.err;
     EXPECT_EQ(sheets_of(dir.read("out.txt"))[0][0], "abcdef");
 }
 
@@ -286,7 +305,7 @@ TEST(PreviewRun, InstalledDaisyWheelDriverStringsAreKnown) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");  // every string of the driver is a command the profile knows
     const auto sheet = sheets_of(dir.read("d.txt"))[0];
-    EXPECT_EQ(column_of(sheet[6], "Some bold and underlined words, x"), 10) << sheet[6];
+    EXPECT_EQ(column_of(sheet[6], "Some"), proportional_start(10)) << sheet[6];
     // Half a line down goes to the row below, in its own column: the line
     // above keeps all its letters and so runs a little to the right of it.
     EXPECT_GT(column_of(sheet[7], "2"), column_of(sheet[6], "underlined") + 10) << sheet[7];
@@ -295,6 +314,11 @@ TEST(PreviewRun, InstalledDaisyWheelDriverStringsAreKnown) {
     const Word* lowered = pdf.find("x2.");  // one word to pdftotext, reaching half a line lower
     ASSERT_TRUE(lowered && pdf.find("Some"));
     EXPECT_NEAR(lowered->y_max - pdf.find("Some")->y_max, 6.0, 0.01);
+}
+
+std::string read_file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(PrintRun, EveryExampleDocumentPreviewsWithoutASkippedByte) {
@@ -307,12 +331,45 @@ TEST(PrintRun, EveryExampleDocumentPreviewsWithoutASkippedByte) {
         const std::string ext = e.path().extension().string();
         if ((ext != ".QV" && ext != ".DOC") || name.rfind("DRIVER", 0) == 0 || name.rfind("HELP", 0) == 0) continue;
         ++documents;
-        const TorvaleRun r = run_torvale(dir, {"print", e.path().string(), "--pdf", name + ".pdf"});
+        const TorvaleRun r = run_torvale(dir, {"print", e.path().string(), "--pdf", name + ".pdf", "--text", name + ".txt"});
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(r.err, "") << name;
-        EXPECT_FALSE(pdf_text(dir, name + ".pdf").words.empty()) << name;
+        // The text preview keeps every word of the PDF, in the order
+        // printed; a column block prints its second column after the
+        // first (the text preview shows them side by side, row by row).
+        const auto pdf = pdf_raw_words(dir, name + ".pdf");
+        auto text = words_by_page(dir.read(name + ".txt"));
+        ASSERT_EQ(text.size(), pdf.size()) << name;
+        ASSERT_FALSE(pdf.empty() || pdf[0].empty()) << name;
+        const bool columns = read_file_bytes(e.path()).find("/CL") != std::string::npos;
+        for (std::size_t s = 0; s < pdf.size(); ++s) {
+            auto a = text[s], b = pdf[s];
+            if (columns) std::sort(a.begin(), a.end()), std::sort(b.begin(), b.end());
+            EXPECT_EQ(a, b) << name << " sheet " << s + 1;
+        }
     }
     EXPECT_GE(documents, 2);
+}
+
+TEST(PrintRun, TheBookIndexInTrueProportionalPreviewsWithoutASkippedByte) {
+    // The index of the sample book, made by the scanner and the index
+    // formatter (true proportional, letter headings) and printed: its
+    // headings carry the formatter's control characters 2 and 1.
+    ScratchDir dir;
+    for (const char* name : {"CHAPTER1.DOC", "CHAPTER2.DOC", "INDEX.QV"})
+        fs::copy_file(fs::path(TV_SOURCE_DIR) / "examples" / "book" / name, dir / name);
+    const Args block = {"--block", "BOOK.BLK"};
+    ASSERT_EQ(run_torvale(dir, Args{"run", "propprint", "--request", "0", "--file-name", "INDEX", "--keys",
+                                    "21CHAPTER1.DOC<Enter>1CHAPTER2.DOC<Enter>311<Enter>1"} + block).status, 0);
+    ASSERT_EQ(run_torvale(dir, Args{"run", "calcindex", "--request", "8", "--keys",
+                                    "YNYY<Del>10<Enter><Del><Del><Del>60<Enter>N1Y"} + block).status, 0);
+    const TorvaleRun printed = run_torvale(dir, Args{"run", "propprint", "--request", "2", "--printer", "INDEX.PRN"} + block);
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    ASSERT_NE(dir.read("INDEX.PRN").find("\x02"), std::string::npos);
+    const TorvaleRun r = preview(dir, {"INDEX.PRN", "--text", "index.txt", "--block", "BOOK.BLK"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(dir.read("index.txt").find("Daisy wheel"), std::string::npos);
 }
 
 TEST(PrintRun, PrintsWithoutDialogueAndSaysWhatFailed) {
@@ -321,7 +378,7 @@ TEST(PrintRun, PrintsWithoutDialogueAndSaysWhatFailed) {
     TorvaleRun r = run_torvale(dir, {"print", letter.string(), "--text", "letter.txt", "--pdf", "letter.pdf"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto sheet = sheets_of(dir.read("letter.txt"))[0];
-    EXPECT_EQ(column_of(sheet[6], "14"), 45);
+    EXPECT_EQ(column_of(sheet[6], "14"), proportional_start(45));
     EXPECT_NE(pdf_text(dir, "letter.pdf").find("Whitfield,"), nullptr);
 
     // A footnote file that is not there: the print fails, and says how.
@@ -333,7 +390,9 @@ TEST(PrintRun, PrintsWithoutDialogueAndSaysWhatFailed) {
     const fs::path report = fs::path(TV_SOURCE_DIR) / "examples" / "docs" / "REPORT.QV";
     r = run_torvale(dir, {"print", report.string(), "--text", "seven.txt", "--set", "first_page_number=7"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(column_of(sheets_of(dir.read("seven.txt"))[0][0], "Page 7"), 10);
+    const std::string header = sheets_of(dir.read("seven.txt"))[0][0];
+    EXPECT_EQ(column_of(header, "Page"), proportional_start(10)) << header;
+    EXPECT_GT(column_of(header, "7"), column_of(header, "Page")) << header;
     r = run_torvale(dir, {"print", letter.string(), "--text", "x.txt", "--set", "no_such_field=1"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("no_such_field"), std::string::npos) << r.err;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "preview/printer_model.hpp"
 #include "preview/text_preview.hpp"
+#include "shared/base/escapes.hpp"
 
 namespace tv::preview {
 namespace {
@@ -113,16 +115,34 @@ TEST(PrinterModel, StylesFollowTheCommands) {
 }
 
 TEST(PrinterModel, UnknownBytesAreSkippedAndCounted) {
-    const Printout p = interpret("a\x01" "b\x1B" "Zc\x1B", daisy());
+    const Printout p = interpret("a\x09" "b\x1B" "Zc\x1B", daisy());
     EXPECT_EQ(placed(p), (std::vector<Placed>{{'a', 0, -6, 12, 0, F}, {'b', 0, 6, 12, 0, F}, {'c', 0, 18, 12, 0, F}}));
     EXPECT_EQ(p.skipped, 4);
     ASSERT_EQ(p.first_skips.size(), 4u);
     EXPECT_EQ(p.first_skips[0].offset, 1u);
-    EXPECT_EQ(p.first_skips[0].byte, 1);
+    EXPECT_EQ(p.first_skips[0].byte, 9);
     EXPECT_EQ(p.first_skips[1].offset, 3u);
     EXPECT_EQ(p.first_skips[3].offset, 6u);  // the escape the stream ends with
     // An unfinished width command at the end.
     EXPECT_EQ(interpret("a\x1B\x1F", daisy()).skipped, 2);
+}
+
+TEST(PrinterModel, PassedThroughControlCharactersAndEmptySetUpBytesTakeNoRoom) {
+    // The document's printer control characters, the set-up bytes a driver
+    // left 0 (escape, 0) and, on the dot-matrix printer, the proportional
+    // line end: "a" and "b" stand side by side with nothing skipped.
+    const std::string between[] = {"\x01\x02\x03\x04\x05\x07\x0B", "\x10\x11\x13\x15\x16\x17\x19\x1A", "\x1C\x1D\x1E\x7F",
+                                   "\x1B" + std::string(1, '\0'), "\x1F"};
+    for (const Profile* profile : {&daisy(), &dot()}) {
+        for (const std::string& codes : between) {
+            const Printout p = interpret("a" + codes + "b", *profile);
+            EXPECT_EQ(p.skipped, 0) << profile->name << " " << codes.size();
+            ASSERT_EQ(p.marks.size(), 2u);
+            EXPECT_EQ(p.marks[1].x - p.marks[0].x, 12) << profile->name;
+        }
+    }
+    const Printout line_end = interpret("ab\x1F\x1B" + std::string(1, '\0') + " \r\n", dot());
+    EXPECT_EQ(line_end.skipped, 0);
 }
 
 TEST(PrinterModel, SheetsFollowTheFormLength) {
@@ -143,12 +163,25 @@ TEST(PrinterModel, SheetsFollowTheFormLength) {
 }
 
 TEST(PrinterModel, ProfileDetection) {
-    EXPECT_EQ(detect_profile("\x1F\x1B\x00 \r\n"s, 0).name, "daisy");
-    EXPECT_EQ(detect_profile("\x1B" "A\x8C\x1B" "2", 2).name, "dotmatrix");
-    EXPECT_EQ(detect_profile("text\x0F" "small", std::nullopt).name, "dotmatrix");
-    EXPECT_EQ(detect_profile("plain text\r\n", 0).name, "dotmatrix");
-    EXPECT_EQ(detect_profile("plain text\r\n", 2).name, "daisy");
-    EXPECT_EQ(detect_profile("plain text\r\n", std::nullopt).name, "daisy");
+    const struct {
+        std::string stream;
+        std::optional<int> installed;
+        std::string_view profile;
+    } cases[] = {
+        // An installed driver names the printer, whatever the stream holds.
+        {"\x1F\x1B\x00 \r\n"s, 0, "dotmatrix"},
+        {"\x1B" "A\x8C\x1B" "2", 2, "daisy"},
+        {"plain text\r\n", 0, "dotmatrix"},
+        {"plain text\r\n", 2, "daisy"},
+        // Without one, the stream's own commands.
+        {"\x1F\x1B\x00 \r\n"s, std::nullopt, "daisy"},
+        {"\x1B" "A\x8C\x1B" "2", std::nullopt, "dotmatrix"},
+        {"text\x0F" "small", std::nullopt, "dotmatrix"},
+        {"plain text\r\n", std::nullopt, "daisy"},
+        // A width command of motion 27 (escape, 31, escape) is no proportional line end.
+        {"\x1B\x1F\x1B" "a\x1B" "A\x86\x1B" "2\r\n", std::nullopt, "dotmatrix"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(detect_profile(c.stream, c.installed).name, c.profile) << format_byte_escapes(c.stream);
     EXPECT_EQ(find_profile("DRIVER2"), &dot());
     EXPECT_EQ(find_profile("Daisy"), &daisy());
     EXPECT_EQ(find_profile("laser"), nullptr);

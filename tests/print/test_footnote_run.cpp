@@ -33,11 +33,13 @@ TEST(FootnoteRun, ExampleLetterPrintsTwoWholePages) {
     ASSERT_EQ(rows.size(), 132u);
     for (auto& row : rows) row.erase(row.find_last_not_of(' ') + 1);
     const auto starts = [&](std::size_t at, const std::string& text) { return rows[at].rfind(text, 0) == 0; };
-    EXPECT_TRUE(starts(0, "Odd page ")) << rows[0];
-    EXPECT_TRUE(rows[0].ends_with(" Torvale companion programs")) << rows[0];
-    EXPECT_EQ(rows[1], std::string(72, '='));
-    EXPECT_TRUE(starts(66, "Torvale companion programs ")) << rows[66];
-    EXPECT_TRUE(rows[66].ends_with(" Even page")) << rows[66];
+    // The header on the third line of the sheet, as a typed letter has it, a rule under it.
+    EXPECT_EQ(rows[0], "");
+    EXPECT_TRUE(starts(2, "Odd page ")) << rows[2];
+    EXPECT_TRUE(rows[2].ends_with(" Torvale companion programs")) << rows[2];
+    EXPECT_EQ(rows[3], std::string(72, '='));
+    EXPECT_TRUE(starts(68, "Torvale companion programs ")) << rows[68];
+    EXPECT_TRUE(rows[68].ends_with(" Even page")) << rows[68];
     EXPECT_EQ(rows[62], "Page 1");
     EXPECT_EQ(rows[66 + 62], "Page 2");
     long references = 0;

@@ -252,10 +252,13 @@ TEST(MergeRun, ExampleFormLetter) {
     std::vector<std::string> rows = print_test::printer_rows(r.printer.substr(1));
     for (auto& row : rows) row.erase(row.find_last_not_of(' ') + 1);
     EXPECT_EQ(rows[6], "Dear Mrs BELL,");
+    EXPECT_EQ(rows[7], "");  // the blank line after the salutation stays: it is a paragraph of its own
     EXPECT_EQ(rows[66 + 6], "Dear Mr GREY,");
-    EXPECT_EQ(rows[66 + 8], "and should reach you in CA within a week.");  // not in New York: no insert
+    EXPECT_EQ(rows[66 + 9], "and should reach you in CA within a week.");  // not in New York: no insert
+    EXPECT_EQ(rows[66 + 10], "");
+    EXPECT_EQ(rows[66 + 11], "Yours sincerely,");
     EXPECT_EQ(rows[132 + 6], "Dear Dr STONE,");
-    EXPECT_EQ(rows[132 + 9], "free delivery.");
+    EXPECT_EQ(rows[132 + 10], "free delivery.");
     EXPECT_EQ(r.get("doc_lines[4]"), "and should reach you in [state] within a week. [@P]<20>");
 }
 

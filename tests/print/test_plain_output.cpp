@@ -113,6 +113,18 @@ TEST(PlainPasses, UnderlineAndLowered) {
     EXPECT_EQ(up.lower, "");
 }
 
+TEST(PlainPasses, PrinterCommandsGoWholeIntoEveryPass) {
+    // A bold command before an underlined word, and one inside a raised
+    // part: each pass carries the commands whole (not "escape, blank"), and
+    // the dashes stay under the word.
+    const Passes p = split_passes("a \x1B" "E\xF2word\xF3\x1B" "F b", " ");
+    EXPECT_EQ(p.main, "a \x1B" "Eword\x1B" "F b");
+    EXPECT_EQ(p.lower, "  \x1B" "E----\x1B" "F  ");
+    const Passes up = split_passes("x\x1B" "E\xF1up\x1B\x1F\x05\xF1y", " ");
+    EXPECT_EQ(up.raised, " \x1B" "Eup\x1B\x1F\x05 ");
+    EXPECT_EQ(up.main, "x\x1B" "E  \x1B\x1F\x05y");
+}
+
 TEST(PlainPasses, ThreePassesThenNormalSpacingAgain) {
     Rig r;
     // The text, half a line lower the underline, the paper half a line

@@ -141,6 +141,21 @@ TEST(PlainprintRun, LinkedPrintMenusAndPages) {
     EXPECT_EQ(paper_lines(plain.printer), paper_lines(prop.printer));
 }
 
+TEST(PlainprintRun, AnswerFieldsFillWithBlanksNotTheBlankString) {
+    // With blank_string "*", Enter fills the rest of a typed file name's
+    // field: propprint with stars, plainprint with blanks.
+    const struct {
+        const char* program;
+        char fill;
+    } cases[] = {{"propprint", '*'}, {"plainprint", ' '}};
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const auto r = run_torvale(dir, {"run", c.program, "--request", "0", "--file-name", "PRINT", "--set", "blank_string=*",
+                                         "--keys", "21A.DOC<Enter>"});
+        EXPECT_EQ(r.row(1).substr(0, 38), "1.A.DOC :[ A.DOC" + std::string(20, c.fill) + " ]") << c.program;
+    }
+}
+
 TEST(PlainprintRun, MailMergePrintsTheRecordsPropprintPrints) {
     const auto merge = [](const ScratchDir& dir, const std::string& program, const std::string& keys) {
         dir.write("DATA.TXT", ",john,smith,NY,\r\n,mary,jones,CA,\r\n");

@@ -109,6 +109,48 @@ TEST(Proportional, JustifiedBytes) {
     EXPECT_EQ(r.line("a i a", 5), W(5) + " " + W(11) + "a" + W(3 + 7 + 6) + " " + W(9) + "i" + W(5 + 7 + 6) + " " + "a");
 }
 
+TEST(Proportional, AccentedLettersMoveTheCarriageByTheirBaseLetter) {
+    Rig r;
+    // "Müller": every letter gets the motion to the next one, the ü as a u
+    // (before, the ü measured 0 and the "M" moved straight to the first "l").
+    EXPECT_EQ(r.line("M\x81ller", 60), W(8) + " " + W(8 + 5 + 1) + "M" + W(5 + 3 + 1) + "\x81" + W(3 + 3 + 1) + "l" +
+                                           W(3 + 5 + 1) + "l" + W(5 + 4 + 1) + "e" + "r");
+    // Lines with accents go out as the same lines without them, the letters
+    // aside: unjustified, justified, centred and right-aligned alike.
+    const struct {
+        std::string accented, plain;
+        int length;
+        JustifyModes modes;
+    } cases[] = {
+        {"Cr\x8Ame br\x96l\x82" "e", "Creme brulee", 60, {}},
+        {"Cr\x8Ame br\x96l\x82" "e and M\x81ller's \x85 la carte", "Creme brulee and Muller's a la carte", 34, {}},
+        {"\x8E\x90\x99\x9A \xA4" "a\xA5" "o \x87\x80 \x91\x92", "AEOU naNo cC mM", 30, {}},
+        {"se\xA4" "or \xA8qu\x82?", "senor ?que?", 20, {false, true}},
+    };
+    // The motions of a stream (each escape, 31, n) and the bytes printed between them.
+    const auto split = [](const std::string& bytes) {
+        std::pair<std::vector<int>, std::string> out;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == '\x1B' && i + 2 < bytes.size() && bytes[i + 1] == '\x1F') {
+                out.first.push_back(static_cast<uint8_t>(bytes[i + 2]));
+                i += 2;
+            } else {
+                out.second += bytes[i];
+            }
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        const auto plain = split(r.line(c.plain, c.length, {}, c.modes));
+        const std::vector<int> plain_gaps = r.gaps();
+        const auto accented = split(r.line(c.accented, c.length, {}, c.modes));
+        EXPECT_EQ(accented.first, plain.first) << c.plain;
+        EXPECT_EQ(r.gaps(), plain_gaps) << c.plain;
+        EXPECT_EQ(plain.second.substr(plain.second.size() - c.plain.size()), c.plain);
+        EXPECT_EQ(accented.second, plain.second.substr(0, plain.second.size() - c.plain.size()) + c.accented) << c.plain;
+    }
+}
+
 TEST(Proportional, CentredLineGivesItsRestToTheFirstBlank) {
     Rig r;
     EXPECT_EQ(r.line("  ab", 60, {true, HalfUnits(7), 1}),

@@ -179,12 +179,26 @@ Passes split_passes(std::string_view text, const Text& blank) {
     Passes p;
     const bool raised = has(text, raise_mark);
     bool in_raise = false, in_lower = false, in_under = false;
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == raise_mark) in_raise = !in_raise;
         if (c == lower_mark) in_lower = !in_lower;
         if (c == underline_on) in_under = true;
         if (c == underline_off) in_under = false;
         if (is_pass_mark(c)) continue;
+        // A printer command of the text (escape and the byte after it, two
+        // when that one is below 32) takes no room on paper: every pass
+        // carries it whole, so the passes stay in line and no command loses
+        // its letter to a blank.
+        if (c == '\x1B') {
+            const std::size_t n = std::min(text.size() - i, (i + 1 < text.size() && byte(text[i + 1]) < 32) ? std::size_t(3) : std::size_t(2));
+            const std::string_view command = text.substr(i, n);
+            if (raised) p.raised += command;
+            p.main += command;
+            p.lower += command;
+            i += n - 1;
+            continue;
+        }
         const bool printable = byte(c) >= 32 && byte(c) != 127;
         if (raised) p.raised += in_raise || !printable ? std::string(1, c) : blank;
         p.main += in_raise || in_lower ? blank : std::string(1, c);

@@ -55,6 +55,7 @@ public:
         return plain;
     }
     MergeRules merge_rules() const override { return {true, true, true, true}; }
+    FieldVariant fields() const override { return field_variants::plainprint(); }
 
 private:
     SharedBlock& b_;

@@ -2,6 +2,7 @@
 #include "shared/base/chars.hpp"
 
 #include <array>
+#include <utility>
 
 namespace tv {
 namespace {
@@ -20,12 +21,28 @@ constexpr std::array<uint8_t, 95> widths = {
     5, 5, 5, 6, 5,                 // 122..126 z { | } ~
 };
 
+// Letters and signs of code page 437 above 127, measured as the letter they
+// are built on (è as e, Ä as A, ñ as n), the ligatures æ and Æ as m and M,
+// currency signs as "$", fractions as "%". The box and line characters
+// (176..223) keep no width, and so do the codes from 225 on: they are the
+// printer codes a driver assigns (225, which is also ß, is bold on).
+constexpr std::pair<uint8_t, uint8_t> letters_above_127[] = {
+    {128, 7}, {129, 5}, {130, 5}, {131, 5}, {132, 5}, {133, 5}, {134, 5}, {135, 5},  // Ç ü é â ä à å ç
+    {136, 5}, {137, 5}, {138, 5}, {139, 3}, {140, 3}, {141, 3}, {142, 7}, {143, 7},  // ê ë è ï î ì Ä Å
+    {144, 6}, {145, 8}, {146, 8}, {147, 5}, {148, 5}, {149, 5}, {150, 5}, {151, 5},  // É æ Æ ô ö ò û ù
+    {152, 5}, {153, 7}, {154, 7}, {155, 5}, {156, 5}, {157, 5}, {158, 5}, {159, 4},  // ÿ Ö Ü ¢ £ ¥ ₧ ƒ
+    {160, 5}, {161, 3}, {162, 5}, {163, 5}, {164, 5}, {165, 7}, {166, 3}, {167, 3},  // á í ó ú ñ Ñ ª º
+    {168, 5}, {169, 5}, {170, 5}, {171, 7}, {172, 7}, {173, 3}, {174, 5},            // ¿ ⌐ ¬ ½ ¼ ¡ «
+    {224, 5},                                                                        // α
+};
+
 }  // namespace
 
 namespace detail {
 const std::array<uint8_t, 256> code_widths = [] {
     std::array<uint8_t, 256> all{};
     for (std::size_t c = 32; c <= 126; ++c) all[c] = widths[c - 32];
+    for (const auto& [code, width] : letters_above_127) all[code] = width;
     return all;
 }();
 }  // namespace detail
@@ -34,12 +51,12 @@ Units text_width(std::string_view text, SoftHyphen hyphen) {
     int sum = 0;
     for (const char ch : text) {
         const auto c = static_cast<uint8_t>(ch);
-        if (c >= 32 && c <= 126)
-            sum += widths[c - 32];
-        else if (c == chars::code(chars::fixed_blank))
+        if (c == chars::code(chars::fixed_blank))
             sum += blank_width.value;
         else if (c == chars::code(chars::soft_hyphen) && hyphen == SoftHyphen::CountsAsHyphen)
             sum += 4;
+        else
+            sum += detail::code_widths[c];
     }
     return Units(sum);
 }

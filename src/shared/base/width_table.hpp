@@ -45,22 +45,29 @@ constexpr HalfUnits in_half_units(Units u) { return HalfUnits(u.value * 2); }
 constexpr HalfUnits half_of(Units u) { return HalfUnits(u.value); }
 
 namespace detail {
-// Widths of all 256 codes in 1/60 inch: the built-in table for 32..126, 0 for
-// the rest (looked up for every printed character, so kept inline).
+// Widths of all 256 codes in 1/60 inch: the built-in table for 32..126 and
+// the letters above 127, 0 for the rest (looked up for every printed
+// character, so kept inline).
 extern const std::array<uint8_t, 256> code_widths;
 }  // namespace detail
 
 // The table width of one character: codes 32..126 from the built-in table,
-// every other code 0.
+// the letters and signs 128..174 and 224 as the letter they are built on,
+// every other code (control characters, the fixed blank, box and line
+// characters, printer codes from 225 on) 0.
 inline Units char_width(uint8_t c) { return Units(detail::code_widths[c]); }
+
+// A character the table measures: a glyph that moves the carriage by its own
+// width, as opposed to control characters, printer codes and box characters.
+inline bool measured(uint8_t c) { return detail::code_widths[c] != 0; }
 
 // How a soft hyphen (character 22) is measured: it prints as "-" in the end,
 // so the line split of the mail merge counts it; everywhere else it is 0.
 enum class SoftHyphen { Free, CountsAsHyphen };
 
 // The print width of a text: 5 for each fixed blank (character 175), the
-// table width for codes 32..126, 0 for every other code (control characters,
-// printer codes), and 4 for character 22 when asked for.
+// table width of every other character (0 for control characters, printer
+// codes and box characters), and 4 for character 22 when asked for.
 Units text_width(std::string_view text, SoftHyphen soft_hyphen = SoftHyphen::Free);
 
 }  // namespace tv
