@@ -9,6 +9,10 @@ packages+=(libcairo2-dev fonts-dejavu-core poppler-utils)
 # PNG pages are encoded with libspng; the index benchmark sets the key matcher
 # beside vectorscan's literal mode.
 packages+=(libspng-dev libvectorscan-dev)
+# Export: ODT and DOCX packages (libzip, pugixml); the export tests read what
+# is written with pandoc, LibreOffice and Chromium, and print through CUPS
+# (a scratch cupsd with a cups-pdf queue).
+packages+=(libzip-dev libpugixml-dev pandoc libreoffice-writer-nogui chromium cups cups-client printer-driver-cups-pdf hyperfine)
 # torvale batch: GNU parallel for the shard test; groff (and LibreOffice
 # headless, where the benchmark finds it) as the reference in bench/.
 packages+=(parallel groff-base groff)
@@ -18,10 +22,12 @@ if ! command -v dpkg >/dev/null 2>&1; then
 setup: no dpkg here, so nothing is installed. The build needs: a C++20
 compiler (g++ 12 or later), CMake 3.25 or later, Ninja, pkg-config, GoogleTest
 with GoogleMock, CLI11, ncurses (term.h and libtinfo), zlib, cairo and the
-DejaVu fonts, libspng; also used when present: Google Benchmark (bench/), help2man (the
-manual page), poppler-utils (pdftotext, for the preview tests) and tmux (the
-real-terminal tests), GNU parallel (the batch shard test) and groff (the
-batch benchmark). Going on with what is installed.
+DejaVu fonts, libspng, libzip and pugixml; also used when present: Google
+Benchmark (bench/), help2man (the manual page), poppler-utils (pdftotext, for
+the preview tests), tmux (the real-terminal tests), pandoc, LibreOffice,
+Chromium and CUPS with cups-pdf (the export and printing tests), GNU parallel
+(the batch shard test) and groff (the batch benchmark). Going on with what is
+installed.
 NEEDS
   exit 0
 fi

@@ -4,6 +4,7 @@
 # builds in folders of its own (build-check/, build-check-asan/), so build/,
 # which the README has users make, is left alone. One heading per phase, then
 # one summary line; the exit status is 0 only when every phase passed.
+# TV_TEST_JOBS sets how many tests run at once (default: one a core).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +20,7 @@ phase() { printf '\n==== %s ====\n' "$*"; }
 run_tests() {
   local dir=$1 log
   log=$(mktemp)
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" 2>&1 | tee "$log"
+  ctest --test-dir "$dir" --output-on-failure -j "${TV_TEST_JOBS:-$(nproc)}" 2>&1 | tee "$log"
   local total bad
   total=$(sed -n 's/.* tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
   bad=$(sed -n 's/.*, \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -1)

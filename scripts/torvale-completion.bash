@@ -60,6 +60,12 @@ _torvale() {
         COMPREPLY=($(compgen -P "$head" -W "$keys" -- "$last"))
         compopt -o nospace 2>/dev/null
         return ;;
+    --paragraphs)
+        COMPREPLY=($(compgen -W "blank line" -- "$cur"))
+        return ;;
+    --comments)
+        COMPREPLY=($(compgen -W "keep drop" -- "$cur"))
+        return ;;
     --printer-fault)
         COMPREPLY=($(compgen -W "paper@ timeout@ fault@ offline@" -- "$cur"))
         compopt -o nospace 2>/dev/null

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "export/export.hpp"
 #include "host/doc_command.hpp"
 #include "host/editor_defaults.hpp"
 #include "host/messages.hpp"
@@ -95,6 +96,27 @@ ManifestLine failed(const std::string& relative, int number, std::string message
     return l;
 }
 
+// The writer of an export format, over the document's model.
+std::function<void(const Converted&, const fs::path&)> exporter(ExportFormat f) {
+    return [f](const Converted& c, const fs::path& target) { export_document(*c.model, f, target); };
+}
+
+// Works in the document's folder until the end of the scope, so that the
+// files it names (its footnote file) are found beside it.
+class InFolderOf {
+public:
+    explicit InFolderOf(const fs::path& doc) : before_(fs::current_path()) { fs::current_path(doc.parent_path()); }
+    ~InFolderOf() {
+        std::error_code ignore;
+        fs::current_path(before_, ignore);
+    }
+    InFolderOf(const InFolderOf&) = delete;
+    InFolderOf& operator=(const InFolderOf&) = delete;
+
+private:
+    fs::path before_;
+};
+
 }  // namespace
 
 const std::vector<OutputFormat>& output_formats() {
@@ -110,7 +132,15 @@ const std::vector<OutputFormat>& output_formats() {
              write_file_safely(target, preview::text_preview(*c.printout, 0, last_sheet(*c.printout)));
          }},
         {"text", ".txt", "the document's text as UTF-8, as torvale doc export --text writes it", MadeFrom::Document, false,
-         [](const Converted& c, const fs::path& target) { write_file_safely(target, document_as_text(c.loaded, KeepCommands::No)); }},
+         exporter(ExportFormat::PlainText)},
+        {"odt", ".odt", "the document as an OpenDocument text, as torvale doc export --odt writes it", MadeFrom::Document, false,
+         exporter(ExportFormat::Odt)},
+        {"docx", ".docx", "the document as an Office Open XML document, as torvale doc export --docx writes it", MadeFrom::Document, false,
+         exporter(ExportFormat::Docx)},
+        {"html", ".html", "the document as one self-contained HTML page, as torvale doc export --html writes it", MadeFrom::Document, false,
+         exporter(ExportFormat::Html)},
+        {"md", ".md", "the document as CommonMark with footnotes, as torvale doc export --md writes it", MadeFrom::Document, false,
+         exporter(ExportFormat::Markdown)},
     };
     return formats;
 }
@@ -212,7 +242,14 @@ ManifestLine convert_document(const fs::path& path, const std::string& relative,
             loaded = fresh_block();
             load_document_option(loaded, o.settings.drives, fs::absolute(path).string(), std::cerr);
         }
-        const Converted converted{loaded, printout ? &*printout : nullptr, &profile};
+        bool need_model = false;
+        for (const OutputFormat* f : o.formats) need_model |= f->made_from == MadeFrom::Document;
+        std::optional<ExportDocument> model;
+        if (need_model) {
+            const InFolderOf in_folder(fs::absolute(path));
+            model = model_from_block(loaded, o.settings.drives);
+        }
+        const Converted converted{loaded, printout ? &*printout : nullptr, &profile, model ? &*model : nullptr};
         for (const OutputFormat* f : o.formats) {
             const std::string out_relative = output_relative(relative, *f);
             const fs::path target = o.out_dir / out_relative;
@@ -225,6 +262,8 @@ ManifestLine convert_document(const fs::path& path, const std::string& relative,
         return line;
     } catch (const DocumentFileError& e) {
         return failed(relative, e.number, e.what());
+    } catch (const NotADocument& e) {
+        return failed(relative, 0, e.what());
     } catch (const PrintJobFailure& e) {
         return failed(relative, e.number, e.what());
     } catch (const RunError& e) {

@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "batch/manifest.hpp"
+#include "export/model.hpp"
 #include "preview/printer_model.hpp"
 #include "shared/block/shared_block.hpp"
 #include "shared/runtime.hpp"
 
 namespace tv::batch {
 
-// What an output is made from.
+// What an output is made from: the printout, or the document itself
+// (through the export model).
 enum class MadeFrom { Printout, Document };
 
 // What a writer is given: the document as loaded and, for outputs made from
@@ -26,6 +28,7 @@ struct Converted {
     const SharedBlock& loaded;
     const preview::Printout* printout = nullptr;
     const preview::Profile* profile = nullptr;
+    const ExportDocument* model = nullptr;  // for outputs made from the document
 };
 
 struct OutputFormat {

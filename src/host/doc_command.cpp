@@ -109,39 +109,4 @@ void show_document(const std::string& name, const DriveMap& drives, std::ostream
     }
 }
 
-std::string document_as_text(const SharedBlock& b, KeepCommands keep) {
-    using chars::code;
-    std::string out;
-    for (int i = 1; i <= b.last_line && i < static_cast<int>(b.doc_lines.size()); ++i) {
-        const Text& line = b.doc_lines[static_cast<std::size_t>(i)];
-        const bool marker = !line.empty() && (line[0] == '/' || line[0] == chars::page_break);
-        if (marker && keep == KeepCommands::No) continue;
-        std::string text;
-        for (std::size_t k = 0; k < line.size(); ++k) {
-            const auto c = static_cast<uint8_t>(line[k]);
-            const bool last = k + 1 == line.size() || (k + 2 == line.size() && line[k + 1] == chars::paragraph_mark);
-            if (c == code(chars::soft_hyphen)) {
-                if (last) text += '-';  // the word was broken here
-            } else if (c == code(chars::fixed_blank) || c == 0) {
-                text += ' ';
-            } else if (c >= 32) {
-                append_cp437_glyph(text, c);
-            }
-            // Other control characters are markers and printer controls.
-        }
-        // The left margin as blanks; an empty line stays empty.
-        const int margin = b.attr(i, 0);
-        if (margin > 1 && !text.empty()) out.append(static_cast<std::size_t>(margin - 1), ' ');
-        out += text;
-        out += '\n';
-    }
-    return out;
-}
-
-std::string export_document_text(const std::string& name, const DriveMap& drives, std::ostream& warnings, KeepCommands keep) {
-    SharedBlock b = fresh_block();
-    load_document_option(b, drives, name, warnings);
-    return document_as_text(b, keep);
-}
-
 }  // namespace tv

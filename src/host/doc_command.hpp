@@ -34,11 +34,4 @@ enum class LineText { Escapes, Utf8 };  // how `doc show` writes the text of a l
 void show_document(const std::string& name, const DriveMap& drives, std::ostream& out, std::ostream& warnings,
                    LineText text = LineText::Escapes);
 
-// `torvale doc export FILE --text OUT`: the document as UTF-8 text, one text
-// line per document line with its left margin as leading blanks; markers and
-// control characters left out (see document_as_text).
-enum class KeepCommands { No, Yes };
-std::string document_as_text(const SharedBlock& b, KeepCommands keep);
-std::string export_document_text(const std::string& name, const DriveMap& drives, std::ostream& warnings, KeepCommands keep);
-
 }  // namespace tv

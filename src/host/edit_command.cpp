@@ -1,16 +1,35 @@
 #include "host/edit_command.hpp"
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include <sys/stat.h>
 
 #include "editor/editor.hpp"
+#include "host/cups_print.hpp"
 #include "host/doc_command.hpp"
 #include "host/preview_dispatch.hpp"
+#include "host/settings.hpp"
+#include "shared/base/safe_write.hpp"
 #include "shared/io/files.hpp"
 
 namespace tv {
 namespace {
+
+// The printer file's size and time, to see whether a tool printed.
+struct FileStamp {
+    off_t size = -1;
+    timespec time{};
+    bool operator==(const FileStamp& o) const {
+        return size == o.size && time.tv_sec == o.time.tv_sec && time.tv_nsec == o.time.tv_nsec;
+    }
+};
+FileStamp stamp_of(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || path[0] == '|' || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return {st.st_size, st.st_mtim};
+}
 
 // What the editor asks of the host: programs from the registry, each run
 // through the hand-off loop until control is back at the editor.
@@ -21,6 +40,42 @@ public:
     bool has_program(std::string_view name) const override { return registry_.can_start(name); }
 
     editor::ToolRun run_program(Machine& m, std::string_view name) override {
+        const FileStamp before = stamp_of(m.printer->target());
+        editor::ToolRun run = run_tool(m, name);
+        if (run.outcome != editor::ToolOutcome::Returned) return run;
+        const FileStamp after = stamp_of(m.printer->target());
+        if (after.size > 0 && !(after == before)) {
+            if (const std::string problem = send_print_job(m); !problem.empty())
+                return {editor::ToolOutcome::Failed, problem};
+        }
+        return run;
+    }
+
+private:
+    // The job just printed into the printer file, handed on to CUPS as the
+    // setting says; the words of what went wrong, or nothing.
+    std::string send_print_job(Machine& m) {
+        const PrintTo to = read_settings().print_to;
+        if (to.kind == PrintTo::Kind::File) return {};
+        const std::string file = m.printer->target();
+        const std::string title = std::filesystem::path(m.block.doc_name).filename().string();
+        try {
+            if (to.kind == PrintTo::Kind::RawLp) {
+                send_to_lp(file, to.destination, LpMode::Raw, title.empty() ? "printout" : title);
+            } else {
+                const TemporaryFile pdf("torvale-lp");
+                draw_stream_pdf(file, m.block, pdf.path().string());
+                send_to_lp(pdf.path().string(), to.destination.empty() ? std::nullopt : std::optional<std::string>(to.destination),
+                           LpMode::Document, title.empty() ? "printout" : title);
+            }
+        } catch (const std::exception& e) {
+            return std::string("CUPS: ") + e.what();
+        }
+        return {};
+    }
+
+public:
+    editor::ToolRun run_tool(Machine& m, std::string_view name) {
         const RunResult r = follow_hand_offs(m, registry_, name, trace_);
         m.running = "TORVALE";
         // The job's printout is complete once control is back: a file holds

@@ -57,6 +57,14 @@ int sheets_of(const std::string& stream_file, const SharedBlock& b) {
 
 bool is_preview_command(std::string_view word) { return word == "preview" || word == "print" || word == "batch"; }
 
+bool runs_in_preview_program(int argc, char** argv) {
+    if (argc < 2) return false;
+    if (is_preview_command(argv[1])) return true;
+    // The document conversions link the package libraries, which torvale does not.
+    return argc > 2 && std::string_view(argv[1]) == "doc" &&
+           (std::string_view(argv[2]) == "export" || std::string_view(argv[2]) == "import");
+}
+
 fs::path preview_program() {
     if (const char* named = std::getenv("TORVALE_PREVIEW_PROGRAM"); named && *named) return named;
     std::error_code ec;

@@ -15,6 +15,9 @@ namespace tv {
 
 // True for the subcommands torvale-preview carries out.
 bool is_preview_command(std::string_view word);
+// The command lines torvale-preview carries out: the preview commands, and
+// `doc export` and `doc import`.
+bool runs_in_preview_program(int argc, char** argv);
 
 // torvale-preview beside this program (TORVALE_PREVIEW_PROGRAM names another).
 std::filesystem::path preview_program();

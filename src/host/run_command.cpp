@@ -412,18 +412,11 @@ int torvale_main(int argc, char** argv) {
         "Settings are NAME=VALUE lines with the names of --get; each text line is shown as\n"
         "\"line N [left margin,line length,width-free count] TEXT\"; bytes outside 32..126 and \"<\" as <NNN>.\n"
         "Exit status: 0 shown; 2 bad usage or a file that cannot be read.");
-    CLI::App* exporter = doc->add_subcommand("export", "write a document file as UTF-8 text");
-    std::string export_file, export_out;
-    bool keep_commands = false;
-    exporter->add_option("FILE", export_file, "the document file (drive letters as in TORVALE_DRIVE_A..C)")->required();
-    exporter->add_option("--text", export_out, "write the text to OUT (- for standard output)")->required();
-    exporter->add_flag("--keep-commands", keep_commands, "keep the dot-command, comment, page-marker and page-break lines");
-    exporter->footer(
-        "Each document line becomes one text line: its left margin as leading blanks (margin N: N-1 blanks), its\n"
-        "text as UTF-8 glyphs. A paragraph's lines stay as they are; the paragraph mark (character 20) at a line's\n"
-        "end, control characters and soft hyphens are left out (a soft hyphen that ends a line shows as \"-\"), a\n"
-        "fixed blank is a blank. Lines starting with \"/\" or with character 247 are left out unless --keep-commands.\n"
-        "Exit status: 0 written; 2 bad usage, a file that cannot be read, or an output that cannot be written.");
+    // Carried out by torvale-preview (main_torvale.cpp hands them over); here
+    // only so that `torvale doc --help` names them.
+    doc->add_subcommand("export", "write a document file as ODT, DOCX, HTML, Markdown or UTF-8 text (torvale doc export --help)")
+        ->allow_extras();
+    doc->add_subcommand("import", "make a document file from UTF-8 text or Markdown (torvale doc import --help)")->allow_extras();
     JobOptions job_options;
     const auto jobs = add_job_commands(app, job_options);
     for (const auto& [name, command] : jobs) {
@@ -447,18 +440,6 @@ int torvale_main(int argc, char** argv) {
         if (show->parsed()) {
             show_document(doc_file, read_settings().machine.drives, std::cout, std::cerr,
                           show_utf8 ? LineText::Utf8 : LineText::Escapes);
-            return 0;
-        }
-        if (exporter->parsed()) {
-            check_writable("--text", export_out);
-            // The text never replaces the document it is made from.
-            std::error_code ec;
-            if (!is_stdout(export_out) &&
-                fs::equivalent(resolve_for_reading(read_settings().machine.drives, export_file), export_out, ec))
-                throw UsageError("--text " + export_out + ": that is the document itself");
-            const std::string text = export_document_text(export_file, read_settings().machine.drives, std::cerr,
-                                                          keep_commands ? KeepCommands::Yes : KeepCommands::No);
-            write_text_file(export_out, text);
             return 0;
         }
         o.edit = edit->parsed();

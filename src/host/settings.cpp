@@ -69,6 +69,19 @@ Settings read_settings(const SettingOptions& given, const Environment& env) {
         s.printer = *p.text;
     }
 
+    if (const char* v = env("TORVALE_PRINT_TO"); v && *v) {
+        const std::string t = v;
+        const Source to{t, std::string("TORVALE_PRINT_TO=") + t};
+        if (t == "lp")
+            s.print_to = {PrintTo::Kind::Lp, ""};
+        else if (t.rfind("lp:", 0) == 0 && t.size() > 3)
+            s.print_to = {PrintTo::Kind::Lp, t.substr(3)};
+        else if (t.rfind("raw-lp:", 0) == 0 && t.size() > 7)
+            s.print_to = {PrintTo::Kind::RawLp, t.substr(7)};
+        else if (t != "file")
+            refuse(to, "expected file, lp, lp:DEST or raw-lp:DEST");
+    }
+
     s.printer_limit = default_printer_limit;
     if (const Source l = pick(given.printer_limit, "--printer-limit", "TORVALE_PRINTER_LIMIT", env); l.text) {
         const std::optional<long> limit = parse_printer_limit(*l.text);

@@ -33,9 +33,18 @@ struct SettingOptions {
     std::optional<std::string> date;           // --date
 };
 
+// Where the stand-in editor's print jobs go besides the printer file
+// (TORVALE_PRINT_TO): "file" (nothing more, the default), "lp" or "lp:DEST"
+// (the printout as a PDF to CUPS), "raw-lp:DEST" (the bytes to a raw queue).
+struct PrintTo {
+    enum class Kind { File, Lp, RawLp } kind = Kind::File;
+    std::string destination;  // empty: the CUPS default destination
+};
+
 struct Settings {
     std::string block_file;  // empty: none named (the caller picks its default)
     std::string printer = "PRINTER.OUT";
+    PrintTo print_to;
     long printer_limit = 0;
     MachineSettings machine;  // drives with the data folder, date, string space
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "preview/profile.hpp"
+#include "shared/base/errors.hpp"
 
 #include <stdexcept>
 
@@ -103,8 +104,9 @@ private:
     std::size_t base_ = 0, length_ = 0;
 };
 
-struct StreamFileError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// A printer stream file that cannot be read to its end: a refusal.
+struct StreamFileError : UserError {
+    using UserError::UserError;
 };
 
 // The sheets of a printout handed on one at a time, so that only the marks

@@ -1,4 +1,7 @@
 #include "previewer/preview_command.hpp"
+#include "host/cups_print.hpp"
+#include "previewer/current_folder.hpp"
+#include "previewer/document_command.hpp"
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -59,6 +62,9 @@ struct Outputs {
     int columns_per_inch = 0;  // the text preview's grid; 0: its default
     std::optional<int> form_lines;
     std::vector<std::string> sets;  // print only: block fields set after the document is loaded
+    bool lp = false;                // print only: the PDF to CUPS (lp), to `lp_destination` or the default
+    std::string lp_destination;
+    std::string raw_lp;             // print only: the byte stream to this raw CUPS queue
 };
 
 void add_output_options(CLI::App& app, Outputs& o) {
@@ -141,7 +147,8 @@ const Profile& choose_profile(const Outputs& o, std::string_view stream, std::op
 }
 
 void check_outputs(const Outputs& o) {
-    if (o.pdf.empty() && o.png_dir.empty() && o.text.empty()) throw PreviewFailure("nothing to write: give --pdf, --png or --text");
+    if (o.pdf.empty() && o.png_dir.empty() && o.text.empty() && !o.lp && o.raw_lp.empty())
+        throw PreviewFailure("nothing to write: give --pdf, --png or --text (print: or --lp, --raw-lp)");
     if (o.pdf == "-" && o.text == "-") throw PreviewFailure("--pdf - and --text -: only one output can go to standard output");
     if (o.png_dir == "-") throw PreviewFailure("--png -: PNG pages go into a folder, not to standard output");
     check_writable("--pdf", o.pdf);
@@ -344,12 +351,37 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     const Profile& profile = o.profile.empty() ? default_print_profile(program) : choose_profile(o, {}, {});
     PrintedDocument printed = print_without_dialogue(doc_path, std::move(job), profile);
     if (o.form_lines) printed.installed.model.form_length = *o.form_lines * line_feed;
-    return render_stream_file(capture.path().string(), o, printed.installed, "print " + doc, &profile);
+    const InstalledPrinter& installed = printed.installed;
+
+    const std::string title = fs::path(doc).filename().string();
+    // The printer's own bytes to a raw queue, as they would go to the printer.
+    if (!o.raw_lp.empty()) {
+        const std::string answer = send_to_lp(capture.path().string(), o.raw_lp, LpMode::Raw, title);
+        std::cerr << "torvale: print: " << answer << "\n";
+    }
+    int status = exit_ok;
+    if (!o.pdf.empty() || !o.png_dir.empty() || !o.text.empty())
+        status = render_stream_file(capture.path().string(), o, installed, "print " + doc, &profile);
+    if (o.lp) {
+        // The drawn printout as a PDF, which CUPS prints on any printer it knows.
+        const TemporaryFile pdf("torvale-lp");
+        Outputs to_pdf = o;
+        to_pdf.pdf = pdf.path().string();
+        to_pdf.png_dir.clear();
+        to_pdf.text.clear();
+        render_stream_file(capture.path().string(), to_pdf, installed, "print " + doc, &profile);
+        const std::optional<std::string> destination =
+            o.lp_destination.empty() ? std::nullopt : std::optional<std::string>(o.lp_destination);
+        const std::string answer = send_to_lp(pdf.path().string(), destination, LpMode::Document, title);
+        std::cerr << "torvale: print: " << answer << "\n";
+    }
+    return status;
 }
 
 }  // namespace
 
 int preview_main(int argc, char** argv) {
+    if (is_document_conversion(argc, argv)) return document_main(argc, argv);
     if (argc < 2 || !is_preview_command(argv[1])) {
         std::cerr << "torvale-preview: draws printouts for torvale; run it as torvale preview STREAM ... or torvale print DOC ... (--help)\n";
         return exit_bad;
@@ -368,6 +400,11 @@ int preview_main(int argc, char** argv) {
         app.name("torvale print");
         app.add_option("DOC", input, "the document file (drive letters as in TORVALE_DRIVE_A..C)")->required();
         app.add_option("--program", program, "the print formatter (default propprint)");
+        app.add_option("--lp", o.lp_destination,
+                       "print on a CUPS printer: the printout as a PDF to lp, to DEST or the default destination")
+            ->expected(0, 1)
+            ->type_name("[DEST]");
+        app.add_option("--raw-lp", o.raw_lp, "send the printer byte stream to the raw CUPS queue DEST (lp -o raw)")->type_name("DEST");
         app.add_option("--set", o.sets,
                        "set a block field after the document is loaded: NAME=VALUE, NAME[i]=VALUE, line_attr[i][j]=VALUE "
                        "(repeatable; texts take the byte escapes <NNN> and <<)");
@@ -382,6 +419,7 @@ int preview_main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return report_parse_error(app, e, argc - 1, argv + 1, "torvale " + sub);
     }
+    o.lp = sub == "print" && app.count("--lp") > 0;
     struct Release {
         ~Release() { release_font_caches(); }
     } release;

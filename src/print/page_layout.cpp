@@ -366,6 +366,27 @@ bool PageLayout::widow_rule_breaks() {
     return breaks && s_.lines_used > 0;
 }
 
+void mode_commands(const Text& line, LayoutState& s, bool proportional_commands) {
+    // Where an on and an off command share a line, the on command wins.
+    if (proportional_commands && has(line, "/CS"))
+        s.justify_all = true;
+    else if (proportional_commands && has(line, "/SC"))
+        s.justify_all = false;
+    if (proportional_commands && has(line, "CT"))
+        s.centre_mode = true;
+    else if (proportional_commands && has(line, "/TC"))
+        s.centre_mode = false;
+    if (proportional_commands && has(line, "/WL"))
+        s.fill_rule_mode = true;
+    else if (proportional_commands && has(line, "/LW"))
+        s.fill_rule_mode = false;
+    if (has(line, "/FJ") || has(line, "/SP") || has(line, "/SM")) s.proportional = 0;
+    if (has(line, "/FR"))
+        s.right_mode = true;
+    else if (has(line, "/RF"))
+        s.right_mode = false;
+}
+
 PageLayout::Taken PageLayout::command_line(const Text& line) {
     if (has(line, "/HD")) {
         if (b_.job_kind != 2) parts_.header_command(line, tables_);
@@ -378,25 +399,8 @@ PageLayout::Taken PageLayout::command_line(const Text& line) {
     if (has(line, wheel_command) && b_.job_kind == 0) host_.wheel_exchange();
     variant_->command_line(line, s_.line, s_);
     if (has(line, "/LS")) set_spacing(command_argument(line, "/LS"));
-    // Where an on and an off command share a line, the on command wins.
     const bool proportional_commands = variant_->proportional_commands();
-    if (proportional_commands && has(line, "/CS"))
-        s_.justify_all = true;
-    else if (proportional_commands && has(line, "/SC"))
-        s_.justify_all = false;
-    if (proportional_commands && has(line, "CT"))
-        s_.centre_mode = true;
-    else if (proportional_commands && has(line, "/TC"))
-        s_.centre_mode = false;
-    if (proportional_commands && has(line, "/WL"))
-        s_.fill_rule_mode = true;
-    else if (proportional_commands && has(line, "/LW"))
-        s_.fill_rule_mode = false;
-    if (has(line, "/FJ") || has(line, "/SP") || has(line, "/SM")) s_.proportional = 0;
-    if (has(line, "/FR"))
-        s_.right_mode = true;
-    else if (has(line, "/RF"))
-        s_.right_mode = false;
+    mode_commands(line, s_, proportional_commands);
 
     if (has(line, "/CL")) {
         // "/CLL" alone is also a "/CL" line: its number is read after "/CL".

@@ -54,6 +54,13 @@ struct LayoutState {
     OutputMode mode() const { return proportional == 2 ? OutputMode::Proportional : OutputMode::Fixed; }
 };
 
+// The mode commands of a command line: justify all ("/CS", "/SC"), centring
+// ("CT", "/TC"), rule filling ("/WL", "/LW"), fixed pitch ("/FJ", "/SP",
+// "/SM") and right alignment ("/FR", "/RF"); an on and an off command on one
+// line: the on command wins. Without `proportional_commands` (the plain-print
+// variant) only fixed pitch and right alignment are read.
+void mode_commands(const Text& line, LayoutState& s, bool proportional_commands);
+
 enum class PageLineKind { Header, Footer };
 
 // The print run's services at page starts and while printing.

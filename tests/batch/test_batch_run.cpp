@@ -194,6 +194,23 @@ TEST(BatchRun, ASecondRunSkipsWhatIsDoneAndRedoesWhatChangedOrFailed) {
     EXPECT_EQ(r.err, "") << "nothing to say when all is done";
 }
 
+TEST(BatchRun, TheExportFormatsAreOutputsLikeTheOthers) {
+    ScratchDir dir;
+    good_tree(dir);
+    const TorvaleRun r = batch(dir, {"src", "--out", "out", "--odt", "--docx", "--html", "--md", "--text"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto m = manifest_of(dir.path() / "out");
+    ASSERT_EQ(m.size(), 8u);
+    const auto& letter = m.at("letters/LETTER.DOC");
+    EXPECT_EQ(letter.outputs, (std::vector<std::string>{"letters/LETTER.DOC.txt", "letters/LETTER.DOC.odt", "letters/LETTER.DOC.docx",
+                                                        "letters/LETTER.DOC.html", "letters/LETTER.DOC.md"}));
+    // The footnote file is found beside the letter, in its own folder.
+    EXPECT_NE(slurp(dir.path() / "out/letters/LETTER.DOC.md").find("[^2]: The second footnote has one line."), std::string::npos);
+    EXPECT_EQ(slurp(dir.path() / "out/letters/LETTER.DOC.odt").substr(0, 2), "PK");
+    EXPECT_EQ(slurp(dir.path() / "out/letters/LETTER.DOC.docx").substr(0, 2), "PK");
+    EXPECT_NE(slurp(dir.path() / "out/REPORT.QV.html").find("<html"), std::string::npos);
+}
+
 TEST(BatchRun, AnOutputFolderInsideTheSourceIsNotWalked) {
     ScratchDir dir;
     good_tree(dir);

@@ -48,8 +48,9 @@ const std::map<std::string, std::set<std::string>>& allowed() {
         {"indexscan", with_foundation({"print"})},
         {"host", with_foundation({"recovery", "help", "calc", "print", "print/plain", "preview", "window", "propspace",
                                   "format", "editor", "indexscan"})},
-        {"batch", with_foundation({"host", "preview"})},
-        {"previewer", with_foundation({"host", "preview", "batch"})},
+        {"export", with_foundation({"print"})},
+        {"batch", with_foundation({"host", "preview", "export"})},
+        {"previewer", with_foundation({"host", "preview", "export", "batch"})},
     };
     return table;
 }

@@ -24,6 +24,13 @@ inline constexpr char end_of_line_mark = '\xFE';    // 254: ends a line: after i
                                                     // after its text and each attribute in a document file
 inline constexpr char record_mark = '\xFF';         // 255: starts a document file's format record
 
+// The printer codes the editor types for bold (F7 D, F8 D) and shadow print
+// (F7 T, F8 T); what they send is the installed driver's business.
+inline constexpr char bold_on = '\xE1';     // 225
+inline constexpr char bold_off = '\xE8';    // 232
+inline constexpr char shadow_on = '\xE3';   // 227
+inline constexpr char shadow_off = '\xF0';  // 240
+
 // Characters from 225 on stand for the printer strings of an installed
 // driver (`code_chars`).
 inline constexpr std::uint8_t first_code_char = 225;
