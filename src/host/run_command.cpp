@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -52,6 +53,8 @@ struct RunOptions {
     std::vector<std::string> opens;
     bool edit = false;  // `torvale edit`: the stand-in editor instead of PROGRAM
     std::string edit_file;
+    std::string size;          // `torvale edit --size COLSxROWS` for a key script
+    bool as_document = false;  // `torvale edit --as-document`
 };
 
 void add_run_options(CLI::App& app, RunOptions& o) {
@@ -102,20 +105,20 @@ std::string read_file(const std::string& path) {
     return std::move(*bytes);
 }
 
-std::string screen_text(const Screen& s) {
+std::string screen_text(const Frame& s) {
     std::string out;
-    for (int r = 1; r <= screen_rows; ++r) {
-        for (int c = 1; c <= screen_cols; ++c) append_cp437_glyph(out, s.at(r, c).ch);
+    for (int r = 1; r <= s.rows; ++r) {
+        for (int c = 1; c <= s.cols; ++c) append_cp437_glyph(out, s.at(r, c).ch);
         out += '\n';
     }
     return out;
 }
 
-std::string attrs_text(const Screen& s) {
+std::string attrs_text(const Frame& s) {
     static const char hex[] = "0123456789abcdef";
     std::string out;
-    for (int r = 1; r <= screen_rows; ++r) {
-        for (int c = 1; c <= screen_cols; ++c) {
+    for (int r = 1; r <= s.rows; ++r) {
+        for (int c = 1; c <= s.cols; ++c) {
             const uint8_t a = s.at(r, c).attr;
             out += hex[a >> 4];
             out += hex[a & 15];
@@ -191,16 +194,30 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     std::optional<std::string> block_as_read;  // the file's bytes, so that an unchanged block is not written again
     if (!block_file.empty() && fs::exists(block_file)) block = read_block_file(block_file, &block_as_read.emplace());
     if (!o.doc_file.empty()) load_document_option(block, settings.machine.drives, o.doc_file, std::cerr);
-    if (o.edit && !o.edit_file.empty()) open_for_editing(block, settings.machine.drives, o.edit_file, std::cerr);
+    editor::OpenedFile opened;
+    if (o.edit && !o.edit_file.empty()) opened = open_for_editing(block, settings.machine.drives, o.edit_file, std::cerr);
+    opened.save_as_document = o.as_document;
+    std::pair<int, int> size{screen_cols, screen_rows};
+    if (!o.size.empty()) {
+        int cols = 0, rows = 0;
+        char x = 0, extra = 0;
+        if (std::sscanf(o.size.c_str(), "%d%c%d%c", &cols, &x, &rows, &extra) != 3 || (x != 'x' && x != 'X') ||
+            cols < 1 || rows < 2 || cols > 1000 || rows > 1000)
+            throw UsageError("--size " + o.size + ": expected COLSxROWS, such as 120x40 (1..1000 columns, 2..1000 rows)");
+        size = {cols, rows};
+    }
     apply_settings(block, o);
     for (const auto& g : o.gets) (void)get_field(block, g);  // a bad name is a usage error now, not after the run
 
     std::unique_ptr<ConsoleBackend> backend;
     const bool interactive = !o.keys && !o.keys_file && ::isatty(0) && ::isatty(1);
-    if (interactive)
-        backend = make_terminal_backend();
-    else
-        backend = std::make_unique<ScriptedBackend>(parse_key_script(script));
+    if (interactive) {
+        backend = make_terminal_backend(o.edit);
+    } else {
+        auto scripted = std::make_unique<ScriptedBackend>(parse_key_script(script));
+        scripted->set_size(size.first, size.second);
+        backend = std::move(scripted);
+    }
 
     auto printer = std::make_unique<Printer>(settings.printer, fault);
     printer->set_limit(settings.printer_limit);
@@ -222,10 +239,16 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         if (!trace_stream) throw UsageError("--trace " + o.trace_file + ": cannot be written: " + std::strerror(errno));
         trace = &trace_stream;
     }
-    RunResult result = o.edit ? run_edit_session(m, registry, trace) : follow_hand_offs(m, registry, o.program, trace);
+    RunResult result =
+        o.edit ? run_edit_session(m, registry, trace, opened, std::cerr) : follow_hand_offs(m, registry, o.program, trace);
     m.console.present();
-    const Screen final_screen = m.console.screen();
-    if (extras.final_screen) *extras.final_screen = final_screen;
+    // What the display shows at the end: the editor's whole-terminal frame,
+    // or the screen (centred when the display is larger).
+    const auto [shown_cols, shown_rows] = m.console.backend().size();
+    const Frame final_screen = m.console.frame() ? m.console.composed_frame()
+                                                 : centred_frame(m.console.screen(), std::max(shown_cols, screen_cols),
+                                                                 std::max(shown_rows, screen_rows));
+    if (extras.final_screen) *extras.final_screen = m.console.screen();
     // Leave the terminal before anything is printed on it.
     m.console = Console(std::make_unique<ScriptedBackend>());
 
@@ -285,6 +308,8 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         for (const char* name : {"TORVALE.EXE", "TORVALE"}) ::execlp(name, name, static_cast<char*>(nullptr));
     }
     if (!saved) return exit_usage;
+    // The editor ended by a signal: the conventional status of that signal.
+    if (result.end_signal > 0) return 128 + result.end_signal;
     if (result.outcome == RunOutcome::Editor && !m.failures.empty()) return exit_after_failure;
     return exit_status(result.outcome);
 }
@@ -392,6 +417,8 @@ int torvale_main(int argc, char** argv) {
                 "Without --keys on a terminal the program runs interactively.");
     CLI::App* edit = app.add_subcommand("edit", "the stand-in editor: open FILE, change it, start the tools on it, save it");
     edit->add_option("FILE", o.edit_file, "the document file to edit (a missing file starts a fresh document of that name)");
+    edit->add_option("--size", o.size, "with --keys: the display's size, COLSxROWS (default 80x25; a terminal tells its own)");
+    edit->add_flag("--as-document", o.as_document, "save a plain text file as a document file (else it is saved back as UTF-8 text)");
     add_run_options(*edit, o);
     edit->footer(std::string("Keys: see the README (F1 on the screen shows the key strip). Without --keys on a terminal\n"
                              "the editor runs interactively; the scripted options work as for torvale run.\n") +
