@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "export/export.hpp"
+#include "host/current_folder.hpp"
 #include "host/doc_command.hpp"
 #include "host/editor_defaults.hpp"
 #include "host/messages.hpp"
@@ -100,22 +101,6 @@ ManifestLine failed(const std::string& relative, int number, std::string message
 std::function<void(const Converted&, const fs::path&)> exporter(ExportFormat f) {
     return [f](const Converted& c, const fs::path& target) { export_document(*c.model, f, target); };
 }
-
-// Works in the document's folder until the end of the scope, so that the
-// files it names (its footnote file) are found beside it.
-class InFolderOf {
-public:
-    explicit InFolderOf(const fs::path& doc) : before_(fs::current_path()) { fs::current_path(doc.parent_path()); }
-    ~InFolderOf() {
-        std::error_code ignore;
-        fs::current_path(before_, ignore);
-    }
-    InFolderOf(const InFolderOf&) = delete;
-    InFolderOf& operator=(const InFolderOf&) = delete;
-
-private:
-    fs::path before_;
-};
 
 }  // namespace
 
@@ -246,7 +231,7 @@ ManifestLine convert_document(const fs::path& path, const std::string& relative,
         for (const OutputFormat* f : o.formats) need_model |= f->made_from == MadeFrom::Document;
         std::optional<ExportDocument> model;
         if (need_model) {
-            const InFolderOf in_folder(fs::absolute(path));
+            const CurrentFolder in_folder(fs::absolute(path).parent_path());  // its footnote file is found beside it
             model = model_from_block(loaded, o.settings.drives);
         }
         const Converted converted{loaded, printout ? &*printout : nullptr, &profile, model ? &*model : nullptr};

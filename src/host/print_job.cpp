@@ -3,6 +3,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "host/current_folder.hpp"
 #include "host/doc_command.hpp"
 #include "host/hand_off_loop.hpp"
 #include "host/registry.hpp"
@@ -35,25 +36,6 @@ public:
 private:
     bool waiting_ = false;
     long answers_ = 0;
-};
-
-// Works in another folder until the end of the scope.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const fs::path& folder) : before_(fs::current_path()) {
-        std::error_code ec;
-        fs::current_path(folder, ec);
-        if (ec) throw PrintJobFailure(folder.string() + ": cannot be entered: " + ec.message(), 0);
-    }
-    ~CurrentFolder() {
-        std::error_code ignore;
-        fs::current_path(before_, ignore);
-    }
-    CurrentFolder(const CurrentFolder&) = delete;
-    CurrentFolder& operator=(const CurrentFolder&) = delete;
-
-private:
-    fs::path before_;
 };
 
 }  // namespace

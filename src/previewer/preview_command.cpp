@@ -1,6 +1,6 @@
 #include "previewer/preview_command.hpp"
 #include "host/cups_print.hpp"
-#include "previewer/current_folder.hpp"
+#include "host/current_folder.hpp"
 #include "previewer/document_command.hpp"
 
 #include <CLI/CLI.hpp>
