@@ -463,6 +463,7 @@ int torvale_main(int argc, char** argv) {
     // named here for --help and for the nearest-subcommand hint.
     app.add_subcommand("preview", "draw a printer byte stream as PDF, PNG pages or text (torvale preview --help)")->allow_extras();
     app.add_subcommand("print", "print a document file without dialogue and draw it (torvale print --help)")->allow_extras();
+    app.add_subcommand("batch", "convert a tree of documents on every core (torvale batch --help)")->allow_extras();
     CLI::App* doc = app.add_subcommand("doc", "read document files");
     doc->require_subcommand(1);
     std::string doc_file;

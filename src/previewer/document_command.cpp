@@ -1,7 +1,7 @@
 // `torvale doc export` and `torvale doc import`: documents out to today's
 // formats and text back in. They run here, beside the drawing, because the
 // packages need libzip and pugixml, which torvale itself does not link.
-#include "previewer/current_folder.hpp"
+#include "host/current_folder.hpp"
 #include "previewer/document_command.hpp"
 
 #include <CLI/CLI.hpp>

@@ -1,6 +1,6 @@
 #include "previewer/preview_command.hpp"
 #include "host/cups_print.hpp"
-#include "previewer/current_folder.hpp"
+#include "host/current_folder.hpp"
 #include "previewer/document_command.hpp"
 
 #include <CLI/CLI.hpp>
@@ -19,7 +19,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "batch/batch_command.hpp"
 #include "host/doc_command.hpp"
+#include "host/print_job.hpp"
 #include "host/editor_defaults.hpp"
 #include "host/cli_errors.hpp"
 #include "host/messages.hpp"
@@ -339,27 +341,6 @@ int run_preview(const std::string& stream_file, const Outputs& o) {
     return render_stream_file(stream_file, o, installed, "preview");
 }
 
-// The console of a print without dialogue: no key is ever waiting, and a
-// program that waits for one (a print-wheel exchange, the error screen) is
-// answered with Enter. A program that keeps waiting after many answers is
-// given up on.
-class AnsweringBackend : public ConsoleBackend {
-public:
-    std::string poll_key() override {
-        if (!waiting_) return {};
-        waiting_ = false;
-        ++answers_;
-        return "\r";
-    }
-    bool keys_exhausted() const override { return answers_ > 10000; }
-    void idle() override { waiting_ = true; }
-
-private:
-    bool waiting_ = false;
-    long answers_ = 0;
-};
-
-
 // The outputs with their names made absolute, for a run in another folder.
 Outputs absolute(Outputs o) {
     for (std::string* name : {&o.pdf, &o.png_dir, &o.text})
@@ -371,61 +352,30 @@ Outputs absolute(Outputs o) {
 int run_print(const std::string& doc, const std::string& program, const Outputs& given) {
     check_outputs(given);
     const Outputs o = absolute(given);
-    const Registry registry;
-    if (!registry.find(program)) throw PreviewFailure("--program " + program + ": no such print formatter");
     Settings settings = read_settings();
     if (!settings.block_file.empty()) settings.block_file = fs::absolute(settings.block_file).string();
-    SharedBlock block = installed_block(o, settings).value_or(fresh_block());
-    // Files the document names (a footnote file, linked files, insert files)
-    // are looked up beside it, as when the editor works in its folder. A bare
-    // name not in the current folder is the installed sample of that name.
+    PrintJob job;
+    job.program = program;
+    job.shown_name = doc;
+    job.start = installed_block(o, settings).value_or(fresh_block());
+    job.sets = o.sets;
+    // A bare name not in the current folder is the installed sample of that
+    // name; the drives stay where they were when the print runs in the
+    // document's folder.
     const fs::path doc_path = fs::absolute(resolve_for_reading(settings.machine.drives, doc));
     DriveMap& drives = settings.machine.drives;
     if (!drives.data_folder.empty()) drives.data_folder = fs::absolute(drives.data_folder);
     for (fs::path& drive : drives.drives)
         if (!drive.empty()) drive = fs::absolute(drive);
-    CurrentFolder in_folder(doc_path.parent_path());
-    load_document_option(block, drives, doc_path.filename().string(), std::cerr);
-    for (const std::string& set : o.sets) {
-        const auto eq = set.find('=');
-        if (eq == std::string::npos) throw PreviewFailure("--set " + set + ": expected NAME=VALUE");
-        set_field(block, set.substr(0, eq), set.substr(eq + 1));
-    }
-    // Request 2: page marker lines removed, one run from the first page number, no dialogue.
-    block.request_code = request::print::print_once;
-    block.job_kind = 0;
-    block.file_name.clear();
-    const Profile& profile = o.profile.empty() ? *find_profile(program == "plainprint" ? "dotmatrix" : "daisy") : choose_profile(o, {}, {});
-    // Without an installed driver the block has no reverse-feed code (column
-    // blocks would send escape and 0); the profile's own is used instead.
-    if (block.reverse_feed_code == 0 && profile.kind == ProfileKind::DaisyWheel) block.reverse_feed_code = 'D';
-    // The editor puts escape before the dot-matrix printer's commands; a
-    // block without a command prefix would print them as letters.
-    if (block.command_prefix.empty()) block.command_prefix = "\x1B";
-    InstalledPrinter installed = installed_from(block);
-    if (o.form_lines) installed.model.form_length = *o.form_lines * line_feed;
-
-    const TemporaryFile capture("torvale-print");  // stands in for the printer
-    auto printer = std::make_unique<Printer>(capture.path().string(), std::nullopt);
-    printer->set_limit(settings.printer_limit);
-    Machine m(std::move(block), std::make_unique<AnsweringBackend>(), std::move(printer), settings.machine, &registry);
-    std::ostringstream trace;
-    const RunResult result = follow_hand_offs(m, registry, program, &trace);
-    m.printer->finish();
-    if (trace.str().find("TORVALEX") != std::string::npos || !m.failures.empty()) {
-        // The failure as the run reports it: the file, the system's reason, the number.
-        if (!m.failures.empty()) {
-            const JobFailure& f = m.failures.front();
-            const std::string what = f.detail.empty() ? doc : f.detail;
-            const std::string words = f.reason.empty() ? error_screen_words(f.number) : f.reason;
-            throw PreviewFailure(what + ": " + (words.empty() ? "run-time error" : words) + " (error " + std::to_string(f.number) + ")");
-        }
-        const std::string words = error_screen_words(m.block.error_number);
-        throw PreviewFailure(doc + ": printing failed with run-time error " + std::to_string(m.block.error_number) +
-                             (words.empty() ? "" : " (" + words + ")"));
-    }
-    if (result.outcome != RunOutcome::Editor)
-        throw PreviewFailure(doc + ": " + program + " did not finish the print" + (result.message.empty() ? "" : ": " + result.message));
+    job.settings = settings.machine;
+    job.printer_limit = settings.printer_limit;
+    const TemporaryFile capture("torvale-print");  // stands in for the printer; drawn from the file
+    job.capture = capture.path();
+    job.stream = StreamInMemory::No;
+    const Profile& profile = o.profile.empty() ? default_print_profile(program) : choose_profile(o, {}, {});
+    PrintedDocument printed = print_without_dialogue(doc_path, std::move(job), profile);
+    if (o.form_lines) printed.installed.model.form_length = *o.form_lines * line_feed;
+    const InstalledPrinter& installed = printed.installed;
 
     const std::string title = fs::path(doc).filename().string();
     // The printer's own bytes to a raw queue, as they would go to the printer.
@@ -461,6 +411,7 @@ int preview_main(int argc, char** argv) {
         return exit_bad;
     }
     const std::string sub = argv[1];
+    if (sub == "batch") return batch::batch_main(argc - 1, argv + 1);
     CLI::App app;
     Outputs o;
     std::string input, program = "propprint";

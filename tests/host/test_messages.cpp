@@ -25,7 +25,7 @@ TEST(Messages, EveryFailureNamesWhatAndWhy) {
         std::string says;
     };
     const std::vector<Case> cases = {
-        {{"nosuch"}, {}, 2, "torvale: unknown subcommand 'nosuch' (torvale --help lists run, edit, preview, print, doc"},
+        {{"nosuch"}, {}, 2, "torvale: unknown subcommand 'nosuch' (torvale --help lists run, edit, preview, print, batch, doc"},
         {{"prnt", "SAMPLE.DOC"}, {}, 2, "torvale: unknown subcommand 'prnt'; did you mean 'print'?"},
         {{"doc", "shwo", "SAMPLE.DOC"}, {}, 2, "torvale: doc: unknown subcommand 'shwo'; did you mean 'show'?"},
         {{"doc"}, {}, 2, "torvale: doc: a subcommand is required: show, export"},
