@@ -1,6 +1,7 @@
 // Saving the document: the document writer's bytes go to a temporary beside
 // the file, the old file is kept as NAME.BAK, and the temporary is renamed
 // over the old file. Nothing is touched until the new bytes are written.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -31,11 +32,44 @@ std::string read_whole(const fs::path& path) {
 
 }  // namespace
 
+namespace {
+
+// "BAK" or "bak" after the case of the file's extension (without one, of its name).
+std::string in_case_of(std::string_view name, std::string_view extension) {
+    const std::size_t folder_end = name.find_last_of("\\/:");
+    std::string_view base = folder_end == std::string_view::npos ? name : name.substr(folder_end + 1);
+    const std::size_t dot = base.rfind('.');
+    const std::string_view ext = dot == std::string_view::npos ? base : base.substr(dot + 1);
+    const bool small = std::any_of(ext.begin(), ext.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+                       std::none_of(ext.begin(), ext.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    std::string out(extension);
+    if (small)
+        for (char& c : out) c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+}  // namespace
+
 std::string backup_name(std::string_view name) {
     const std::size_t folder_end = name.find_last_of("\\/:");
     const std::size_t dot = name.rfind('.');
     const bool has_extension = dot != std::string_view::npos && (folder_end == std::string_view::npos || dot > folder_end);
-    return std::string(has_extension ? name.substr(0, dot) : name) + ".BAK";
+    return std::string(has_extension ? name.substr(0, dot) : name) + "." + in_case_of(name, "BAK");
+}
+
+std::string recovery_name(std::string_view name) {
+    if (name.empty()) return "UNNAMED.SAV";
+    return std::string(name) + "." + in_case_of(name, "SAV");
+}
+
+std::string write_recovery(Machine& m) {
+    const std::string name = recovery_name(m.block.doc_name);
+    try {
+        write_file_safely(m.files.resolve(name), format_document(m.block, m.block.doc_name));
+    } catch (const std::exception&) {
+        return {};
+    }
+    return name;
 }
 
 bool save_document_file(Machine& m, Session& s) {
@@ -52,7 +86,8 @@ bool save_document_file(Machine& m, Session& s) {
     const std::string name = b.doc_name;
     bool backed_up = false;
     try {
-        const std::string bytes = format_document(b, name);
+        const bool as_text = s.file.plain_text && !s.file.save_as_document;
+        const std::string bytes = as_text ? plain_text_bytes(b, s.file.crlf) : format_document(b, name);
         const fs::path target = m.files.resolve(name);
         SafeFileWriter writer(target);
         writer.write(bytes);
@@ -67,15 +102,26 @@ bool save_document_file(Machine& m, Session& s) {
         writer.commit();
     } catch (const RunError& e) {
         say(s,
-            "NOT SAVED: " + upper(name) + " - ERROR " + std::to_string(e.number) +
+            "NOT SAVED: " + name + " - ERROR " + std::to_string(e.number) +
                 (e.reason.empty() ? std::string() : " " + upper(e.reason)) + " - THE OLD FILES ARE AS THEY WERE",
             Tone::Error);
         m.console.beep();
         return false;
     }
     s.modified = false;
+    s.history.mark_saved();
     b.source_name = name;
-    say(s, "SAVED " + upper(name) + (backed_up ? " (THE OLD VERSION IS " + upper(backup_name(name)) + ")" : ""));
+    // The text is safe on disk: a recovery file of an earlier edit is done with.
+    std::error_code ec;
+    fs::remove(m.files.resolve(recovery_name(name)), ec);
+    if (!s.restored_from.empty()) {
+        fs::remove(m.files.resolve(s.restored_from), ec);
+        s.restored_from.clear();
+    }
+    const bool as_text = s.file.plain_text && !s.file.save_as_document;
+    if (s.file.plain_text && !as_text) s.file.plain_text = false;
+    say(s, "SAVED " + name + (as_text ? " AS TEXT" : s.file.save_as_document ? " AS A DOCUMENT" : "") +
+               (backed_up ? " (THE OLD VERSION IS " + backup_name(name) + ")" : ""));
     return true;
 }
 

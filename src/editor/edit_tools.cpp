@@ -14,8 +14,8 @@ namespace {
 // Tools on keys of their own.
 constexpr ToolJob direct_jobs[] = {
     {"F2", "PRINT", "propprint", request::print::copies_dialogue, function::none, "", Needs::Nothing, Around::Nothing, ""},
-    {"F4", "CALCULATOR", "calcindex", 0, function::none, "", Needs::Nothing, Around::Nothing, ""},
-    {"F5", "FILE WINDOW", "filewindow", 0, function::none, "W", Needs::Nothing, Around::Nothing, ""},
+    {"F4", "CALCULATOR", "calcindex", 0, function::none, "", Needs::Nothing, Around::Nothing, "", true},
+    {"F5", "FILE WINDOW", "filewindow", 0, function::none, "W", Needs::Nothing, Around::Nothing, "", true},
     {"F6", "SETTINGS", "docformat", request::format::settings_screen, function::none, "", Needs::Nothing, Around::Nothing, ""},
     {"F7", "DRAW", "docformat", request::format::draw_mode, function::none, "", Needs::Nothing, Around::Nothing, ""},
 };
@@ -42,17 +42,17 @@ constexpr ToolJob tool_jobs[] = {
     {"L", "LINKED", "propprint", request::print::file_list_job, function::none, "LINK", Needs::Nothing, Around::KeepDocument, ""},
     {"G", "PAGES", "propprint", request::print::file_list_job, function::none, "PAGES", Needs::Nothing, Around::KeepDocument, ""},
     {"W", "COUNT", "propprint", request::print::file_list_job, function::none, "COUNT", Needs::Nothing, Around::KeepDocument, ""},
-    {"X", "INDEX", "propprint", request::print::file_list_job, function::none, "INDEX", Needs::Nothing, Around::Nothing, "TORVALEI"},
-    {"T", "TABLE", "propprint", request::print::file_list_job, function::none, "TABLE", Needs::Nothing, Around::Nothing, "TORVALEI"},
-    {"M", "MERGE", "propprint", request::print::mail_merge, function::none, "", Needs::SavedFile, Around::MergeData, ""},
-    {"F", "FORMAT INDEX", "calcindex", request::calc::index_formatter, function::none, "", Needs::Nothing, Around::Nothing, ""},
+    {"X", "INDEX", "propprint", request::print::file_list_job, function::none, "INDEX", Needs::Nothing, Around::Nothing, "TORVALEI", true},
+    {"T", "TABLE", "propprint", request::print::file_list_job, function::none, "TABLE", Needs::Nothing, Around::Nothing, "TORVALEI", true},
+    {"M", "MERGE", "propprint", request::print::mail_merge, function::none, "", Needs::SavedFile, Around::MergeData, "", true},
+    {"F", "FORMAT INDEX", "calcindex", request::calc::index_formatter, function::none, "", Needs::Nothing, Around::Nothing, "", true},
     {"O", "PROP ALL", "propspace", 0, function::none, "J", Needs::Nothing, Around::Nothing, ""},
     {"Q", "PROP SCREEN", "propspace", 0, function::none, "O", Needs::Nothing, Around::Nothing, ""},
     {"U", "CONVERT", "filewindow", 0, function::none, "U", Needs::Nothing, Around::Nothing, ""},
-    {"R", "GRAPH", "filewindow", 0, function::none, "G", Needs::Nothing, Around::Nothing, ""},
+    {"R", "GRAPH", "filewindow", 0, function::none, "G", Needs::Nothing, Around::Nothing, "", true},
     {"1", "DRIVER1", "filewindow", 0, function::none, "DRIVER1", Needs::Nothing, Around::Nothing, ""},
     {"2", "DRIVER2", "filewindow", 0, function::none, "DRIVER2", Needs::Nothing, Around::Nothing, ""},
-    {"E", "ENVELOPE", "filewindow", request::window::envelope, function::none, "", Needs::Nothing, Around::Nothing, ""},
+    {"E", "ENVELOPE", "filewindow", request::window::envelope, function::none, "", Needs::Nothing, Around::Nothing, "", true},
     {"V", "PREVIEW PDF", "", 0, function::none, "", Needs::Nothing, Around::Preview, ""},
     {"H", "HELP", "helpmenu", 0, function::none, "", Needs::Nothing, Around::Nothing, ""},
 };
@@ -72,20 +72,33 @@ void say(Session& s, std::string text, Tone tone) {
     s.message_is_error = tone == Tone::Error;
 }
 
-Text ask(Machine& m, std::string_view prompt, int width, const Text& offered) {
+std::optional<Text> ask_or_cancel(Machine& m, std::string_view prompt, int width, const Text& offered) {
     show_prompt(m.console, m.block, prompt);
     const int16_t mode = m.block.function_code;
     m.block.function_code = 0;
     m.block.file_name = offered;
+    bool cancelled = false;
+    FieldVariant field = answer_field();
+    field.special_keys = [&cancelled](Machine& machine, const std::string& key) {
+        if (key != std::string(1, key::esc)) return SpecialKey{};
+        cancelled = true;
+        machine.block.file_name.clear();
+        return SpecialKey{SpecialKey::Kind::End, 0};
+    };
     if (offered.empty())
-        enter_field(m, width, answer_field());
+        enter_field(m, width, field);
     else
-        edit_field(m, width, answer_field());
+        edit_field(m, width, field);
     m.block.function_code = mode;
+    if (cancelled) return std::nullopt;
     Text answer = m.block.file_name;
     while (!answer.empty() && answer.back() == ' ') answer.pop_back();
     while (!answer.empty() && answer.front() == ' ') answer.erase(0, 1);
     return answer;
+}
+
+Text ask(Machine& m, std::string_view prompt, int width, const Text& offered) {
+    return ask_or_cancel(m, prompt, width, offered).value_or(Text());
 }
 
 namespace {
@@ -142,7 +155,6 @@ void keep_document(SharedBlock& b, const SharedBlock& before) {
     b.link_last = after.link_last;
     b.page_counter = after.page_counter;
     b.request_code = after.request_code;
-    b.entry_cursor = after.entry_cursor;
 }
 
 // The words row 25 gives a failure.
@@ -227,31 +239,45 @@ void start_job(Machine& m, EditorHost& host, Session& s, const ToolJob& job) {
         b.block_width = wrap16(std::max(1, to - from + 1));
     }
     const std::size_t failures_before = m.failures.size();
-    // The tool starts on the editor's screen as it stands, without a menu over it.
-    Session shown = s;
-    shown.message.clear();
-    draw_screen(m, shown);
+    // The tool starts on the editor's screen as it stands (its first 24
+    // rows), without a menu over it, and with row 25 blank for the tool's
+    // own status row and prompts.
+    draw_screen_for_tool(m, s);
+    b.cursor_row = wrap16(std::clamp<int>(b.cursor_row, 1, text_rows));
+    set_normal_colors(m.console);
+    m.console.clear_status_row();
 
     const ToolRun run = host.run_program(m, job.program);
     m.files.close_all();
-    if (run.outcome == ToolOutcome::KeysExhausted) throw KeysExhausted{};
+    if (run.outcome == ToolOutcome::KeysExhausted) {
+        // A signal or a hang-up: what is kept is the document as it was before the job.
+        if (m.console.backend().end_request() != 0) b = before;
+        throw KeysExhausted{};
+    }
 
     // What came back: a failure leaves the document as it was before the job.
     const bool failed = run.outcome == ToolOutcome::Failed || b.request_code == to_editor::after_early_error || m.failures.size() > failures_before;
     if (failed) {
         const int number = m.failures.size() > failures_before ? m.failures.back().number : b.error_number;
-        const Text cursor = b.entry_cursor;
         const int16_t error = b.error_number;
         b = before;
         b.error_number = error;
-        b.entry_cursor = cursor;
         if (run.outcome == ToolOutcome::Failed)
             say(s, failure_line(label, upper(run.message), 0), Tone::Error);
         else
             say(s, failure_line(label, failure_words(number), number), Tone::Error);
     } else {
         if (job.around == Around::KeepDocument) keep_document(b, before);
-        if (!same_document(b, before)) s.modified = true;
+        const bool changed = !same_document(b, before);
+        if (changed) s.modified = true;
+        // Mode, cursor and view as they were, unless the job's work moved them.
+        b.entry_cursor = before.entry_cursor;
+        if (!(job.moves_cursor && changed)) {
+            b.current_line = before.current_line;
+            b.cursor_row = before.cursor_row;
+            b.first_column = before.first_column;
+            b.cursor_column = before.cursor_column;
+        }
         if (b.doc_name != before.doc_name)
             say(s, "THE DOCUMENT IS NOW NAMED " + upper(b.doc_name) + " - F10 SAVES IT");
         else if (b.request_code == to_editor::driver_not_found)
@@ -260,7 +286,7 @@ void start_job(Machine& m, EditorHost& host, Session& s, const ToolJob& job) {
     // The editor's own words again: its mode, and the cursor inside the document.
     b.function_code = before.function_code;
     prepare_block(b);
-    b.cursor_row = wrap16(std::clamp<int>(b.cursor_row, 1, std::min<int>(text_rows, b.current_line + 1)));
+    b.cursor_row = wrap16(std::clamp<int>(b.cursor_row, 1, std::min<int>(s.text_rows(), b.current_line + 1)));
     s.pos = held(b, {b.current_line + 1, s.pos}).pos;
     if (s.mark_first > b.last_line) s.mark_first = s.mark_last = 0;
     if (s.mark_last > b.last_line) s.mark_last = b.last_line;

@@ -2,6 +2,7 @@
 // function code and `file_name`, and how the editor reads what comes back.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ struct ToolJob {
     Needs needs = Needs::Nothing;
     Around around = Around::Nothing;
     std::string_view hands_on_to;  // a program the job hands control to in turn
+    // The job's work puts the cursor where it changed the document (the
+    // calculator's insert, the file window's append, a new document); for
+    // every other job the cursor, the view and the mode stay as they were.
+    bool moves_cursor = false;
 };
 
 // The jobs on their own keys, of the format menu (F8) and of the tools menu (F9).
@@ -52,6 +57,8 @@ void say(Session& s, std::string text, Tone tone = Tone::Normal);
 // Asks on row 25 with the field entry (letters kept as typed); returns the
 // answer without blanks around it (empty: the user gave none).
 Text ask(Machine& m, std::string_view prompt, int width, const Text& offered = {});
+// The same, where Esc cancels the question: nothing then.
+std::optional<Text> ask_or_cancel(Machine& m, std::string_view prompt, int width, const Text& offered = {});
 
 // Starts the job on the document through the host's hand-off loop and reads
 // back what it hands back. A job that fails leaves the document as it was

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "editor/edit_text.hpp"
+#include "editor/edit_undo.hpp"
 #include "shared/runtime.hpp"
 
 namespace tv::editor {
@@ -32,6 +34,15 @@ public:
     virtual std::string preview_last_print(Machine& m) = 0;
 };
 
+// What kind of file the document came from: a document file, or plain text
+// (UTF-8 lines, saved back the same way unless the user saves it as a document).
+struct OpenedFile {
+    bool plain_text = false;
+    bool crlf = false;         // its lines ended with CR LF
+    long unmappable = 0;       // characters without a CP437 form, read as "?"
+    bool save_as_document = false;
+};
+
 // What the editor keeps between keys besides the block: the cursor's text
 // position, the marks, whether the document has unsaved changes, and the
 // message row 25 shows until the next key.
@@ -44,17 +55,31 @@ struct Session {
     bool message_is_error = false;
     int strip_page = 0;       // key strip page on row 25; 0: the status row
     bool quit = false;
+    OpenedFile file;
+    std::string restored_from;  // the recovery file the text was restored from ("": none)
+    UndoHistory history;
+    Text last_search;
+    int found_line = 0, found_pos = 0, found_len = 0;  // the found text, highlighted until the next key
+    // The display: the terminal's full size, rows - 1 of them text.
+    int view_cols = 80, view_rows = 25;
+    bool too_small() const { return view_cols < 80 || view_rows < 25; }
+    int text_rows() const { return too_small() ? 24 : view_rows - 1; }
 };
 
-// Rows of text the editor shows (row 25 is the status row).
+// Rows of text the editor shows on the 80x25 screen (row 25 is the status row).
 inline constexpr int text_rows = 24;
 
 // Gets the block ready for editing: at least one line, the cursor inside
 // the document and the view around it.
 void prepare_block(SharedBlock& b);
 
-// Draws the text rows and row 25 on the console's screen.
+// Draws the text rows and the status row on the whole display: on the
+// console's screen at 80x25, else as a frame of the display's size.
 void draw_screen(Machine& m, Session& s);
+// Draws them on the 80x25 screen, which a tool then draws over (without the
+// message or the highlight; the session keeps both).
+void draw_screen_for_tool(Machine& m, Session& s);
+void draw_view(Machine& m, Session& s, int cols, int rows);
 
 // Handles one key; sets s.quit when the user leaves.
 void handle_key(Machine& m, EditorHost& host, Session& s, const std::string& key);
@@ -67,7 +92,22 @@ void run_editor(Machine& m, EditorHost& host, Session& s);
 // is kept as NAME.BAK. A failure leaves both files untouched and says so on
 // row 25; returns false then.
 bool save_document_file(Machine& m, Session& s);
-// NAME.BAK beside NAME: the extension replaced by BAK.
+// NAME.BAK beside NAME: the extension replaced by BAK, in small letters when
+// the file's extension (or, without one, its name) is in small letters.
 std::string backup_name(std::string_view name);
+// The recovery file an edit cut off by a signal or a hang-up leaves beside
+// the document: the document's name with ".SAV" (".sav" as for the backup).
+std::string recovery_name(std::string_view name);
+// Writes the document as it stands to its recovery file (a document file);
+// returns the name written, or "" when it could not be written.
+std::string write_recovery(Machine& m);
+
+// Plain text files: UTF-8 lines read through code page 437 into the block
+// (a character without a CP437 form becomes "?" and is counted), and the
+// document written back as UTF-8 lines (a paragraph mark at a line's end left
+// out). A file is a document file when it holds character 254 anywhere.
+bool is_document_bytes(std::string_view bytes);
+OpenedFile load_plain_text(SharedBlock& b, std::string_view bytes, long* lines_in_file = nullptr);
+std::string plain_text_bytes(const SharedBlock& b, bool crlf);
 
 }  // namespace tv::editor

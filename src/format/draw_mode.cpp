@@ -67,7 +67,21 @@ DrawEnd draw_mode(Machine& m, FormatState& s) {
     set_prompt_colors(con, b);
     con.clear_status_row();
     con.write("DRAW :");
+    // The form of the answer, to the right of the field: height, F1, width
+    // (without it the box is square), T for the graphic corners.
+    const int field_col = con.cursor_column();
+    con.locate(25, field_col + 16);
+    con.set_colors(2, 0);
+    constexpr std::string_view hint = "HEIGHT F1 WIDTH, T=CORNERS (5 F1 20 T)";
+    con.write(hint);
+    set_prompt_colors(con, b);
+    con.locate(25, field_col);
     enter(m, s, 10);
+    // The row as the prompt left it, for what is written on it next.
+    const int after_row = con.cursor_row(), after_col = con.cursor_column();
+    con.locate(25, field_col + 16);
+    con.blanks(static_cast<int>(hint.size()));
+    con.locate(after_row, after_col);
     const Text answer = b.file_name;
     if (answer.empty()) return DrawEnd::Normal;
 

@@ -1,7 +1,11 @@
 #include "host/edit_command.hpp"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include <sys/stat.h>
@@ -12,6 +16,7 @@
 #include "host/preview_dispatch.hpp"
 #include "host/settings.hpp"
 #include "shared/base/safe_write.hpp"
+#include "shared/document_file.hpp"
 #include "shared/io/files.hpp"
 
 namespace tv {
@@ -30,6 +35,58 @@ FileStamp stamp_of(const std::string& path) {
     if (path.empty() || path[0] == '|' || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     return {st.st_size, st.st_mtim};
 }
+
+// The printer file of the last job while a tool runs: moved aside first, and
+// put back when the tool failed or printed nothing (a cancelled dialogue
+// sends only the printer's reset, a zero byte), so that the last printout
+// stays as it was; otherwise the new job replaces it. Commands and devices
+// are not files and are left alone.
+class LastPrintout {
+public:
+    explicit LastPrintout(const std::string& target) : target_(target) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        if (target_.empty() || target_[0] == '|' || !fs::is_regular_file(target_, ec)) {
+            watched_ = !target_.empty() && target_[0] != '|' && !fs::exists(target_, ec);
+            return;
+        }
+        aside_ = target_ + ".last";
+        fs::rename(target_, aside_, ec);
+        if (ec) aside_.clear();
+        watched_ = !aside_.empty();
+    }
+    void settle(bool failed) {
+        namespace fs = std::filesystem;
+        if (!watched_) return;
+        watched_ = false;
+        std::error_code ec;
+        const bool nothing_printed = failed || printed_nothing();
+        if (!aside_.empty()) {
+            if (nothing_printed)
+                fs::rename(aside_, target_, ec);
+            else
+                fs::remove(aside_, ec);
+        } else if (nothing_printed && fs::is_regular_file(target_, ec)) {
+            fs::remove(target_, ec);
+        }
+    }
+    ~LastPrintout() { settle(true); }
+    LastPrintout(const LastPrintout&) = delete;
+    LastPrintout& operator=(const LastPrintout&) = delete;
+
+private:
+    bool printed_nothing() const {
+        std::ifstream in(target_, std::ios::binary);
+        if (!in) return true;
+        char buf[64];
+        in.read(buf, sizeof buf);
+        const std::streamsize n = in.gcount();
+        if (in.peek() != std::char_traits<char>::eof()) return false;
+        return std::all_of(buf, buf + n, [](char c) { return c == 0; });
+    }
+    std::string target_, aside_;
+    bool watched_ = false;
+};
 
 // What the editor asks of the host: programs from the registry, each run
 // through the hand-off loop until control is back at the editor.
@@ -76,6 +133,8 @@ private:
 
 public:
     editor::ToolRun run_tool(Machine& m, std::string_view name) {
+        LastPrintout last(m.printer->target());
+        const std::size_t failures_before = m.failures.size();
         const RunResult r = follow_hand_offs(m, registry_, name, trace_);
         m.running = "TORVALE";
         // The job's printout is complete once control is back: a file holds
@@ -86,6 +145,11 @@ public:
         } catch (const RunError& e) {
             printer_problem = e.what();
         }
+        // Keys that ran out in a key script are not a failure of the tool.
+        const bool keys_ended = r.outcome == RunOutcome::KeysExhausted && m.console.backend().end_request() == 0;
+        const bool failed = (r.outcome != RunOutcome::Editor && !keys_ended) || !printer_problem.empty() ||
+                            m.failures.size() > failures_before || m.block.request_code == 100;
+        last.settle(failed);
         if (!printer_problem.empty() && r.outcome == RunOutcome::Editor)
             return {editor::ToolOutcome::Failed, "the printer: " + printer_problem};
         switch (r.outcome) {
@@ -124,25 +188,70 @@ private:
 
 }  // namespace
 
-void open_for_editing(SharedBlock& b, const DriveMap& drives, const std::string& name, std::ostream& warnings) {
-    std::filesystem::path path;
+editor::OpenedFile open_for_editing(SharedBlock& b, const DriveMap& drives, const std::string& name,
+                                    std::ostream& warnings) {
+    namespace fs = std::filesystem;
+    fs::path path;
     try {
         path = resolve_name(drives, name);
     } catch (const RunError& e) {
         throw DocumentFileError(name + ": cannot be opened: " + e.what());
     }
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        load_document_option(b, drives, name, warnings);
-        return;
+    const auto is_txt = [&] {
+        const std::string ext = path.extension().string();
+        return ext.size() == 4 && (ext == ".txt" || ext == ".TXT" || ext == ".Txt");
+    };
+    if (!fs::exists(path, ec)) {
+        b.doc_name = name;
+        b.source_name = name;
+        editor::OpenedFile f;
+        if (is_txt()) {
+            f = editor::load_plain_text(b, "");
+            b.doc_name = name;
+            b.source_name = name;
+        }
+        return f;
     }
-    b.doc_name = name;
-    b.source_name = name;
+    if (!is_plain_name(name) && fs::is_regular_file(path, ec)) {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.bad() && !bytes.empty() && !editor::is_document_bytes(bytes)) {
+            long lines = 0;
+            editor::OpenedFile f = editor::load_plain_text(b, bytes, &lines);
+            b.doc_name = name;
+            b.source_name = name;
+            if (lines > max_text_lines)
+                warnings << "torvale: warning: " << name << " has " << lines << " lines; only the first "
+                         << max_text_lines << " were loaded\n";
+            if (f.unmappable > 0)
+                warnings << "torvale: warning: " << name << ": " << f.unmappable
+                         << " characters have no CP437 form and were read as \"?\"\n";
+            return f;
+        }
+    }
+    load_document_option(b, drives, name, warnings);
+    return {};
 }
 
-RunResult run_edit_session(Machine& m, const Registry& registry, std::ostream* trace) {
+namespace {
+
+const char* signal_words(int sig) {
+    switch (sig) {
+    case SIGHUP: return "a hang-up (SIGHUP)";
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    default: return "the terminal closing";
+    }
+}
+
+}  // namespace
+
+RunResult run_edit_session(Machine& m, const Registry& registry, std::ostream* trace, const editor::OpenedFile& file,
+                           std::ostream& warnings) {
     HostForEditor host(registry, trace);
     editor::Session session;
+    session.file = file;
     RunResult r;
     r.last_program = "TORVALE";
     m.running = "TORVALE";
@@ -151,9 +260,19 @@ RunResult run_edit_session(Machine& m, const Registry& registry, std::ostream* t
         r.outcome = RunOutcome::Editor;
     } catch (const KeysExhausted&) {
         r.outcome = RunOutcome::KeysExhausted;
+        r.end_signal = m.console.backend().end_request();
     } catch (const std::exception& e) {
         r.outcome = RunOutcome::Fault;
         r.message = e.what();
+    }
+    // Cut off by a signal or a hang-up: the unsaved text is kept beside the document.
+    if (r.end_signal != 0 && session.modified) {
+        const std::string kept = editor::write_recovery(m);
+        if (kept.empty())
+            warnings << "torvale: edit ended by " << signal_words(r.end_signal) << "; the unsaved text could NOT be kept\n";
+        else
+            warnings << "torvale: edit ended by " << signal_words(r.end_signal) << "; the unsaved text is in " << kept
+                     << " (torvale edit " << m.block.doc_name << " offers to restore it)\n";
     }
     return r;
 }

@@ -20,6 +20,7 @@ struct RunResult {
     RunOutcome outcome = RunOutcome::Fault;
     std::string last_program;
     std::string message;  // for Ended and Fault
+    int end_signal = 0;   // the editor: the signal that ended it (-1: the terminal hung up)
 };
 
 // Starts `program` and follows every hand-off; each target is written to

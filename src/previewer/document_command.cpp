@@ -1,7 +1,7 @@
 // `torvale doc export` and `torvale doc import`: documents out to today's
 // formats and text back in. They run here, beside the drawing, because the
 // packages need libzip and pugixml, which torvale itself does not link.
-#include "previewer/current_folder.hpp"
+#include "host/current_folder.hpp"
 #include "previewer/document_command.hpp"
 
 #include <CLI/CLI.hpp>
@@ -41,9 +41,9 @@ bool is_stdout(const std::string& name) { return name == "-"; }
 std::unique_ptr<SafeFileWriter> output_writer(const std::string& option, const std::string& name) {
     try {
         // Named as given: the writers are committed once the current folder is this one again.
-        return std::make_unique<SafeFileWriter>(fs::path(name), Durability::Deferred);
+        return std::make_unique<SafeFileWriter>(fs::path(name), Durability::Deferred, NullDevice::Discards);
     } catch (const RunError& e) {
-        throw Refused(option + " " + name + ": cannot be written: " + (e.reason.empty() ? e.detail : e.reason));
+        throw Refused(option + " " + refusal_words(e));
     }
 }
 

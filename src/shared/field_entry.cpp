@@ -41,6 +41,7 @@ public:
             const std::string key = c_.wait_key([this] { blink_step(); });
             if (key == "\r") return finish();
             handle(key);
+            if (ended_) return finish();
             redraw();
             if (v_.position_display) {
                 v_.position_display(m_, position_);
@@ -50,6 +51,7 @@ public:
     }
 
 private:
+    bool ended_ = false;  // a special key ended the entry
     std::string& text() { return b_.file_name; }
     int length() { return static_cast<int>(text().size()); }
 
@@ -118,6 +120,10 @@ private:
             const SpecialKey s = v_.special_keys(m_, key);
             c_.set_colors(field_fg, 0);
             if (s.kind == SpecialKey::Kind::Swallow) return;
+            if (s.kind == SpecialKey::Kind::End) {
+                ended_ = true;
+                return;
+            }
             if (s.kind == SpecialKey::Kind::Insert) return type(static_cast<char>(s.ch));
         }
         if (v_.map_control_keys) {

@@ -21,6 +21,7 @@ struct SpecialKey {
         PassOn,   // not one of its keys: the ordinary field keys apply
         Swallow,  // taken, nothing to insert: the field is only redrawn
         Insert,   // insert (or overwrite) `ch`, without the letter-case rule
+        End,      // ends the entry as Enter does (the handler may change `file_name` first)
     };
     Kind kind = Kind::PassOn;
     uint8_t ch = 0;

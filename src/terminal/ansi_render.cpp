@@ -40,7 +40,7 @@ void append_position(std::string& out, int row, int col) {
 // and which colours are in force so that neither is sent again needlessly.
 class CellWriter {
 public:
-    CellWriter(std::string& out, const RenderStyle& style) : out_(out), style_(style) {
+    CellWriter(std::string& out, const RenderStyle& style, int cols) : out_(out), style_(style), cols_(cols) {
         if (style_.glyphs == GlyphSet::LineDrawing) {
             // A terminal that lists its line-drawing characters has only those.
             if (!style_.acs_pairs.empty()) acs_map_.fill(0);
@@ -65,7 +65,7 @@ public:
         row_ = row;
         // After column 80 the terminal's cursor may sit in a pending-wrap
         // state; the next cell always gets an explicit position.
-        col_ = col < screen_cols ? col + 1 : 0;
+        col_ = col < cols_ ? col + 1 : 0;
     }
 
     // The column the next write lands on in `row`, or 0 when unknown.
@@ -133,6 +133,7 @@ private:
 
     std::string& out_;
     const RenderStyle& style_;
+    int cols_;
     // LineDrawing: the terminal's character for each VT100 line-drawing one.
     std::array<char, 128> acs_map_ = [] {
         std::array<char, 128> t{};
@@ -148,9 +149,9 @@ private:
 // than skipped with a cursor move, which would cost more bytes.
 constexpr int max_rewritten_gap = 4;
 
-void write_changed_cells(CellWriter& w, const Screen& previous, const Screen& next) {
-    for (int row = 1; row <= screen_rows; ++row) {
-        for (int col = 1; col <= screen_cols; ++col) {
+void write_changed_cells(CellWriter& w, const Frame& previous, const Frame& next) {
+    for (int row = 1; row <= next.rows; ++row) {
+        for (int col = 1; col <= next.cols; ++col) {
             if (previous.at(row, col) == next.at(row, col)) continue;
             const int from = w.column_in(row);
             if (from != 0 && from < col && col - from <= max_rewritten_gap) {
@@ -165,11 +166,13 @@ void write_changed_cells(CellWriter& w, const Screen& previous, const Screen& ne
     }
 }
 
-CursorView clamped(CursorView c) {
-    c.row = std::clamp(c.row, 1, screen_rows);
-    c.col = std::clamp(c.col, 1, screen_cols);
+CursorView clamped(CursorView c, int cols, int rows) {
+    c.row = std::clamp(c.row, 1, rows);
+    c.col = std::clamp(c.col, 1, cols);
     return c;
 }
+
+Frame frame_of(const Screen& s) { return centred_frame(s, screen_cols, screen_rows); }
 
 // Breaks `text` into lines of at most `width` characters at blanks (a word
 // longer than the width is cut).
@@ -204,12 +207,23 @@ std::vector<std::string> word_wrap(std::string_view text, std::size_t width) {
 
 std::string render_ansi(const Screen* previous, const Screen& next, const CursorView& prev_cursor,
                         const CursorView& next_cursor, const RenderStyle& style) {
+    if (previous && *previous == next && prev_cursor == next_cursor) return {};
+    const Frame next_frame = frame_of(next);
+    if (!previous) return render_frame(nullptr, next_frame, prev_cursor, next_cursor, style);
+    const Frame previous_frame = frame_of(*previous);
+    return render_frame(&previous_frame, next_frame, prev_cursor, next_cursor, style);
+}
+
+std::string render_frame(const Frame* previous, const Frame& next, const CursorView& prev_cursor,
+                         const CursorView& next_cursor, const RenderStyle& style) {
+    // A frame of another size than the one shown is drawn whole.
+    if (previous && (previous->cols != next.cols || previous->rows != next.rows)) previous = nullptr;
     const bool full = previous == nullptr;
     const bool cells_changed = full || *previous != next;
     const bool cursor_changed = full || prev_cursor != next_cursor;
     std::string out;
     if (!cells_changed && !cursor_changed) return out;
-    out.reserve(full ? 8 * screen_rows * screen_cols : 256);
+    out.reserve(full ? static_cast<std::size_t>(8 * next.rows * next.cols) : 256);
 
     // A visible cursor is hidden while cells are drawn, so that it does not
     // run across the screen.
@@ -218,19 +232,19 @@ std::string render_ansi(const Screen* previous, const Screen& next, const Cursor
         out += hide_cursor;
         hidden = true;
     }
-    CellWriter w(out, style);
+    CellWriter w(out, style, next.cols);
     if (full) {
-        // Clears beyond 80x25 too, on a larger terminal.
+        // Clears beyond the frame too, on a larger terminal.
         out += clear_all;
-        for (int row = 1; row <= screen_rows; ++row)
-            for (int col = 1; col <= screen_cols; ++col) w.put(row, col, next.at(row, col));
+        for (int row = 1; row <= next.rows; ++row)
+            for (int col = 1; col <= next.cols; ++col) w.put(row, col, next.at(row, col));
     } else if (cells_changed) {
         write_changed_cells(w, *previous, next);
     }
     w.finish();
 
     if (next_cursor.visible) {
-        const CursorView c = clamped(next_cursor);
+        const CursorView c = clamped(next_cursor, next.cols, next.rows);
         out += show_block_cursor;
         append_position(out, c.row, c.col);
     } else if (!hidden && prev_cursor.visible) {

@@ -42,6 +42,12 @@ struct RenderStyle {
 std::string render_ansi(const Screen* previous, const Screen& next, const CursorView& prev_cursor,
                         const CursorView& next_cursor, const RenderStyle& style = {});
 
+// The same for a frame of any size (the editor's whole-terminal view, or the
+// screen centred in a larger terminal). A previous frame of another size
+// counts as unknown content: the frame is drawn whole.
+std::string render_frame(const Frame* previous, const Frame& next, const CursorView& prev_cursor,
+                         const CursorView& next_cursor, const RenderStyle& style = {});
+
 // A full-terminal notice for a terminal of `cols` x `rows` that is smaller than
 // 80x25: the screen cleared, the cursor hidden, and the request to enlarge the
 // window word-wrapped and centred.

@@ -86,9 +86,14 @@ EscapeMatch match_escape(std::string_view s) {
     if (s.size() < 2) return m;
     const char kind = s[1];
     if (kind != '[' && kind != 'O') {
-        // ESC before an ordinary byte (as Alt+key sends): the Esc key, then
-        // that byte decoded by itself.
         m.match = Match::complete;
+        // ESC before a letter or a digit is how terminals send Alt with it.
+        if (const int scan = key::alt_scan(kind); scan != 0) {
+            m.length = 2;
+            m.key = key::extended(scan);
+            return m;
+        }
+        // ESC before any other byte: the Esc key, then that byte decoded by itself.
         m.length = 1;
         m.key = std::string(1, key::esc);
         return m;
@@ -152,6 +157,16 @@ void KeyDecoder::decode(bool at_timeout) {
     const std::string_view s = pending_;
     std::size_t pos = 0;
     auto byte_key = [&](unsigned char c) { keys_.emplace_back(1, static_cast<char>(c)); };
+    // A byte above 127 that is not part of a UTF-8 character: with the meta
+    // bit read as Alt, the Alt key of the letter or digit in its low 7 bits;
+    // else (or for other bytes) the byte itself.
+    auto high_byte_key = [&](unsigned char c) {
+        const int scan = meta_is_alt_ ? key::alt_scan(static_cast<char>(c & 0x7F)) : 0;
+        if (scan != 0)
+            keys_.push_back(key::extended(scan));
+        else
+            byte_key(c);
+    };
     while (pos < s.size()) {
         const auto c = static_cast<unsigned char>(s[pos]);
         if (c == key::esc) {
@@ -173,6 +188,12 @@ void KeyDecoder::decode(bool at_timeout) {
             const EscapeMatch m = match_escape(rest);
             if (m.match == Match::incomplete) {
                 if (!at_timeout) break;
+                // ESC O and nothing after it in time: Alt-O.
+                if (rest == "\x1bO") {
+                    keys_.push_back(key::extended(key::alt_scan('O')));
+                    pos += 2;
+                    continue;
+                }
                 // Nothing more came: the Esc key, and whatever followed it
                 // (the start of a sequence never finished) as typed keys.
                 byte_key(key::esc);
@@ -189,8 +210,8 @@ void KeyDecoder::decode(bool at_timeout) {
                 ++have;
             if (have < n && pos + have == s.size() && !at_timeout) break;  // the rest may still come
             if (have < n) {
-                // Not UTF-8 after all: the bytes stand for themselves.
-                for (std::size_t k = 0; k < have; ++k) byte_key(static_cast<unsigned char>(s[pos + k]));
+                // Not UTF-8 after all: a meta-bit Alt key, else the bytes stand for themselves.
+                for (std::size_t k = 0; k < have; ++k) high_byte_key(static_cast<unsigned char>(s[pos + k]));
                 pos += have;
                 continue;
             }
@@ -201,6 +222,7 @@ void KeyDecoder::decode(bool at_timeout) {
             continue;
         }
         if (c == 127) byte_key(key::backspace);
+        else if (c >= 0x80) high_byte_key(c);
         else if (c != 0) byte_key(c);
         ++pos;
     }

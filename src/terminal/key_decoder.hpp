@@ -1,6 +1,7 @@
 // Turns the bytes a terminal sends for the keyboard (VT/xterm escape
 // sequences, UTF-8 text) into the system's keys: one CP437 byte, or 0 and a
-// scan code. Incremental: bytes are fed as they are read, and a sequence cut
+// scan code; Alt with a letter or digit as ESC before it or with the eighth
+// bit set gives the PC's Alt key. Incremental: bytes are fed as they are read, and a sequence cut
 // across two reads is completed by the next one.
 #pragma once
 
@@ -18,6 +19,12 @@ public:
     // A sequence the terminal sends for an extended key (from terminfo),
     // recognised before the built-in table. Sequences start with ESC.
     void add_sequence(std::string bytes, int scan);
+
+    // Whether a byte above 127 that is not UTF-8 is Alt with the key of its
+    // low 7 bits (a terminal whose Alt sets the eighth bit). True for a
+    // UTF-8 terminal, where such a byte is never text; a terminal of 8-bit
+    // characters sends its text that way, so there it is false.
+    void set_meta_bit_is_alt(bool on) { meta_is_alt_ = on; }
 
     void feed(std::string_view bytes);
 
@@ -42,6 +49,7 @@ private:
     std::string pending_;
     std::deque<std::string> keys_;
     std::vector<std::pair<std::string, std::string>> extra_;  // sequence, key
+    bool meta_is_alt_ = true;
 };
 
 }  // namespace tv

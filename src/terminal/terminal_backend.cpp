@@ -64,6 +64,8 @@ struct TerminalState {
     volatile sig_atomic_t active = 0;
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t resumed = 0;  // back from a suspension: the screen must be drawn again
+    volatile sig_atomic_t end_signal = 0;  // keep_text_on_signals: the signal that asked us to end
+    bool keep_text = false;
     std::array<struct sigaction, ending_signals.size()> previous{};
     std::array<bool, ending_signals.size()> installed{};
     struct sigaction previous_winch {}, previous_tstp {};
@@ -139,6 +141,11 @@ void on_ending_signal(int sig, siginfo_t* info, void*) {
 
 void on_winch(int) { state.resized = 1; }
 
+// keep_text_on_signals: the program is asked to end; it keeps the user's
+// text and ends by itself.
+void on_end_request(int sig) { state.end_signal = sig; }
+bool asks_to_end(int sig) { return sig == SIGHUP || sig == SIGTERM || sig == SIGINT; }
+
 void on_suspend(int);
 
 void install_suspend_handler() {
@@ -183,7 +190,15 @@ void install_handlers() {
         ::sigaction(sig, nullptr, &state.previous[i]);
         // A signal the program was told to ignore (nohup) stays ignored.
         state.installed[i] = state.previous[i].sa_handler != SIG_IGN;
-        if (state.installed[i]) ::sigaction(sig, &sa, nullptr);
+        if (!state.installed[i]) continue;
+        if (state.keep_text && asks_to_end(sig)) {
+            struct sigaction end {};
+            end.sa_handler = on_end_request;
+            sigemptyset(&end.sa_mask);
+            ::sigaction(sig, &end, nullptr);
+        } else {
+            ::sigaction(sig, &sa, nullptr);
+        }
     }
     struct sigaction winch {};
     winch.sa_handler = on_winch;
@@ -216,6 +231,8 @@ termios raw_mode(const termios& original) {
 #ifdef VSTATUS
     raw.c_cc[VSTATUS] = _POSIX_VDISABLE;
 #endif
+    // The editor reads Ctrl-C as a key.
+    if (state.keep_text) raw.c_cc[VINTR] = _POSIX_VDISABLE;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     return raw;
@@ -238,10 +255,13 @@ TerminalBackend::TerminalBackend(TerminalSetup setup) : style_(std::move(setup.s
     (void)exit_hook;
 
     for (auto& [bytes, scan] : setup.keys) decoder_.add_sequence(std::move(bytes), scan);
+    decoder_.set_meta_bit_is_alt(style_.glyphs == GlyphSet::Utf8);
     state.enter.set(setup.enter_screen + std::string(enter_modes));
     std::string restore(restore_modes);
     if (style_.glyphs == GlyphSet::LineDrawing) restore += style_.acs_off;
     state.restore.set(restore + setup.exit_screen);
+    state.keep_text = setup.keep_text_on_signals;
+    state.end_signal = 0;
     state.raw = raw_mode(state.original);
     state.resized = 0;
     state.resumed = 0;
@@ -335,7 +355,20 @@ void TerminalBackend::pause_ms(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void TerminalBackend::present(const Screen& screen, const CursorView& cursor) {
+std::pair<int, int> TerminalBackend::size() const {
+    if (state.resized) {
+        winsize ws{};
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) return {ws.ws_col, ws.ws_row};
+    }
+    return {cols_, rows_};
+}
+
+int TerminalBackend::end_request() const {
+    if (state.end_signal) return state.end_signal;
+    return hung_up_ ? -1 : 0;
+}
+
+void TerminalBackend::look_at_signals() {
     if (state.resumed) {
         state.resumed = 0;
         redraw_all_ = true;
@@ -349,15 +382,33 @@ void TerminalBackend::present(const Screen& screen, const CursorView& cursor) {
         redraw_all_ = true;
         notice_shown_ = false;
     }
+}
+
+void TerminalBackend::present(const Screen& screen, const CursorView& cursor) {
+    look_at_signals();
     if (cols_ < screen_cols || rows_ < screen_rows) {
         if (!notice_shown_) write_all(render_too_small(cols_, rows_));
         notice_shown_ = true;
         redraw_all_ = true;
         return;
     }
-    if (!redraw_all_ && screen == shown_ && cursor == shown_cursor_) return;
-    write_all(render_ansi(redraw_all_ ? nullptr : &shown_, screen, shown_cursor_, cursor, style_));
-    shown_ = screen;
+    // A larger terminal shows the 80x25 screen in its middle, the rest blank.
+    CursorView moved = cursor;
+    moved.row += (rows_ - screen_rows) / 2;
+    moved.col += (cols_ - screen_cols) / 2;
+    show(centred_frame(screen, cols_, rows_), moved);
+}
+
+void TerminalBackend::present_frame(const Frame& frame, const CursorView& cursor) {
+    look_at_signals();
+    notice_shown_ = false;
+    show(frame, cursor);
+}
+
+void TerminalBackend::show(const Frame& frame, const CursorView& cursor) {
+    if (!redraw_all_ && frame == shown_ && cursor == shown_cursor_) return;
+    write_all(render_frame(redraw_all_ ? nullptr : &shown_, frame, shown_cursor_, cursor, style_));
+    shown_ = frame;
     shown_cursor_ = cursor;
     redraw_all_ = false;
 }
@@ -422,8 +473,9 @@ TerminalSetup terminal_setup_from_environment() {
     return setup;
 }
 
-std::unique_ptr<ConsoleBackend> make_terminal_backend() {
+std::unique_ptr<ConsoleBackend> make_terminal_backend(bool keep_text_on_signals) {
     TerminalSetup setup = terminal_setup_from_environment();
+    setup.keep_text_on_signals = keep_text_on_signals;
     if (!setup.warning.empty()) {
         const std::string line = setup.warning + "\n";
         (void)!::write(STDERR_FILENO, line.data(), line.size());

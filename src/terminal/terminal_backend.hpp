@@ -30,6 +30,11 @@ struct TerminalSetup {
     std::vector<std::pair<std::string, int>> keys;  // sequences beyond the built-in table
     RenderStyle style;
     std::string warning;  // one line for standard error before the screen is taken (empty: none)
+    // The editor's way: Ctrl-C is a key (the terminal sends no SIGINT for
+    // it), and SIGHUP, SIGTERM and SIGINT end the wait for keys (see
+    // end_request) instead of ending the program, so that it can keep the
+    // user's text before it goes.
+    bool keep_text_on_signals = false;
 };
 
 // Throws TerminalUnusable when TERM names no terminal that can show the screen.
@@ -48,15 +53,21 @@ public:
 
     std::string poll_key() override;
     // Once the terminal has hung up, no key will come again.
-    bool keys_exhausted() const override { return hung_up_ && !decoder_.has_pending(); }
+    // Once the terminal has hung up, or a signal asked the editor to end, no key will come again.
+    bool keys_exhausted() const override { return (hung_up_ && !decoder_.has_pending()) || end_request() > 0; }
     void idle() override;
     bool sleeps_until_input() const override { return true; }
     void wait_input(int timeout_ms) override;
     void beep() override;
     void pause_ms(int ms) override;
     void present(const Screen& screen, const CursorView& cursor) override;
+    void present_frame(const Frame& frame, const CursorView& cursor) override;
+    std::pair<int, int> size() const override;
+    int end_request() const override;
 
 private:
+    void show(const Frame& frame, const CursorView& cursor);
+    void look_at_signals();
     void read_input();
     void update_size();
 
@@ -65,7 +76,7 @@ private:
     std::chrono::steady_clock::time_point last_input_{};
     bool hung_up_ = false;
 
-    Screen shown_;
+    Frame shown_;
     CursorView shown_cursor_;
     bool redraw_all_ = true;  // the terminal's content is unknown
     int cols_ = screen_cols, rows_ = screen_rows;
@@ -75,6 +86,6 @@ private:
 // Throws std::runtime_error with a message for the user when standard input
 // or standard output is not a terminal, TerminalUnusable when TERM cannot be
 // used.
-std::unique_ptr<ConsoleBackend> make_terminal_backend();
+std::unique_ptr<ConsoleBackend> make_terminal_backend(bool keep_text_on_signals = false);
 
 }  // namespace tv

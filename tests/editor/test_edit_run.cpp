@@ -145,7 +145,7 @@ TEST(EditRun, ASaveIntoAReadOnlyFolderLeavesTheFileAndTheBackup) {
     EXPECT_EQ(dir.read("ro/R.DOC"), "old text\r\n");
     EXPECT_EQ(dir.read("ro/R.BAK"), "older text\r\n");
     const std::string screen = dir.read("SCREEN.TXT");
-    EXPECT_TRUE(has(screen, "NOT SAVED: RO/R.DOC - ERROR 70")) << screen;
+    EXPECT_TRUE(has(screen, "NOT SAVED: ro/R.DOC - ERROR 70")) << screen;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "ro"), fs::directory_iterator()), 2);
 }
 
@@ -186,16 +186,25 @@ TEST(EditRun, AnEnvelopeIsShownUnderItsNewNameAndSavedOnlyWhenAsked) {
     EXPECT_TRUE(address);
 }
 
-TEST(EditRun, TheStatusRowShowsModeMarginsSpaceAndLine) {
+// Each field of the status row keeps its own columns at 80 columns: a long
+// name is shortened with "..." in front and never meets the next field.
+TEST(EditRun, TheStatusRowShowsModeNameMarginsSpaceLineAndColumn) {
     ScratchDir dir;
-    const auto r = run_torvale(dir, {"edit", "S.DOC", "--keys", "a<Enter>b<Ins>"});
+    const auto r = run_torvale(dir, {"edit", "S.DOC", "--keys", "a<Enter>bc<Ins>"});
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.row(25).substr(0, 4), "EDIT");
-    EXPECT_TRUE(has(r.row(25), "S.DOC*"));
-    EXPECT_TRUE(has(r.row(25), "[ 10  60 ]"));
-    EXPECT_TRUE(has(r.row(25), "Line:   2"));
-    const auto i = run_torvale(dir, {"edit", "S.DOC", "--keys", "a"});
-    EXPECT_EQ(i.row(25).substr(0, 6), "INSERT");
+    const std::string row = r.row(25);
+    EXPECT_EQ(row.substr(0, 5), "EDIT ");
+    EXPECT_EQ(row.substr(11, 6), "S.DOC*");
+    EXPECT_EQ(row.substr(34, 7), "F1=KEYS");
+    EXPECT_EQ(row.substr(42, 9), "[ 10  60]");
+    EXPECT_TRUE(row.ends_with("Ln 2 Col 3")) << row;
+    const std::string long_name = "a-folder/with-a-long-name/CORRESPONDENCE.DOC";
+    fs::create_directories(dir / "a-folder/with-a-long-name");
+    const auto i = run_torvale(dir, {"edit", long_name, "--keys", "a"});
+    const std::string irow = i.row(25);
+    EXPECT_EQ(irow.substr(0, 7), "INSERT ");
+    EXPECT_EQ(irow.substr(11, 23), "...CORRESPONDENCE.DOC* ") << irow;
+    EXPECT_EQ(irow.substr(34, 7), "F1=KEYS") << irow;
 }
 
 TEST(EditRun, AFileThatCannotBeReadIsRefused) {

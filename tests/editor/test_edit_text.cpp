@@ -149,12 +149,18 @@ TEST(EditText, TheLineLimitRefusesInsteadOfLosingText) {
     EXPECT_EQ(b.doc_lines[max_text_lines], "ddddd x");
 }
 
-TEST(EditText, BackupNameReplacesTheExtension) {
+// The extension is replaced by BAK, in the case of the file's own extension
+// (of its name when it has none); the recovery file adds SAV the same way.
+TEST(EditText, BackupNameReplacesTheExtensionInTheFilesCase) {
     const std::pair<const char*, const char*> cases[] = {
         {"LETTER.DOC", "LETTER.BAK"}, {"NOTES", "NOTES.BAK"}, {"A:LETTER.DOC", "A:LETTER.BAK"},
-        {"dir.x/NOTES", "dir.x/NOTES.BAK"}, {"C:\\WORK.D\\F", "C:\\WORK.D\\F.BAK"}, {"a.b.c", "a.b.BAK"},
+        {"dir.x/NOTES", "dir.x/NOTES.BAK"}, {"C:\\WORK.D\\F", "C:\\WORK.D\\F.BAK"}, {"a.b.c", "a.b.bak"},
+        {"big.txt", "big.bak"}, {"Big.Txt", "Big.BAK"}, {"notes", "notes.bak"}, {"DIR/notes.md", "DIR/notes.bak"},
     };
     for (const auto& [name, backup] : cases) EXPECT_EQ(backup_name(name), backup) << name;
+    const std::pair<const char*, const char*> kept[] = {
+        {"LETTER.DOC", "LETTER.DOC.SAV"}, {"big.txt", "big.txt.sav"}, {"", "UNNAMED.SAV"}};
+    for (const auto& [name, recovery] : kept) EXPECT_EQ(recovery_name(name), recovery) << name;
 }
 
 }  // namespace

@@ -26,6 +26,12 @@ TEST(KeyScript, EveryToken) {
         {"<Ins><Del><F1><F10>", {key::extended(82), key::extended(83), key::extended(59), key::extended(68)}},
         {"<F7><F8>", {key::extended(65), key::extended(66)}},
         {"<Ctrl-A><Ctrl-Z><Ctrl-f>", {"\x01", "\x1a", "\x06"}},
+        // Alt keys by the PC's scan codes of the three letter rows and the digit row.
+        {"<Alt-Q><Alt-P><Alt-A><Alt-L><Alt-Z><Alt-M>",
+         {key::extended(16), key::extended(25), key::extended(30), key::extended(38), key::extended(44),
+          key::extended(50)}},
+        {"<Alt-u><Alt-E><Alt-1><Alt-9><Alt-0>",
+         {key::extended(22), key::extended(18), key::extended(120), key::extended(128), key::extended(129)}},
         {"<0><254><0,59>", {std::string(1, '\0'), "\xfe", key::extended(59)}},
         {"<<x<idle:5>", {"<", "x", "idle5"}},
     };
@@ -33,7 +39,7 @@ TEST(KeyScript, EveryToken) {
 }
 
 TEST(KeyScript, MistakesAreReported) {
-    for (const char* bad : {"<Enterr>", "<256>", "<idle:x>", "abc<", "<Ctrl-1>", "<0,300>"})
+    for (const char* bad : {"<Enterr>", "<256>", "<idle:x>", "abc<", "<Ctrl-1>", "<0,300>", "<Alt-%>", "<Alt-UU>"})
         EXPECT_THROW(parse_key_script(bad), EscapeError) << bad;
 }
 

@@ -265,3 +265,34 @@ TEST(AnsiRender, TooSmallNoticeIsCentredAndFits) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+// A frame of the terminal's size: the screen centred in it, drawn whole, then
+// only what changed; a frame of another size is drawn whole again.
+TEST(AnsiRender, FramesOfTheTerminalsSizeAreDrawnWholeThenByDifference) {
+    std::mt19937 rng(11);
+    const Screen s = random_screen(rng), t = random_screen(rng);
+    const Frame first = centred_frame(s, 120, 40), second = centred_frame(t, 120, 40);
+    VirtualTerminal vt(120, 40);
+    vt.feed(render_frame(nullptr, first, {}, {}));
+    vt.feed(render_frame(&first, second, {}, {}));
+    expect_clean(vt);
+    for (int r = 1; r <= 40; ++r)
+        for (int c = 1; c <= 120; ++c) {
+            const bool inside = r > 7 && r <= 32 && c > 20 && c <= 100;
+            EXPECT_EQ(vt.at(r, c).ch, inside ? as_shown(t).at(r - 7, c - 20).ch : ' ') << r << "," << c;
+        }
+    // Another size (the terminal was resized): the whole frame again, the old cells cleared.
+    const Frame smaller = centred_frame(s, 100, 30);
+    const std::string again = render_frame(&second, smaller, {}, {});
+    VirtualTerminal fresh(120, 40);
+    fresh.feed(std::string(500, 'x'));
+    fresh.feed(again);
+    EXPECT_EQ(fresh.at(1, 1).ch, ' ');
+    EXPECT_EQ(fresh.at(3, 11).ch, as_shown(s).at(1, 1).ch);
+}
+
+}  // namespace
+}  // namespace tv

@@ -109,9 +109,36 @@ TEST(KeyDecoder, Utf8CharactersBecomeTheirCodePage437Byte) {
         for (char b : c.bytes) d.feed(std::string_view(&b, 1));
         EXPECT_EQ(drain(d), c.key.empty() ? Keys{} : Keys{c.key}) << testing::PrintToString(c.bytes);
     }
-    // Bytes that are not UTF-8 stand for themselves.
-    EXPECT_EQ(decode("\xe9x"), (Keys{byte(0xe9), "x"}));
+    // Bytes that are not UTF-8 and not a meta-bit Alt key stand for themselves.
     EXPECT_EQ(decode("\x82"), Keys{byte(0x82)});
+    EXPECT_EQ(decode("\xffx"), (Keys{byte(0xff), "x"}));
+}
+
+// Alt with a letter or a digit comes as ESC before the key or as the key with
+// the eighth bit set; either gives 0 and the PC's scan code of the Alt key.
+TEST(KeyDecoder, AltKeys) {
+    const std::vector<Case> cases = {
+        {"\x1bu", ext(22)}, {"\x1bU", ext(22)}, {"\x1b" "e", ext(18)}, {"\x1bw", ext(17)},
+        {"\x1br", ext(19)}, {"\x1b" "1", ext(120)}, {"\x1b" "0", ext(129)}, {"\x1bm", ext(50)},
+        {"\xf5", ext(22)},  // meta-bit u
+        {"\xe5", ext(18)},  // meta-bit e: a UTF-8 lead byte with nothing after it
+        {"\xb1", ext(120)}, // meta-bit 1
+    };
+    for (const Case& c : cases) {
+        KeyDecoder d;
+        d.feed(c.bytes);
+        d.flush_pending_escape();
+        EXPECT_EQ(drain(d), Keys{c.key}) << testing::PrintToString(c.bytes);
+    }
+    EXPECT_EQ(decode("\xe9x"), (Keys{ext(23), "x"})) << "meta-bit i, then x";
+    EXPECT_EQ(decode("\x1b\x1b" "a"), (Keys{byte(27), ext(30)})) << "Esc, then Alt-A";
+    EXPECT_EQ(decode("\x1b-"), (Keys{byte(27), "-"})) << "Alt with a key that has no Alt code";
+    // A terminal of 8-bit characters sends text that way: the byte stays text.
+    KeyDecoder eight_bit;
+    eight_bit.set_meta_bit_is_alt(false);
+    eight_bit.feed("\xe9x\xf5");
+    eight_bit.flush_pending_escape();
+    EXPECT_EQ(drain(eight_bit), (Keys{byte(0xe9), "x", byte(0xf5)}));
 }
 
 TEST(KeyDecoder, LoneEscIsEscOnlyOnceNothingFollows) {
@@ -129,11 +156,11 @@ TEST(KeyDecoder, LoneEscIsEscOnlyOnceNothingFollows) {
     };
     const std::vector<Flushed> cases = {
         {"\x1b\x1b", {byte(27)}, {byte(27)}},      // Esc twice
-        {"\x1bx", {byte(27), "x"}, {}},            // Alt+x
+        {"\x1bx", {ext(45)}, {}},                  // Alt+x
         {"\x1b[", {}, {byte(27), "["}},            // Esc, then "[" typed
-        {"\x1bO", {}, {byte(27), "O"}},
+        {"\x1bO", {}, {ext(24)}},                  // Alt+O: no SS3 sequence came
         {"\x1b[1;", {}, {byte(27), "[", "1", ";"}},
-        {"\xc3", {}, {byte(0xc3)}},                // a cut UTF-8 character
+        {"\xc3", {}, {ext(46)}},                   // a cut UTF-8 character: meta-bit Alt-C
     };
     for (const Flushed& c : cases) {
         KeyDecoder k;

@@ -21,14 +21,14 @@ tmx -f tmux.conf new-session -d -s ed -x 80 -y 25 -c "$work" "$cmd" || fail "tmu
 wait_for "the document" row_has 1 "first line"
 wait_for "the status row" row_has 25 "F1=KEYS"
 row_has 2 "second line" || fail "line 2 is not on row 2"
-row_has 25 "Line:   1" || fail "the status row does not show line 1"
+row_has 25 "Ln 1 Col 1" || fail "the status row does not show line 1"
 tmx send-keys -t ed Down
-wait_for "the cursor on line 2" row_has 25 "Line:   2"
+wait_for "the cursor on line 2" row_has 25 "Ln 2 Col 1"
 tmx send-keys -t ed End
 tmx send-keys -t ed -l " typed here"
 wait_for "the typed text" row_has 2 "second line typed here"
 tmx send-keys -t ed Up
-wait_for "the cursor back on line 1" row_has 25 "Line:   1"
+wait_for "the cursor back on line 1" row_has 25 "Ln 1 Col"
 tmx send-keys -t ed F10
 wait_for "the save" row_has 25 "SAVED DOC.QV"
 tmx send-keys -t ed C-q

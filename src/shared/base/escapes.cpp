@@ -46,6 +46,8 @@ std::string token_key(std::string_view name) {
     }
     if (name.size() == 6 && equals_nocase(name.substr(0, 5), "Ctrl-") && std::isalpha(static_cast<unsigned char>(name[5])))
         return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[5])) - 'A' + 1));
+    if (name.size() == 5 && equals_nocase(name.substr(0, 4), "Alt-"))
+        if (const int scan = key::alt_scan(name[4]); scan != 0) return key::extended(scan);
     int n = 0;
     if (parse_uint(name, n, 255)) return std::string(1, static_cast<char>(n));
     if (name.size() > 2 && name[0] == '0' && name[1] == ',' && parse_uint(name.substr(2), n, 255))

@@ -32,7 +32,7 @@ inline constexpr int max_idle_reads = 1000000;
 
 // Parses the key-script language: <Enter> <Esc> <Tab> <Backspace> <Home> <End>
 // <Up> <Down> <Left> <Right> <PgUp> <PgDn> <Ins> <Del> <F1>..<F10>
-// <Ctrl-A>..<Ctrl-Z> <NNN> <0,NN> << <idle:N> (N 0..max_idle_reads); every
+// <Ctrl-A>..<Ctrl-Z> <Alt-A>..<Alt-Z> <Alt-0>..<Alt-9> <NNN> <0,NN> << <idle:N> (N 0..max_idle_reads); every
 // other character is one key.
 std::vector<ScriptItem> parse_key_script(std::string_view script);
 

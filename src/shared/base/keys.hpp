@@ -17,4 +17,18 @@ inline bool is_scan(std::string_view k, int scan) { return is_extended(k) && sta
 
 inline constexpr char enter = 13, esc = 27, tab = 9, backspace = 8;
 
+// Alt with a letter or a digit: 0 and the PC's scan code of that key (Alt-Q
+// is 16, Alt-A 30, Alt-Z 44, Alt-1 120 .. Alt-9 128, Alt-0 129).
+inline constexpr int alt_scan(char c) {
+    constexpr std::string_view rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    constexpr int row_scans[] = {16, 30, 44};
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= '1' && c <= '9') return 120 + (c - '1');
+    if (c == '0') return 129;
+    for (int r = 0; r < 3; ++r)
+        if (const auto at = rows[r].find(c); at != std::string_view::npos) return row_scans[r] + static_cast<int>(at);
+    return 0;
+}
+inline bool is_alt(std::string_view k, char c) { return alt_scan(c) != 0 && is_scan(k, alt_scan(c)); }
+
 }  // namespace tv::key

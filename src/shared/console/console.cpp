@@ -1,5 +1,7 @@
 #include "shared/console/console.hpp"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 
@@ -111,6 +113,20 @@ uint8_t Console::cell_char(int row, int col) const {
 uint8_t Console::cell_attr(int row, int col) const {
     if (row < 1 || row > screen_rows || col < 1 || col > screen_cols) throw RunError(err::bad_argument, "cell position");
     return screen_.at(row, col).attr;
+}
+
+Frame Console::composed_frame() const {
+    Frame f = *frame_;
+    const int row = f.rows;
+    for (int c = 1; c <= std::min(f.cols, screen_cols); ++c) f.at(row, c) = screen_.at(screen_rows, c);
+    return f;
+}
+
+void Console::present() {
+    if (frame_)
+        backend_->present_frame(composed_frame(), cursor_);
+    else
+        backend_->present(screen_, cursor_);
 }
 
 std::string Console::read_key() {

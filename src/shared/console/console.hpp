@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "shared/console/screen.hpp"
 
@@ -35,6 +37,16 @@ public:
     virtual void pause_ms(int) {}
     // Shows the screen as it stands now (the terminal draws the changed cells).
     virtual void present(const Screen&, const CursorView&) {}
+    // The size of the display in columns and rows: 80x25 unless the backend
+    // knows better (a terminal tells its size; a key script may be given one).
+    virtual std::pair<int, int> size() const { return {screen_cols, screen_rows}; }
+    // Shows a frame of the display's size instead of the 80x25 screen.
+    virtual void present_frame(const Frame&, const CursorView&) {}
+    // Why the keys ended for good while the program still waited for them:
+    // a signal that asks the program to end (SIGHUP, SIGTERM, SIGINT) or -1
+    // for a terminal that hung up; 0 while keys may come, or when a key
+    // script was used up.
+    virtual int end_request() const { return 0; }
     // Throws away the keys typed ahead and not yet read. A key script types
     // each key only when it is read, so nothing is ever waiting there.
     virtual void discard_typeahead() {
@@ -90,13 +102,26 @@ public:
     const Screen& screen() const { return screen_; }
     Screen& screen() { return screen_; }
     ConsoleBackend& backend() { return *backend_; }
-    void present() { backend_->present(screen_, cursor_); }
+    const ConsoleBackend& backend() const { return *backend_; }
+    void present();
+
+    // A frame of the display's size shown in place of the screen (the
+    // editor's whole-terminal view): the first 80 columns of its last row
+    // are taken from row 25 of the screen, where prompts and messages are
+    // written; the frame's own cells stay beyond them. Cleared again, the
+    // screen is shown as before.
+    void show_frame(Frame f) { frame_ = std::move(f); }
+    void clear_frame() { frame_.reset(); }
+    const std::optional<Frame>& frame() const { return frame_; }
+    // The frame as it is shown: with the status row from the screen.
+    Frame composed_frame() const;
 
 private:
     void put(uint8_t ch);
 
     std::unique_ptr<ConsoleBackend> backend_;
     Screen screen_;
+    std::optional<Frame> frame_;
     CursorView cursor_;
     int row_ = 1, col_ = 1;  // col_ is 81 after the last cell of row 25 was written
     uint8_t attr_ = 0x07;

@@ -20,6 +20,9 @@ public:
     void beep() override { ++beeps_; }
     void pause_ms(int ms) override { paused_ms_ += ms; }
     void discard_typeahead() override {}
+    // The display size the script runs on (80x25 unless given).
+    void set_size(int cols, int rows) { size_ = {cols, rows}; }
+    std::pair<int, int> size() const override { return size_; }
 
     int beeps() const { return beeps_; }
     long paused_ms() const { return paused_ms_; }
@@ -33,6 +36,7 @@ private:
     int beeps_ = 0;
     long paused_ms_ = 0;
     long polls_ = 0;
+    std::pair<int, int> size_{screen_cols, screen_rows};
 };
 
 }  // namespace tv
