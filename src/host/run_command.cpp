@@ -226,9 +226,10 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         throw UsageError(e.what());
     }
 
-    SharedBlock block = fresh_block();
     std::optional<std::string> block_as_read;  // the file's bytes, so that an unchanged block is not written again
-    if (!block_file.empty() && fs::exists(block_file)) block = read_block_file(block_file, &block_as_read.emplace());
+    // Built in place either way (the block is large: no temporary of it).
+    SharedBlock block = !block_file.empty() && fs::exists(block_file) ? read_block_file(block_file, &block_as_read.emplace())
+                                                                      : fresh_block();
     if (!o.doc_file.empty()) load_document_option(block, settings.machine.drives, o.doc_file, std::cerr);
     editor::OpenedFile opened;
     if (o.edit && !o.edit_file.empty()) opened = open_for_editing(block, settings.machine.drives, o.edit_file, std::cerr);

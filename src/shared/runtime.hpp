@@ -41,9 +41,15 @@ struct JobFailure {
 // Everything a program touches: the shared block, the console, the printer,
 // the numbered files, the date and the string-space gauge.
 struct Machine {
-    Machine(SharedBlock b, std::unique_ptr<ConsoleBackend> backend, std::unique_ptr<Printer> p,
+    // The block is taken by reference: it is large (tens of KB of fixed
+    // arrays), and a copy of it on the way in costs a start its page faults.
+    Machine(SharedBlock&& b, std::unique_ptr<ConsoleBackend> backend, std::unique_ptr<Printer> p,
             MachineSettings s, const ProgramLauncher* program_launcher)
         : block(std::move(b)), console(std::move(backend)), printer(std::move(p)), files(s.drives),
+          settings(std::move(s)), launcher(program_launcher) {}
+    Machine(const SharedBlock& b, std::unique_ptr<ConsoleBackend> backend, std::unique_ptr<Printer> p,
+            MachineSettings s, const ProgramLauncher* program_launcher)
+        : block(b), console(std::move(backend)), printer(std::move(p)), files(s.drives),
           settings(std::move(s)), launcher(program_launcher) {}
 
     SharedBlock block;
