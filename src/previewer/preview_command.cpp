@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,7 +31,6 @@
 #include "host/hand_off_loop.hpp"
 #include "host/preview_dispatch.hpp"
 #include "preview/installed_printer.hpp"
-#include "preview/output_file.hpp"
 #include "preview/printer_model.hpp"
 #include "preview/render.hpp"
 #include "preview/text_preview.hpp"
@@ -154,6 +154,36 @@ void check_outputs(const Outputs& o) {
     check_writable("--pdf", o.pdf);
     check_writable("--text", o.text);
     check_writable_folder("--png", o.png_dir);
+    // The pages of an existing folder are refused as the files would be (a
+    // read-only folder, judged by its mode bits).
+    if (std::error_code ec; !o.png_dir.empty() && fs::is_directory(o.png_dir, ec))
+        check_writable("--png", (fs::path(o.png_dir) / "page-0001.png").string());
+}
+
+// The name of sheet `s` (0-based) in a --png folder.
+std::string page_name(int s) {
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%04d.png", s + 1);
+    return name;
+}
+
+// Removes the pages an earlier job left in a --png folder that this job did
+// not write (a longer printout, other --pages): the folder then holds this
+// printout's pages only. Only files named as pages are touched.
+void remove_other_pages(const fs::path& folder, int first, int last) {
+    // "page-" and four or more digits and ".png", as page_name() makes them.
+    const auto is_page_name = [](std::string_view n) {
+        if (!n.starts_with("page-") || !n.ends_with(".png")) return false;
+        const std::string_view digits = n.substr(5, n.size() - 9);
+        return digits.size() >= 4 && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    std::set<std::string> written;
+    for (int s = first; s <= last; ++s) written.insert(page_name(s));
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!written.count(name) && is_page_name(name) && entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
+    }
 }
 
 // The block whose installed printer set-up applies: --block, else the
@@ -174,15 +204,12 @@ void copy_to_stdout(const fs::path& file) {
     if (!std::cout) throw PreviewFailure(std::string("standard output: cannot be written: ") + std::strerror(errno));
 }
 
-// The text preview, written as the sheets come.
+// The text preview, written as the sheets come, through the safe writer.
 class TextOutput {
 public:
     // "-": standard output.
-    TextOutput(const std::string& path, const TextGrid& grid) : path_(path), grid_(grid) {
-        if (path == "-") return;
-        file_.emplace(path);
-        out_.open(file_->temp(), std::ios::binary | std::ios::trunc);
-        if (!out_) throw RenderError(path + ": cannot be written: " + std::strerror(errno));
+    TextOutput(const std::string& path, const TextGrid& grid) : grid_(grid) {
+        if (path != "-") file_.emplace(path, Durability::AtCommit, NullDevice::Discards);
     }
     void add(std::span<const Mark> sheet, int form_length) {
         if (sheets_++ > 0) buffer_ += '\f';
@@ -191,23 +218,21 @@ public:
     }
     void finish() {
         flush();
-        if (!file_) return;
-        out_.close();
-        if (!out_) throw RenderError(path_ + ": cannot be written (disk full?)");
-        file_->commit();
+        if (file_) file_->commit();
     }
 
 private:
     void flush() {
-        std::ostream& to = file_ ? static_cast<std::ostream&>(out_) : std::cout;
-        to.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        if (file_) {
+            file_->write(buffer_);
+        } else {
+            std::cout.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+            if (!std::cout) throw RenderError(std::string("standard output: cannot be written: ") + std::strerror(errno));
+        }
         buffer_.clear();
-        if (!to) throw RenderError((file_ ? path_ : std::string("standard output")) + ": cannot be written: " + std::strerror(errno));
     }
-    std::string path_;
     TextGrid grid_;
-    std::optional<OutputFile> file_;
-    std::ofstream out_;
+    std::optional<SafeFileWriter> file_;
     std::string buffer_;
     int sheets_ = 0;
 };
@@ -229,7 +254,9 @@ int render_outputs(Bytes& stream, const Profile& profile, const ModelOptions& mo
     const int sheets = sheets_drawn(p.sheets);
     if (p.sheets > sheets)
         std::cerr << "torvale: " << what << ": the printout has " << p.sheets << " sheets; only the first " << max_sheets << " are drawn\n";
-    const auto [first, last] = sheet_range(o.pages, sheets);
+    // Plain names, not a structured binding: lambdas below use them (clang 14 allows no capture of a binding).
+    const auto range = sheet_range(o.pages, sheets);
+    const int first = range.first, last = range.second;
     RenderOptions ro;
     ro.paper = o.paper == "a4" || o.paper == "A4" ? Paper::A4 : Paper::Letter;
     ro.home_offset = home_offset_for(profile);
@@ -253,13 +280,7 @@ int render_outputs(Bytes& stream, const Profile& profile, const ModelOptions& mo
         pdf.emplace(*faces, pdf_for_stdout ? pdf_for_stdout->path().string() : o.pdf, ro),
             names += (names.empty() ? "" : ", ") + (pdf_for_stdout ? std::string("standard output") : o.pdf);
     if (!o.png_dir.empty()) {
-        png.emplace(
-            *faces, [dir = o.png_dir](int s) {
-                char name[32];
-                std::snprintf(name, sizeof name, "page-%04d.png", s + 1);
-                return (fs::path(dir) / name).string();
-            },
-            ro);
+        png.emplace(*faces, [dir = o.png_dir](int s) { return (fs::path(dir) / page_name(s)).string(); }, ro);
         names += (names.empty() ? "" : ", ") + o.png_dir;
     }
     ProgressLine progress(std::string(what) + " to " + names);
@@ -280,7 +301,10 @@ int render_outputs(Bytes& stream, const Profile& profile, const ModelOptions& mo
     if (text) text->finish();
     if (pdf) pdf->finish();
     if (pdf_for_stdout) copy_to_stdout(pdf_for_stdout->path());
-    if (png) png->finish();
+    if (png) {
+        png->finish();
+        remove_other_pages(o.png_dir, first, last);
+    }
     return exit_ok;
 }
 
@@ -423,7 +447,14 @@ int preview_main(int argc, char** argv) {
     struct Release {
         ~Release() { release_font_caches(); }
     } release;
-    return guarded("torvale: " + sub, [&] { return sub == "preview" ? run_preview(input, o) : run_print(input, program, o); },
+    return guarded("torvale: " + sub,
+                   [&] {
+                       try {
+                           return sub == "preview" ? run_preview(input, o) : run_print(input, program, o);
+                       } catch (const RunError& e) {  // an output that could not be written, named with the reason
+                           throw PreviewFailure(refusal_words(e));
+                       }
+                   },
                    std::cerr);
 }
 
