@@ -156,11 +156,9 @@ TEST(CupsPrint, TheDrawnPdfAndTheRawStreamArriveAtTheirQueues) {
 
     if (!pdf_queue || !have("pdftotext")) GTEST_SKIP() << "cups-pdf or pdftotext is not installed";
     // The PDF queue: cups-pdf writes what it got into the job owner's PDF
-    // folder, which other runs may share: the job has a name of its own, and
-    // its file counts once it is whole (cups-pdf writes it in place).
+    // folder; its file counts once it is whole (cups-pdf writes it in place).
     const fs::path home = std::getenv("HOME") ? std::getenv("HOME") : "/root";
-    const std::string name = "LETTER" + std::to_string(::getpid()) + ".DOC";
-    fs::copy_file(dir / "LETTER.DOC", dir / name);
+    const std::string name = "LETTER.DOC";
     std::error_code ec;
     std::set<fs::path> before;
     for (const auto& e : fs::directory_iterator(home / "PDF", ec)) before.insert(e.path());
