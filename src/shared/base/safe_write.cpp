@@ -39,14 +39,14 @@ unsigned creation_mode() {
 // The folder part of a path, "." for a bare name.
 fs::path folder_of(const fs::path& p) { return p.has_parent_path() ? p.parent_path() : fs::path("."); }
 
+}  // namespace
+
 void sync_folder(const fs::path& folder) {
-    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return;  // nothing more can be done for durability; the rename itself has happened
     (void)::fsync(dfd);
     ::close(dfd);
 }
-
-}  // namespace
 
 void SafeFileWriter::fail(const std::string& what, int os_error) {
     abandon();
@@ -117,7 +117,7 @@ void SafeFileWriter::write(std::string_view bytes) {
 void SafeFileWriter::commit() {
     if (fd_ < 0) throw RunError(err::bad_file_number, target_.string() + ": committed after it was closed");
     // The new bytes are on the disk before the name points at them ...
-    if (durability_ == Durability::AtCommit && ::fsync(fd_) != 0 && errno != EINVAL) fail("cannot be written", errno);
+    if (durability_ != Durability::Deferred && ::fsync(fd_) != 0 && errno != EINVAL) fail("cannot be written", errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail("cannot be written", errno);

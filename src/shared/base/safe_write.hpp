@@ -32,10 +32,16 @@ namespace tv {
 // once for many files by the caller with sync_file_system() (a job that
 // writes thousands of small files, where a flush each would cost more than
 // the writing). A deferred commit still replaces the file whole.
-enum class Durability { AtCommit, Deferred };
+// BytesAtCommit flushes the file's bytes before the rename, as AtCommit does,
+// and leaves the folder to the caller, who flushes it once with sync_folder()
+// after the last of a few files of one folder is in place.
+enum class Durability { AtCommit, Deferred, BytesAtCommit };
 
 // Flushes everything written to the file system that holds `folder`.
 void sync_file_system(const std::filesystem::path& folder);
+
+// Flushes the names in `folder` (the renames into it) to the disk.
+void sync_folder(const std::filesystem::path& folder);
 
 // Writes all of `bytes` to `target` safely, as described above.
 void write_file_safely(const std::filesystem::path& target, std::string_view bytes);
