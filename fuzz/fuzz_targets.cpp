@@ -96,6 +96,12 @@ void check_block_texts(std::string_view target, const SharedBlock& b) {
         if (t->size() > max_text_length) broken(target, "a block text longer than 32767 bytes");
 }
 
+// The registry, made once: looking programs up needs nothing of an input.
+const Registry& registry() {
+    static const Registry r;
+    return r;
+}
+
 // ---- The targets --------------------------------------------------------------
 
 // Any bytes as a document file; the first byte picks a plain name and the file window's reader.
@@ -196,38 +202,43 @@ void help_file(std::string_view in) {
     const std::size_t key_bytes = std::min<std::size_t>(take_byte(in), in.size());
     const std::vector<ScriptItem> keys = raw_keys(in.substr(0, key_bytes));
     write_file(folder() / "HELP.QV", in.substr(key_bytes));
-    const Registry registry;
     MachineSettings settings;
     settings.drives = drives();
     Machine m(fresh_block(), std::make_unique<ScriptedBackend>(keys), std::make_unique<Printer>("/dev/null", std::nullopt),
-              settings, &registry);
-    const RunResult r = follow_hand_offs(m, registry, "helpmenu", nullptr);
+              settings, &registry());
+    const RunResult r = follow_hand_offs(m, registry(), "helpmenu", nullptr);
     if (r.outcome == RunOutcome::Fault) broken("help_file", r.message);
     check_block_texts("help_file", m.block);
 }
 
-// Runs the print formatter on `block` with the keys and an optional printer
-// fault (flags bit 2, kind in bits 0-1, at `fault_at` bytes) into a printer
-// with a small limit; `before` may open files as the editor would. The run
-// ends at the editor or when the keys run out, never in an internal fault,
-// never past the printer limit, with every text within the block's bound.
-void print_and_check(std::string_view target, SharedBlock block, const std::vector<ScriptItem>& keys, uint8_t flags,
-                     long fault_at, const std::function<void(Machine&)>& before = {}) {
+constexpr long printer_limit = 256 * 1024;
+
+// Runs `program` on `block` with the keys and an optional printer fault
+// (flags bit 2, kind in bits 0-1, at `fault_at` bytes) into a printer with a
+// small limit; `before` may open files as the editor would. The run ends at
+// the editor or when the keys run out, never in an internal fault, never
+// past the printer limit, with every text within the block's bound and the
+// block still one that can be written.
+void run_and_check(std::string_view target, std::string_view program, SharedBlock block, const std::vector<ScriptItem>& keys,
+                   uint8_t flags = 0, long fault_at = 0, const std::function<void(Machine&)>& before = {}) {
     std::optional<PrinterFault> fault;
     if (flags & 4) fault = PrinterFault{static_cast<PrinterFaultKind>(flags & 3), fault_at};
-    constexpr long limit = 256 * 1024;
     auto printer = std::make_unique<Printer>("/dev/null", fault);
-    printer->set_limit(limit);
-    const Registry registry;
+    printer->set_limit(printer_limit);
     MachineSettings settings;
     settings.drives = drives();
-    Machine m(std::move(block), std::make_unique<ScriptedBackend>(keys), std::move(printer), settings, &registry);
+    Machine m(std::move(block), std::make_unique<ScriptedBackend>(keys), std::move(printer), settings, &registry());
     if (before) before(m);
-    const RunResult r = follow_hand_offs(m, registry, "propprint", nullptr);
+    const RunResult r = follow_hand_offs(m, registry(), program, nullptr);
     if (r.outcome == RunOutcome::Fault) broken(target, r.message);
-    if (m.printer->bytes_sent() > limit) broken(target, "more printer bytes than the limit");
+    if (m.printer->bytes_sent() > printer_limit) broken(target, "more printer bytes than the limit");
     check_block_texts(target, m.block);
     if (m.block.last_line < 0 || m.block.last_line > max_text_lines) broken(target, "last_line outside the document");
+}
+
+void print_and_check(std::string_view target, SharedBlock block, const std::vector<ScriptItem>& keys, uint8_t flags,
+                     long fault_at, const std::function<void(Machine&)>& before = {}) {
+    run_and_check(target, "propprint", std::move(block), keys, flags, fault_at, before);
 }
 
 // A fuzzed document file loaded by the reader into a fresh block; nullopt
@@ -359,6 +370,109 @@ void graphs(std::string_view in) {
     }
 }
 
+// Keys first: a key count, the keys; the rest of the input is returned.
+std::vector<ScriptItem> take_keys(std::string_view& in) {
+    const std::size_t key_bytes = std::min<std::size_t>(take_byte(in), in.size());
+    std::vector<ScriptItem> keys = raw_keys(in.substr(0, key_bytes));
+    in.remove_prefix(key_bytes);
+    return keys;
+}
+
+// Two parts: two bytes of length for the first, the rest for the second.
+std::pair<std::string_view, std::string_view> take_two(std::string_view& in) {
+    const std::size_t first = std::min<std::size_t>(static_cast<std::size_t>(take_word(in)), in.size());
+    return {in.substr(0, first), in.substr(first)};
+}
+
+// The index and table scanner: a fuzzed key file INDEX.QV and a fuzzed
+// document, scanned for keys or table marks. Input: flags, two bytes of key
+// file length, the key file, the document file.
+void index_scan(std::string_view in) {
+    const uint8_t flags = take_byte(in);
+    const auto [key_file, document] = take_two(in);
+    write_file(folder() / "INDEX.QV", key_file);
+    write_file(folder() / "SCAN.DOC", document);
+    SharedBlock b = fresh_block();
+    b.job_kind = static_cast<int16_t>(flags & 1 ? 4 : 3);
+    b.operation_label = flags & 1 ? "TABLE" : "INDEX";
+    b.link_files[0] = "SCAN.DOC";
+    b.link_files[1] = flags & 2 ? "SCAN.DOC" : "";  // the same file twice, the pages running on
+    b.link_last = static_cast<int16_t>(flags & 2 ? 1 : 0);
+    b.link_mode = static_cast<int16_t>(flags & 4 ? 2 : 1);
+    b.page_counter = static_cast<int16_t>(flags & 8 ? 32760 : 0);  // near the page counter's end
+    run_and_check("index_scan", "TORVALEI", std::move(b), {});
+}
+
+// The index and table formatter (request 8): fuzzed entry lines as the
+// scanner leaves them, and the answers to the margin and leader questions.
+// Input: a key count, the keys, the document file with the entries.
+void index_format(std::string_view in) {
+    const std::vector<ScriptItem> keys = take_keys(in);
+    std::optional<SharedBlock> block = loaded("ENTRIES.DOC", in);
+    if (!block) return;
+    block->request_code = 8;
+    run_and_check("index_format", "calcindex", std::move(*block), keys);
+}
+
+// The proportional-spacing preparation over a fuzzed document, the whole of
+// it or the current screen. Input: flags, a key count, the keys, the document.
+void propspace(std::string_view in) {
+    const uint8_t flags = take_byte(in);
+    const std::vector<ScriptItem> keys = take_keys(in);
+    std::optional<SharedBlock> block = loaded("PROP.DOC", in);
+    if (!block) return;
+    static const char* const jobs[] = {"J", "O", "S"};
+    block->file_name = jobs[flags % 3];
+    block->cursor_row = static_cast<int16_t>(flags >> 2);
+    block->current_line = static_cast<int16_t>(flags >> 4);
+    run_and_check("propspace", "propspace", std::move(*block), keys);
+}
+
+// The document format program's block functions on a fuzzed document with
+// fuzzed cursor and block words and keys. Input: the function, four bytes
+// of block and cursor, a key count, the keys, the document file.
+void block_functions(std::string_view in) {
+    static const int functions[] = {5, 6, 10, 12, 13, 14, 16, 18, 19};
+    const int function = functions[take_byte(in) % std::size(functions)];
+    const int first = take_byte(in), last = take_byte(in), cursor = take_byte(in), line = take_byte(in);
+    const std::vector<ScriptItem> keys = take_keys(in);
+    std::optional<SharedBlock> block = loaded("BLOCK.DOC", in);
+    if (!block) return;
+    block->function_code = static_cast<int16_t>(function);
+    block->block_first = static_cast<int16_t>(first);
+    block->block_last = static_cast<int16_t>(last);
+    block->cursor_row = static_cast<int16_t>(cursor % 30);
+    block->current_line = static_cast<int16_t>(line);
+    run_and_check("block_functions", "docformat", std::move(*block), keys);
+}
+
+// The file window's viewer and its search on a fuzzed file: the file name is
+// typed, then fuzzed keys page, search, append and leave. Input: a key count,
+// the keys, the file viewed.
+void viewer(std::string_view in) {
+    std::vector<ScriptItem> keys = take_keys(in);
+    write_file(folder() / "VIEW.TXT", in);
+    std::vector<ScriptItem> typed = raw_keys("VIEW.TXT\r");
+    typed.insert(typed.end(), keys.begin(), keys.end());
+    SharedBlock b = fresh_block();
+    b.file_name = "W";
+    b.doc_lines[1] = "the document beside the file";
+    b.last_line = 1;
+    run_and_check("viewer", "filewindow", std::move(b), typed);
+}
+
+// The envelope: a fuzzed document with an address block and a fuzzed
+// template ENV.QV. Input: two bytes of document length, the document file,
+// the template.
+void envelope(std::string_view in) {
+    const auto [document, form] = take_two(in);
+    write_file(folder() / "ENV.QV", form);
+    std::optional<SharedBlock> block = loaded("ADDRESS.DOC", document);
+    if (!block) return;
+    block->request_code = 14;
+    run_and_check("envelope", "filewindow", std::move(*block), {});
+}
+
 constexpr Target all[] = {
     {"document_reader", document_reader, "document files, both readers, saved and read back"},
     {"block_file", block_file, "block files decoded and encoded back"},
@@ -373,6 +487,12 @@ constexpr Target all[] = {
     {"driver_file", driver_file, "printer driver files read and installed"},
     {"graphs", graphs, "graph command lines"},
     {"printer_model", printer_model, "printer byte streams through the preview's model, both profiles"},
+    {"index_scan", index_scan, "a fuzzed INDEX.QV and document through the index and table scanner"},
+    {"index_format", index_format, "fuzzed index and table entries laid out by the formatter, with answers"},
+    {"propspace", propspace, "a fuzzed document prepared for proportional printing"},
+    {"block_functions", block_functions, "the document format program's block functions on a fuzzed document and block"},
+    {"viewer", viewer, "the file window's viewer and search on a fuzzed file with fuzzed keys"},
+    {"envelope", envelope, "the envelope from a fuzzed address block and a fuzzed template"},
 };
 
 }  // namespace

@@ -13,6 +13,9 @@ packages+=(libspng-dev libvectorscan-dev)
 # is written with pandoc, LibreOffice and Chromium, and print through CUPS
 # (a scratch cupsd with a cups-pdf queue).
 packages+=(libzip-dev libpugixml-dev pandoc libreoffice-writer-nogui chromium cups cups-client printer-driver-cups-pdf hyperfine)
+# torvale batch: GNU parallel for the shard test; groff (and LibreOffice
+# headless, where the benchmark finds it) as the reference in bench/.
+packages+=(parallel groff-base groff)
 if ! command -v dpkg >/dev/null 2>&1; then
   # Not a Debian system: say what the build needs and let it try.
   cat >&2 <<'NEEDS'
@@ -22,8 +25,9 @@ with GoogleMock, CLI11, ncurses (term.h and libtinfo), zlib, cairo and the
 DejaVu fonts, libspng, libzip and pugixml; also used when present: Google
 Benchmark (bench/), help2man (the manual page), poppler-utils (pdftotext, for
 the preview tests), tmux (the real-terminal tests), pandoc, LibreOffice,
-Chromium and CUPS with cups-pdf (the export and printing tests). Going on with
-what is installed.
+Chromium and CUPS with cups-pdf (the export and printing tests), GNU parallel
+(the batch shard test) and groff (the batch benchmark). Going on with what is
+installed.
 NEEDS
   exit 0
 fi

@@ -719,7 +719,7 @@ ImportReport import_file(const std::string& in, const std::filesystem::path& out
         try {
             return SafeFileWriter(out);
         } catch (const RunError& e) {
-            throw ImportError("--doc " + out.string() + ": cannot be written: " + (e.reason.empty() ? e.detail : e.reason));
+            throw ImportError("--doc " + refusal_words(e));
         }
     }();
     std::ifstream file;

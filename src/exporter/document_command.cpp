@@ -41,9 +41,9 @@ bool is_stdout(const std::string& name) { return name == "-"; }
 std::unique_ptr<SafeFileWriter> output_writer(const std::string& option, const std::string& name) {
     try {
         // Named as given: the writers are committed once the current folder is this one again.
-        return std::make_unique<SafeFileWriter>(fs::path(name), Durability::BytesAtCommit);
+        return std::make_unique<SafeFileWriter>(fs::path(name), Durability::BytesAtCommit, NullDevice::Discards);
     } catch (const RunError& e) {
-        throw Refused(option + " " + name + ": cannot be written: " + (e.reason.empty() ? e.detail : e.reason));
+        throw Refused(option + " " + refusal_words(e));
     }
 }
 

@@ -62,8 +62,8 @@ void load_document_option(SharedBlock& b, const DriveMap& drives, const std::str
                      << report.lines_loaded << " were loaded\n";
     } catch (const RunError& e) {
         // A file the reader cannot take at all is no document file.
-        if (e.number == err::bad_argument) throw DocumentFileError(name + ": not a document file (" + e.detail + ")");
-        throw DocumentFileError(problem(name, e));
+        if (e.number == err::bad_argument) throw DocumentFileError(name + ": not a document file (" + e.detail + ")", e.number);
+        throw DocumentFileError(problem(name, e), e.number);
     }
 }
 
@@ -76,7 +76,7 @@ void save_document_option(const SharedBlock& b, const DriveMap& drives, const st
         }
         write_file_safely(resolve_name(drives, name), bytes);
     } catch (const RunError& e) {
-        throw DocumentFileError("cannot save " + problem(name, e));
+        throw DocumentFileError("cannot save " + problem(name, e), e.number);
     }
 }
 

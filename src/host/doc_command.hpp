@@ -12,9 +12,11 @@
 
 namespace tv {
 
-// A document that cannot be loaded or saved; the message names the file.
+// A document that cannot be loaded or saved; the message names the file,
+// `number` is the run-time error behind it (0 when there is none).
 struct DocumentFileError : UserError {
-    using UserError::UserError;
+    int number = 0;
+    explicit DocumentFileError(const std::string& message, int n = 0) : UserError(message), number(n) {}
 };
 
 // As the editor loads: `source_name` := name, then the document reader.

@@ -28,16 +28,16 @@ void check_folder_of(const std::string& option, const fs::path& path) {
 
 }  // namespace
 
+// A folder, FIFO or device (the null device takes the output and drops it),
+// a read-only file or folder, a folder that does not exist: refused before
+// anything runs, with the safe writer's own words. Nothing is created.
 void check_writable(const std::string& option, const fs::path& path) {
     if (path.empty() || is_stdout(path.string())) return;
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (fs::is_directory(st)) refuse(option, path, "it is a folder");
-    if (fs::exists(st)) {
-        if (::access(path.c_str(), W_OK) != 0) refuse(option, path, std::strerror(errno));
-        return;
+    try {
+        check_output_target(path, NullDevice::Discards);
+    } catch (const RunError& e) {
+        throw UsageError(option + " " + refusal_words(e));
     }
-    check_folder_of(option, path);
 }
 
 void check_writable_folder(const std::string& option, const fs::path& path) {
@@ -59,9 +59,9 @@ void write_text_file(const std::string& path, const std::string& text) {
         return;
     }
     try {
-        write_file_safely(path, text);
+        write_file_safely(path, text, NullDevice::Discards);
     } catch (const RunError& e) {
-        throw UsageError(e.detail + (e.reason.empty() ? "" : ": " + e.reason));
+        throw UsageError(refusal_words(e));
     }
 }
 

@@ -55,7 +55,7 @@ int sheets_of(const std::string& stream_file, const SharedBlock& b) {
 
 }  // namespace
 
-bool is_preview_command(std::string_view word) { return word == "preview" || word == "print"; }
+bool is_preview_command(std::string_view word) { return word == "preview" || word == "print" || word == "batch"; }
 
 bool runs_in_preview_program(int argc, char** argv) { return argc >= 2 && is_preview_command(argv[1]); }
 

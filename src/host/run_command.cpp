@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,8 @@
 #include "host/outputs.hpp"
 #include "host/editor_defaults.hpp"
 #include "host/settings.hpp"
+#include "shared/base/file_lock.hpp"
+#include "shared/base/safe_write.hpp"
 #include "shared/block/block_file.hpp"
 #include "shared/base/cp437.hpp"
 #include "shared/base/escapes.hpp"
@@ -48,6 +51,8 @@ struct RunOptions {
     std::vector<std::string> sets;
     std::optional<std::string> keys, keys_file;
     std::string printer_fault;
+    double printer_timeout = 10;  // seconds
+    double lock_wait = 10;        // seconds
     std::string screen_file, attrs_file, trace_file, save_file;
     std::vector<std::string> gets;
     std::vector<std::string> opens;
@@ -72,9 +77,18 @@ void add_run_options(CLI::App& app, RunOptions& o) {
     app.add_option("--printer", o.settings.printer, "printer target: a file, |command, or a device (default: TORVALE_PRINTER, else PRINTER.OUT)");
     app.add_option("--printer-fault", o.printer_fault, "raise a printer condition after N bytes: paper@N, timeout@N, fault@N or offline@N");
     app.add_option("--printer-limit", o.settings.printer_limit, "the most bytes a print job may send (default: TORVALE_PRINTER_LIMIT, else 67108864); past it the job ends as out of paper, error 27");
-    app.add_option("--screen", o.screen_file, "at the end, write the screen (25 lines of 80 glyphs, UTF-8) to FILE (- for standard output)");
-    app.add_option("--attrs", o.attrs_file, "at the end, write the colour attributes (25 lines of 80 hex pairs) to FILE (- for standard output)");
-    app.add_option("--trace", o.trace_file, "write each hand-off target to FILE, one per line (- for standard output)");
+    app.add_option("--printer-timeout", o.printer_timeout,
+                   "seconds a device or named pipe printer may leave the bytes waiting (default 10); then error 24")
+        ->check(CLI::Range(0.01, 3600.0));
+    app.add_option("--lock-wait", o.lock_wait,
+                   "seconds to wait for another run that has the block file (or the edited document) in use (default 10); "
+                   "then status 2")
+        ->check(CLI::Range(0.0, 86400.0));
+    app.add_option("--screen", o.screen_file,
+                   "at the end, write the screen (25 lines of 80 glyphs, UTF-8) to FILE (- for standard output, /dev/null for none)");
+    app.add_option("--attrs", o.attrs_file,
+                   "at the end, write the colour attributes (25 lines of 80 hex pairs) to FILE (- for standard output, /dev/null for none)");
+    app.add_option("--trace", o.trace_file, "write each hand-off target to FILE, one per line (- for standard output, /dev/null for none)");
     app.add_option("--get", o.gets, "at the end, print NAME=VALUE for a block field (repeatable)")->allow_extra_args(false);
     app.add_option("--open", o.opens, "open FILE for input as numbered file N before the run, as the editor opens the mail-merge data file: N=FILE (repeatable)")
         ->allow_extra_args(false);
@@ -173,14 +187,24 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         if (!fault) throw UsageError("--printer-fault " + o.printer_fault + ": expected paper@N, timeout@N, fault@N or offline@N");
     }
 
+    // A block file that is a named pipe would never be read to its end, and
+    // a read-only one would be read and then not written: both are refused
+    // now. Anything else that is wrong with it is found when it is read.
+    if (std::error_code ec; !block_file.empty() && (fs::is_fifo(block_file, ec) || fs::is_regular_file(block_file, ec))) {
+        try {
+            check_output_target(block_file);
+        } catch (const RunError& e) {
+            throw UsageError("block file " + refusal_words(e));
+        }
+    }
     check_writable("--screen", o.screen_file);
     check_writable("--attrs", o.attrs_file);
     check_writable("--trace", o.trace_file);
     if (!o.save_file.empty() && !is_stdout(o.save_file)) {
         try {
-            check_writable("--save", resolve_name(settings.machine.drives, o.save_file));
+            check_output_target(resolve_name(settings.machine.drives, o.save_file));
         } catch (const RunError& e) {
-            throw UsageError("--save " + o.save_file + ": " + describe_failure(e));
+            throw UsageError("--save " + refusal_words(e));
         }
     }
     std::vector<std::pair<int, std::string>> opens;
@@ -189,6 +213,18 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     std::string script;
     if (o.keys) script = *o.keys;
     if (o.keys_file) script += read_file(*o.keys_file);
+
+    // The block file, and the document the editor opens, are this run's
+    // alone until it ends: another run waits for them (--lock-wait).
+    const auto lock_wait = std::chrono::milliseconds(static_cast<long>(o.lock_wait * 1000));
+    std::optional<FileLock> block_lock, document_lock;
+    try {
+        if (!block_file.empty()) block_lock.emplace(block_file, lock_wait, "block file");
+        if (o.edit && !o.edit_file.empty())
+            document_lock.emplace(resolve_name(settings.machine.drives, o.edit_file), lock_wait, "document");
+    } catch (const FileLockBusy& e) {
+        throw UsageError(e.what());
+    }
 
     SharedBlock block = fresh_block();
     std::optional<std::string> block_as_read;  // the file's bytes, so that an unchanged block is not written again
@@ -221,6 +257,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
 
     auto printer = std::make_unique<Printer>(settings.printer, fault);
     printer->set_limit(settings.printer_limit);
+    printer->set_timeout(std::chrono::milliseconds(static_cast<long>(o.printer_timeout * 1000)));
     Machine m(std::move(block), std::move(backend), std::move(printer), settings.machine, &registry);
     for (const auto& [number, name] : opens) {
         try {
@@ -230,15 +267,13 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         }
     }
 
-    std::ofstream trace_stream;
+    // The trace is kept while the run goes and written whole at its end.
+    std::ostringstream trace_text;
     std::ostream* trace = nullptr;
-    if (is_stdout(o.trace_file)) {
+    if (is_stdout(o.trace_file))
         trace = &std::cout;
-    } else if (!o.trace_file.empty()) {
-        trace_stream.open(o.trace_file, std::ios::binary | std::ios::trunc);
-        if (!trace_stream) throw UsageError("--trace " + o.trace_file + ": cannot be written: " + std::strerror(errno));
-        trace = &trace_stream;
-    }
+    else if (!o.trace_file.empty())
+        trace = &trace_text;
     RunResult result =
         o.edit ? run_edit_session(m, registry, trace, opened, std::cerr) : follow_hand_offs(m, registry, o.program, trace);
     m.console.present();
@@ -252,11 +287,12 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     // Leave the terminal before anything is printed on it.
     m.console = Console(std::make_unique<ScriptedBackend>());
 
-    std::string printer_problem;
+    // A printout that could not be completed (a command that failed, a
+    // device that took no bytes) ends the run as a failed job.
     try {
         m.printer->finish();
     } catch (const RunError& e) {
-        printer_problem = e.what();
+        m.failures.push_back(JobFailure{"printer", e.number, e.detail, e.reason});
     }
     if (result.outcome == RunOutcome::Fault) {
         std::cerr << "torvale: internal fault in " << result.last_program << ": " << result.message << "\n";
@@ -264,7 +300,7 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     }
     for (const auto& f : m.failures) std::cerr << failure_line(f) << "\n";
     if (extras.failed) *extras.failed = !m.failures.empty();
-    if (!printer_problem.empty()) std::cerr << "torvale: printer: " << printer_problem << "\n";
+    if (!o.trace_file.empty() && !is_stdout(o.trace_file)) write_text_file(o.trace_file, trace_text.str());
     if (!o.screen_file.empty()) write_text_file(o.screen_file, screen_text(final_screen));
     if (!o.attrs_file.empty()) write_text_file(o.attrs_file, attrs_text(final_screen));
     // A block file that cannot be written does not cost the user the document:
@@ -427,6 +463,7 @@ int torvale_main(int argc, char** argv) {
     // named here for --help and for the nearest-subcommand hint.
     app.add_subcommand("preview", "draw a printer byte stream as PDF, PNG pages or text (torvale preview --help)")->allow_extras();
     app.add_subcommand("print", "print a document file without dialogue and draw it (torvale print --help)")->allow_extras();
+    app.add_subcommand("batch", "convert a tree of documents on every core (torvale batch --help)")->allow_extras();
     CLI::App* doc = app.add_subcommand("doc", "read document files");
     doc->require_subcommand(1);
     std::string doc_file;

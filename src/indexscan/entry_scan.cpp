@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string>
 
+#include "shared/block/text_limit.hpp"
 #include "shared/block/width_free.hpp"
 #include "shared/base/chars.hpp"
 #include "shared/base/text.hpp"
@@ -52,6 +53,10 @@ void record_page(Text& entry, int page) {
     const auto written = std::to_chars(buffer.data() + 1, buffer.data() + buffer.size(), page).ptr;
     const std::string_view dashed(buffer.data(), static_cast<std::size_t>(written - buffer.data()));
     const std::string_view digits = dashed.substr(1);
+    // An entry never passes the longest text: one page more than it holds is
+    // error 14, and the entry stays as it was.
+    if (entry.size() + digits.size() + 2 > max_text_length)
+        check_text_length(entry.size() + digits.size() + 2, "the index entry " + entry.substr(0, 40));
     std::string_view list = std::string_view(entry).substr(list_at);
     if (list.size() >= 2 && list.substr(list.size() - 2) == ",|") {
         const std::string_view body = list.substr(0, list.size() - 2);
@@ -81,6 +86,8 @@ void PageRecorder::record(Text& entry, int page) {
     // Pages that start no run or that record_page reads its own way (0,
     // negative, more than five digits) take the full rule.
     const bool plain = page > 0 && page <= 99999;
+    if (entry.size() + digits.size() + 2 > max_text_length)
+        check_text_length(entry.size() + digits.size() + 2, "the index entry " + entry.substr(0, 40));
     if (known_ && plain && last_ > 0 && entry.size() >= 2 && entry.compare(entry.size() - 2, 2, ",|") == 0) {
         if (last_ == page - 1) {
             if (range_) {
@@ -124,6 +131,7 @@ int load_key_list(SharedBlock& b, Files& files) {
         std::string line = files.read_line(1);
         const auto cut = line.find(key_text_end);
         if (cut != std::string::npos) line.resize(cut);
+        check_text_length(line.size(), "line " + std::to_string(n + 1) + " of " + std::string(index_list_name));
         b.doc_lines[static_cast<std::size_t>(++n)] = std::move(line);
     }
     files.close(1);
@@ -149,7 +157,7 @@ IndexCheck::IndexCheck(SharedBlock& b) : b_(b), found_(max_entries + 1, false), 
     for (int k = 1; k <= n; ++k) {
         Text& line = b.doc_lines[static_cast<std::size_t>(k)];
         if (!line.empty() && line.back() == paragraph_mark) line.pop_back();
-        if (line.find(running_marker) == std::string::npos) line += running_marker;
+        if (line.find(running_marker) == std::string::npos) append_checked(line, running_marker, "the index key " + line.substr(0, 40));
         keys[static_cast<std::size_t>(k)] = key_of(b, line);
     }
     matcher_ = std::make_unique<KeyMatcher>(keys);
@@ -176,6 +184,7 @@ void table_check(SharedBlock& b, std::string_view line) {
     if (mark == std::string_view::npos) return;
     const int k = b.entry_count;
     Text entry = std::string(line.substr(0, mark)) + std::string(finished_marker) + std::to_string(b.page_counter) + ",";
+    check_text_length(entry.size(), "the table entry " + entry.substr(0, 40));
     b.attr(k, 2) = static_cast<int16_t>(width_free_count(b, entry));
     b.doc_lines[static_cast<std::size_t>(k)] = std::move(entry);
     b.entry_count = static_cast<int16_t>(k + 1);

@@ -8,14 +8,16 @@
 #include <cmath>
 #include <fontconfig/fontconfig.h>
 #include <deque>
+#include <exception>
 #include <future>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
 
-#include "preview/output_file.hpp"
 #include "preview/png_image.hpp"
+#include "shared/base/errors.hpp"
+#include "shared/base/safe_write.hpp"
 #include "shared/base/cp437.hpp"
 #include "shared/base/width_table.hpp"
 
@@ -285,6 +287,30 @@ void check(cairo_status_t s, const std::string& what) {
     if (s != CAIRO_STATUS_SUCCESS) throw RenderError(what + ": " + cairo_status_to_string(s));
 }
 
+// Cairo's output, handed over piece by piece, into a safe writer. A failure
+// of the writer is kept and raised again once cairo has returned.
+struct CairoSink {
+    SafeFileWriter& out;
+    std::exception_ptr failure;
+
+    static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+        auto* sink = static_cast<CairoSink*>(closure);
+        if (sink->failure) return CAIRO_STATUS_WRITE_ERROR;
+        try {
+            sink->out.write(std::string_view(reinterpret_cast<const char*>(data), length));
+            return CAIRO_STATUS_SUCCESS;
+        } catch (...) {
+            sink->failure = std::current_exception();
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+    }
+    // The writer's own failure first: it names the file and the reason.
+    void check(cairo_status_t s, const std::string& what) const {
+        if (failure) std::rethrow_exception(failure);
+        preview::check(s, what);
+    }
+};
+
 }  // namespace
 
 void release_font_caches() {
@@ -303,15 +329,17 @@ Faces::~Faces() = default;
 struct PdfWriter::State {
     Fonts& fonts;  // outlives every cairo object of the writer
     std::string path;
-    OutputFile file;
+    SafeFileWriter file;
+    CairoSink sink{file, {}};
     Surface surface;
     Context cr;
     std::optional<SheetPainter> painter;
 
-    State(Fonts& faces, const std::string& target, const RenderOptions& o) : fonts(faces), path(target), file(target) {
+    State(Fonts& faces, const std::string& target, const RenderOptions& o)
+        : fonts(faces), path(target), file(target, Durability::AtCommit, NullDevice::Discards) {
         const PaperSize size = paper_size(o.paper);
-        surface.reset(cairo_pdf_surface_create(file.temp().c_str(), size.width, size.height));
-        check(cairo_surface_status(surface.get()), path);
+        surface.reset(cairo_pdf_surface_create_for_stream(&CairoSink::write, &sink, size.width, size.height));
+        sink.check(cairo_surface_status(surface.get()), path);
         cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "torvale preview");
         cr.reset(cairo_create(surface.get()));
         painter.emplace(cr.get(), fonts, o);
@@ -329,11 +357,11 @@ void PdfWriter::add(std::span<const Mark> sheet) {
 
 void PdfWriter::finish() {
     State& s = *state_;
-    check(cairo_status(s.cr.get()), s.path);
+    s.sink.check(cairo_status(s.cr.get()), s.path);
     s.painter.reset();
     s.cr.reset();
     cairo_surface_finish(s.surface.get());
-    check(cairo_surface_status(s.surface.get()), s.path);
+    s.sink.check(cairo_surface_status(s.surface.get()), s.path);
     s.surface.reset();
     s.file.commit();
 }
@@ -355,6 +383,9 @@ struct PngWriter::State {
     std::vector<std::shared_ptr<Surface>> pictures{workers};
     std::deque<std::future<void>> under_way;
     std::size_t added = 0;
+    // Every page is written before any is put in place: the folder gets the
+    // whole set of new pages or none of them.
+    std::vector<std::unique_ptr<SafeFileWriter>> pages;
 
     void finish_one() {
         std::future<void> f = std::move(under_way.front());
@@ -398,14 +429,20 @@ void PngWriter::add(int sheet, std::span<const Mark> marks) {
         check(cairo_status(cr.get()), path);
     }
     cairo_surface_flush(surface->get());
-    st.under_way.push_back(std::async(std::launch::async, [surface, path, w = st.width, h = st.height] {
+    // The temporary is made here, on the drawing thread, where it is noted
+    // for the ending signals at once; the worker fills and closes it.
+    SafeFileWriter* file = st.pages.emplace_back(std::make_unique<SafeFileWriter>(path, Durability::Deferred)).get();
+    st.under_way.push_back(std::async(std::launch::async, [surface, file, w = st.width, h = st.height] {
         cairo_surface_t* image = surface->get();
-        write_whole_file(path, encode_png(cairo_image_surface_get_data(image), w, h, cairo_image_surface_get_stride(image)));
+        file->write(encode_png(cairo_image_surface_get_data(image), w, h, cairo_image_surface_get_stride(image)));
+        file->finish();
     }));
 }
 
 void PngWriter::finish() {
     while (!state_->under_way.empty()) state_->finish_one();
+    commit_together(state_->pages);
+    state_->pages.clear();
 }
 
 void write_pdf(const Printout& p, int first, int last, const std::string& path, const RenderOptions& o, const Progress& progress) {

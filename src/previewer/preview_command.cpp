@@ -12,12 +12,15 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "batch/batch_command.hpp"
 #include "host/doc_command.hpp"
+#include "host/print_job.hpp"
 #include "host/editor_defaults.hpp"
 #include "host/cli_errors.hpp"
 #include "host/messages.hpp"
@@ -27,7 +30,6 @@
 #include "host/hand_off_loop.hpp"
 #include "host/preview_dispatch.hpp"
 #include "preview/installed_printer.hpp"
-#include "preview/output_file.hpp"
 #include "preview/printer_model.hpp"
 #include "preview/render.hpp"
 #include "preview/text_preview.hpp"
@@ -151,6 +153,36 @@ void check_outputs(const Outputs& o) {
     check_writable("--pdf", o.pdf);
     check_writable("--text", o.text);
     check_writable_folder("--png", o.png_dir);
+    // The pages of an existing folder are refused as the files would be (a
+    // read-only folder, judged by its mode bits).
+    if (std::error_code ec; !o.png_dir.empty() && fs::is_directory(o.png_dir, ec))
+        check_writable("--png", (fs::path(o.png_dir) / "page-0001.png").string());
+}
+
+// The name of sheet `s` (0-based) in a --png folder.
+std::string page_name(int s) {
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%04d.png", s + 1);
+    return name;
+}
+
+// Removes the pages an earlier job left in a --png folder that this job did
+// not write (a longer printout, other --pages): the folder then holds this
+// printout's pages only. Only files named as pages are touched.
+void remove_other_pages(const fs::path& folder, int first, int last) {
+    // "page-" and four or more digits and ".png", as page_name() makes them.
+    const auto is_page_name = [](std::string_view n) {
+        if (!n.starts_with("page-") || !n.ends_with(".png")) return false;
+        const std::string_view digits = n.substr(5, n.size() - 9);
+        return digits.size() >= 4 && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    std::set<std::string> written;
+    for (int s = first; s <= last; ++s) written.insert(page_name(s));
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!written.count(name) && is_page_name(name) && entry.is_regular_file(ec)) fs::remove(entry.path(), ec);
+    }
 }
 
 // The block whose installed printer set-up applies: --block, else the
@@ -171,15 +203,12 @@ void copy_to_stdout(const fs::path& file) {
     if (!std::cout) throw PreviewFailure(std::string("standard output: cannot be written: ") + std::strerror(errno));
 }
 
-// The text preview, written as the sheets come.
+// The text preview, written as the sheets come, through the safe writer.
 class TextOutput {
 public:
     // "-": standard output.
-    TextOutput(const std::string& path, const TextGrid& grid) : path_(path), grid_(grid) {
-        if (path == "-") return;
-        file_.emplace(path);
-        out_.open(file_->temp(), std::ios::binary | std::ios::trunc);
-        if (!out_) throw RenderError(path + ": cannot be written: " + std::strerror(errno));
+    TextOutput(const std::string& path, const TextGrid& grid) : grid_(grid) {
+        if (path != "-") file_.emplace(path, Durability::AtCommit, NullDevice::Discards);
     }
     void add(std::span<const Mark> sheet, int form_length) {
         if (sheets_++ > 0) buffer_ += '\f';
@@ -188,23 +217,21 @@ public:
     }
     void finish() {
         flush();
-        if (!file_) return;
-        out_.close();
-        if (!out_) throw RenderError(path_ + ": cannot be written (disk full?)");
-        file_->commit();
+        if (file_) file_->commit();
     }
 
 private:
     void flush() {
-        std::ostream& to = file_ ? static_cast<std::ostream&>(out_) : std::cout;
-        to.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        if (file_) {
+            file_->write(buffer_);
+        } else {
+            std::cout.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+            if (!std::cout) throw RenderError(std::string("standard output: cannot be written: ") + std::strerror(errno));
+        }
         buffer_.clear();
-        if (!to) throw RenderError((file_ ? path_ : std::string("standard output")) + ": cannot be written: " + std::strerror(errno));
     }
-    std::string path_;
     TextGrid grid_;
-    std::optional<OutputFile> file_;
-    std::ofstream out_;
+    std::optional<SafeFileWriter> file_;
     std::string buffer_;
     int sheets_ = 0;
 };
@@ -226,7 +253,9 @@ int render_outputs(Bytes& stream, const Profile& profile, const ModelOptions& mo
     const int sheets = sheets_drawn(p.sheets);
     if (p.sheets > sheets)
         std::cerr << "torvale: " << what << ": the printout has " << p.sheets << " sheets; only the first " << max_sheets << " are drawn\n";
-    const auto [first, last] = sheet_range(o.pages, sheets);
+    // Plain names, not a structured binding: lambdas below use them (clang 14 allows no capture of a binding).
+    const auto range = sheet_range(o.pages, sheets);
+    const int first = range.first, last = range.second;
     RenderOptions ro;
     ro.paper = o.paper == "a4" || o.paper == "A4" ? Paper::A4 : Paper::Letter;
     ro.home_offset = home_offset_for(profile);
@@ -250,13 +279,7 @@ int render_outputs(Bytes& stream, const Profile& profile, const ModelOptions& mo
         pdf.emplace(*faces, pdf_for_stdout ? pdf_for_stdout->path().string() : o.pdf, ro),
             names += (names.empty() ? "" : ", ") + (pdf_for_stdout ? std::string("standard output") : o.pdf);
     if (!o.png_dir.empty()) {
-        png.emplace(
-            *faces, [dir = o.png_dir](int s) {
-                char name[32];
-                std::snprintf(name, sizeof name, "page-%04d.png", s + 1);
-                return (fs::path(dir) / name).string();
-            },
-            ro);
+        png.emplace(*faces, [dir = o.png_dir](int s) { return (fs::path(dir) / page_name(s)).string(); }, ro);
         names += (names.empty() ? "" : ", ") + o.png_dir;
     }
     ProgressLine progress(std::string(what) + " to " + names);
@@ -277,7 +300,10 @@ int render_outputs(Bytes& stream, const Profile& profile, const ModelOptions& mo
     if (text) text->finish();
     if (pdf) pdf->finish();
     if (pdf_for_stdout) copy_to_stdout(pdf_for_stdout->path());
-    if (png) png->finish();
+    if (png) {
+        png->finish();
+        remove_other_pages(o.png_dir, first, last);
+    }
     return exit_ok;
 }
 
@@ -314,27 +340,6 @@ int run_preview(const std::string& stream_file, const Outputs& o) {
     return render_stream_file(stream_file, o, installed, "preview");
 }
 
-// The console of a print without dialogue: no key is ever waiting, and a
-// program that waits for one (a print-wheel exchange, the error screen) is
-// answered with Enter. A program that keeps waiting after many answers is
-// given up on.
-class AnsweringBackend : public ConsoleBackend {
-public:
-    std::string poll_key() override {
-        if (!waiting_) return {};
-        waiting_ = false;
-        ++answers_;
-        return "\r";
-    }
-    bool keys_exhausted() const override { return answers_ > 10000; }
-    void idle() override { waiting_ = true; }
-
-private:
-    bool waiting_ = false;
-    long answers_ = 0;
-};
-
-
 // The outputs with their names made absolute, for a run in another folder.
 Outputs absolute(Outputs o) {
     for (std::string* name : {&o.pdf, &o.png_dir, &o.text})
@@ -346,61 +351,30 @@ Outputs absolute(Outputs o) {
 int run_print(const std::string& doc, const std::string& program, const Outputs& given) {
     check_outputs(given);
     const Outputs o = absolute(given);
-    const Registry registry;
-    if (!registry.find(program)) throw PreviewFailure("--program " + program + ": no such print formatter");
     Settings settings = read_settings();
     if (!settings.block_file.empty()) settings.block_file = fs::absolute(settings.block_file).string();
-    SharedBlock block = installed_block(o, settings).value_or(fresh_block());
-    // Files the document names (a footnote file, linked files, insert files)
-    // are looked up beside it, as when the editor works in its folder. A bare
-    // name not in the current folder is the installed sample of that name.
+    PrintJob job;
+    job.program = program;
+    job.shown_name = doc;
+    job.start = installed_block(o, settings).value_or(fresh_block());
+    job.sets = o.sets;
+    // A bare name not in the current folder is the installed sample of that
+    // name; the drives stay where they were when the print runs in the
+    // document's folder.
     const fs::path doc_path = fs::absolute(resolve_for_reading(settings.machine.drives, doc));
     DriveMap& drives = settings.machine.drives;
     if (!drives.data_folder.empty()) drives.data_folder = fs::absolute(drives.data_folder);
     for (fs::path& drive : drives.drives)
         if (!drive.empty()) drive = fs::absolute(drive);
-    CurrentFolder in_folder(doc_path.parent_path());
-    load_document_option(block, drives, doc_path.filename().string(), std::cerr);
-    for (const std::string& set : o.sets) {
-        const auto eq = set.find('=');
-        if (eq == std::string::npos) throw PreviewFailure("--set " + set + ": expected NAME=VALUE");
-        set_field(block, set.substr(0, eq), set.substr(eq + 1));
-    }
-    // Request 2: page marker lines removed, one run from the first page number, no dialogue.
-    block.request_code = request::print::print_once;
-    block.job_kind = 0;
-    block.file_name.clear();
-    const Profile& profile = o.profile.empty() ? *find_profile(program == "plainprint" ? "dotmatrix" : "daisy") : choose_profile(o, {}, {});
-    // Without an installed driver the block has no reverse-feed code (column
-    // blocks would send escape and 0); the profile's own is used instead.
-    if (block.reverse_feed_code == 0 && profile.kind == ProfileKind::DaisyWheel) block.reverse_feed_code = 'D';
-    // The editor puts escape before the dot-matrix printer's commands; a
-    // block without a command prefix would print them as letters.
-    if (block.command_prefix.empty()) block.command_prefix = "\x1B";
-    InstalledPrinter installed = installed_from(block);
-    if (o.form_lines) installed.model.form_length = *o.form_lines * line_feed;
-
-    const TemporaryFile capture("torvale-print");  // stands in for the printer
-    auto printer = std::make_unique<Printer>(capture.path().string(), std::nullopt);
-    printer->set_limit(settings.printer_limit);
-    Machine m(std::move(block), std::make_unique<AnsweringBackend>(), std::move(printer), settings.machine, &registry);
-    std::ostringstream trace;
-    const RunResult result = follow_hand_offs(m, registry, program, &trace);
-    m.printer->finish();
-    if (trace.str().find("TORVALEX") != std::string::npos || !m.failures.empty()) {
-        // The failure as the run reports it: the file, the system's reason, the number.
-        if (!m.failures.empty()) {
-            const JobFailure& f = m.failures.front();
-            const std::string what = f.detail.empty() ? doc : f.detail;
-            const std::string words = f.reason.empty() ? error_screen_words(f.number) : f.reason;
-            throw PreviewFailure(what + ": " + (words.empty() ? "run-time error" : words) + " (error " + std::to_string(f.number) + ")");
-        }
-        const std::string words = error_screen_words(m.block.error_number);
-        throw PreviewFailure(doc + ": printing failed with run-time error " + std::to_string(m.block.error_number) +
-                             (words.empty() ? "" : " (" + words + ")"));
-    }
-    if (result.outcome != RunOutcome::Editor)
-        throw PreviewFailure(doc + ": " + program + " did not finish the print" + (result.message.empty() ? "" : ": " + result.message));
+    job.settings = settings.machine;
+    job.printer_limit = settings.printer_limit;
+    const TemporaryFile capture("torvale-print");  // stands in for the printer; drawn from the file
+    job.capture = capture.path();
+    job.stream = StreamInMemory::No;
+    const Profile& profile = o.profile.empty() ? default_print_profile(program) : choose_profile(o, {}, {});
+    PrintedDocument printed = print_without_dialogue(doc_path, std::move(job), profile);
+    if (o.form_lines) printed.installed.model.form_length = *o.form_lines * line_feed;
+    const InstalledPrinter& installed = printed.installed;
 
     const std::string title = fs::path(doc).filename().string();
     // The printer's own bytes to a raw queue, as they would go to the printer.
@@ -435,6 +409,7 @@ int preview_main(int argc, char** argv) {
         return exit_bad;
     }
     const std::string sub = argv[1];
+    if (sub == "batch") return batch::batch_main(argc - 1, argv + 1);
     CLI::App app;
     Outputs o;
     std::string input, program = "propprint";
@@ -470,7 +445,14 @@ int preview_main(int argc, char** argv) {
     struct Release {
         ~Release() { release_font_caches(); }
     } release;
-    return guarded("torvale: " + sub, [&] { return sub == "preview" ? run_preview(input, o) : run_print(input, program, o); },
+    return guarded("torvale: " + sub,
+                   [&] {
+                       try {
+                           return sub == "preview" ? run_preview(input, o) : run_print(input, program, o);
+                       } catch (const RunError& e) {  // an output that could not be written, named with the reason
+                           throw PreviewFailure(refusal_words(e));
+                       }
+                   },
                    std::cerr);
 }
 

@@ -49,8 +49,9 @@ void count_references(Text& line, FootnoteCounts& counts, int& reserve) {
         const int n = footnote_number(line, at);
         line[at] = footnote_start;
         counts.last_reference = n;
-        reserve += counts.length_of(n);
-        if (++counts.references_on_page == 1) ++reserve;  // the empty line above the footnotes
+        // Saturating: a reserve this large already outlasts the most pages a job may have.
+        reserve = static_cast<int>(std::min<long>(static_cast<long>(reserve) + counts.length_of(n), max_footnote_reserve));
+        if (++counts.references_on_page == 1 && reserve < max_footnote_reserve) ++reserve;  // the empty line above the footnotes
     }
 }
 

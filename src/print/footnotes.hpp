@@ -43,8 +43,14 @@ std::vector<int> footnote_lengths(const std::vector<Text>& lines);
 // The number written after position `at` (a character 21 or 24); 0 when there is none.
 int footnote_number(const Text& line, std::size_t at);
 
+// The largest footnote reserve: far more lines than the most pages a job may
+// have could take, so a reserve held there still ends the job at that bound,
+// and no sum with a page's lines can overflow.
+inline constexpr int max_footnote_reserve = 1 << 30;
+
 // Every reference in the printed copy of a text line: its 21 becomes 24 (the
-// document keeps its 21) and the reserve grows.
+// document keeps its 21) and the reserve grows, saturating at
+// max_footnote_reserve.
 void count_references(Text& line, FootnoteCounts& counts, int& reserve);
 
 // The page end: the footnote lines that go on this page below the empty line

@@ -8,6 +8,7 @@
 #include "print/fill_rule.hpp"
 #include "print/page_texts.hpp"
 #include "shared/base/decimal.hpp"
+#include "shared/base/errors.hpp"
 #include "shared/block/text_limit.hpp"
 #include "shared/base/width_table.hpp"
 #include "shared/base/chars.hpp"
@@ -67,6 +68,7 @@ void PageLayout::run_document() {
         // open; after a file that ended its page, it begins the next one.
         step = s_.page_closed ? Step::PageStart : Step::LineLoop;
     } else {
+        s_.pages_begun = 0;
         s_.lines_used = 0;
         s_.lines_before_columns = 0;
         s_.proportional = 2;
@@ -98,6 +100,8 @@ PageLayout::Step PageLayout::page_start() {
     }
 
     if (b_.job_kind == 1) b_.job_kind = 0;
+    if (++s_.pages_begun > max_job_pages)
+        throw RunError(err::overflow, "the job runs past " + std::to_string(max_job_pages) + " pages");
     b_.page_counter = wrap16(b_.page_counter + 1);
     host_.status_line();
     host_.page_selection();

@@ -21,6 +21,12 @@ namespace tv {
 // formatter runs (a document that leaves centring on starts its next copy
 // centred); the counters marked below are reset by each document run or
 // each page break.
+// The most pages one job lays out, printed or not: the page counter's
+// range. A job that would begin one more (footnotes carried from page to
+// page, a document of page breaks) ends with run-time error 6 (overflow)
+// through the program's trap, as the printer limit ends a job.
+inline constexpr int max_job_pages = 32767;
+
 struct LayoutState {
     int line = 1;               // the line pointer
     int spacing = 1;            // lines each text line takes ("/LS"); reset by a run
@@ -45,7 +51,8 @@ struct LayoutState {
     int lines_at_line_start = 0;
     int bottom_adjust = 0;      // `lines_per_page` MOD 2 with even spacing
     int widow_state = 0;        // 0..2 within the last two line spacings; reset by a page break
-    int footnote_reserve = 0;   // lines kept free for footnotes
+    int footnote_reserve = 0;   // lines kept free for footnotes (at most max_footnote_reserve)
+    int pages_begun = 0;        // pages this job has begun, printed or not (at most max_job_pages)
     bool end_of_document = false;
     bool stop = false;
     bool page_closed = false;   // the last page has ended and no page has begun since

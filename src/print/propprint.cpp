@@ -216,6 +216,9 @@ void PropPrint::fix_up() {
 
 void PropPrint::hand_back() {
     fix_up();
+    // The job's printout ends here: a printer command that failed, or a
+    // device that does not take the last bytes, is a failure of this job.
+    m_.printer->finish();
     hand_off(m_, editor);
 }
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "outside_tools.hpp"
 #include "support/run_torvale.hpp"
@@ -155,35 +156,41 @@ TEST(CupsPrint, TheDrawnPdfAndTheRawStreamArriveAtTheirQueues) {
     EXPECT_EQ(r.err, "torvale: print: lp -d NOSUCH: The printer or class does not exist.\n");
 
     if (!pdf_queue || !have("pdftotext")) GTEST_SKIP() << "cups-pdf or pdftotext is not installed";
-    // The PDF queue: cups-pdf writes what it got into the job owner's PDF folder.
+    // The PDF queue: cups-pdf writes what it got into the job owner's PDF
+    // folder; its file counts once it is whole (cups-pdf writes it in place).
     const fs::path home = std::getenv("HOME") ? std::getenv("HOME") : "/root";
-    const std::string title = "LETTER.DOC";
+    const std::string name = "LETTER.DOC";
     std::error_code ec;
     // Named by title and job number, so another run's scratch cupsd may
     // have left a file of the same name: a file is new when its time is.
     std::map<fs::path, fs::file_time_type> before;
     for (const auto& e : fs::directory_iterator(home / "PDF", ec)) before[e.path()] = fs::last_write_time(e.path(), ec);
-    r = run_torvale(dir, {"print", "LETTER.DOC", "--lp", "PDF"});
+    r = run_torvale(dir, {"print", name, "--lp", "PDF"});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(cups.idle());
     fs::path arrived;
-    for (int k = 0; k < 300 && arrived.empty(); ++k) {
-        for (const auto& e : fs::directory_iterator(home / "PDF", ec))
-            if (e.path().extension() == ".pdf" &&
-                (!before.count(e.path()) || before[e.path()] != fs::last_write_time(e.path(), ec)))
-                arrived = e.path();
-        if (arrived.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    testing::TorvaleRun info;
+    for (int k = 0; k < 300; ++k) {
+        if (arrived.empty())
+            for (const auto& e : fs::directory_iterator(home / "PDF", ec))
+                if (e.path().extension() == ".pdf" &&
+                    (!before.count(e.path()) || before[e.path()] != fs::last_write_time(e.path(), ec)))
+                    arrived = e.path();
+        if (!arrived.empty()) {
+            info = run_command(dir, {"/bin/sh", "-c", "pdfinfo '" + arrived.string() + "' && pdftoppm -r 20 -gray -f 1 -l 1 '" +
+                                                          arrived.string() + "' " + (dir / "page").string()});
+            if (info.status == 0) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ASSERT_FALSE(arrived.empty()) << "no PDF arrived in " << (home / "PDF");
+    ASSERT_FALSE(arrived.empty()) << "no PDF of " << name << " arrived in " << (home / "PDF");
     // cups-pdf turns what it gets into PostScript and back (pdftops, then
     // ghostscript), which draws the glyphs without a text layer: so what
     // arrived is checked by its pages, its title and the ink on them.
-    const auto info = run_command(dir, {"/bin/sh", "-c", "pdfinfo '" + arrived.string() + "' && pdftoppm -r 20 -gray -f 1 -l 1 '" +
-                                                        arrived.string() + "' " + (dir / "page").string()});
     fs::remove(arrived, ec);
     ASSERT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("Pages:           2"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("(LETTER.DOC)"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("(" + name + ")"), std::string::npos) << info.out;
     const std::string page = dir.read("page-1.pgm");
     const long dark = std::count_if(page.begin() + static_cast<long>(std::min<std::size_t>(page.size(), 15)), page.end(),
                                     [](char c) { return static_cast<unsigned char>(c) < 128; });

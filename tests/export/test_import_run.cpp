@@ -100,8 +100,8 @@ TEST(DocExport, RefusesWhatIsNotADocumentAndOutputsThatCannotBeWritten) {
     };
     const Case cases[] = {
         {{"HALF.DOC", "--md", "OUT.md"}, "not a document file: HALF.DOC (line 9 has no attribute fields)"},
-        {{"GOOD.DOC", "--docx", "no/such/folder/OUT.docx"}, "--docx no/such/folder/OUT.docx: cannot be written: No such file or directory"},
-        {{"GOOD.DOC", "--odt", "."}, "--odt .: cannot be written: . is a folder, not a regular file"},
+        {{"GOOD.DOC", "--docx", "no/such/folder/OUT.docx"}, "--docx no/such/folder/OUT.docx: cannot be written: folder no/such/folder does not exist"},
+        {{"GOOD.DOC", "--odt", "."}, "--odt .: cannot be written: it is a folder, not a regular file"},
         {{"GOOD.DOC", "--odt", "-"}, "--odt -: a package cannot go to standard output"},
         {{"GOOD.DOC", "--md", "-", "--text", "-"}, "only one output can go to standard output"},
         {{"GOOD.DOC", "--html", "GOOD.DOC"}, "--html GOOD.DOC: that is the document itself"},

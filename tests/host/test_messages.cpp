@@ -25,7 +25,7 @@ TEST(Messages, EveryFailureNamesWhatAndWhy) {
         std::string says;
     };
     const std::vector<Case> cases = {
-        {{"nosuch"}, {}, 2, "torvale: unknown subcommand 'nosuch' (torvale --help lists run, edit, preview, print, doc"},
+        {{"nosuch"}, {}, 2, "torvale: unknown subcommand 'nosuch' (torvale --help lists run, edit, preview, print, batch, doc"},
         {{"prnt", "SAMPLE.DOC"}, {}, 2, "torvale: unknown subcommand 'prnt'; did you mean 'print'?"},
         {{"doc", "shwo", "SAMPLE.DOC"}, {}, 2, "torvale: doc: unknown subcommand 'shwo'; did you mean 'show'?"},
         {{"doc"}, {}, 2, "torvale: doc: a subcommand is required: show, export"},
@@ -48,8 +48,8 @@ TEST(Messages, EveryFailureNamesWhatAndWhy) {
          "torvale: print: TORVALE_STRING_SPACE=abc: expected a whole number of bytes from 0 to 100000000"},
         {{"run", "TORVALEX", "--keys", "x"}, {"TORVALE_STRING_SPACE=abc"}, 2, "torvale: TORVALE_STRING_SPACE=abc: expected a whole number"},
         {{"edit", "SAMPLE.DOC", "--keys", "x"}, {"TORVALE_PRINT_TO=cups"}, 2, "torvale: TORVALE_PRINT_TO=cups: expected file, lp, lp:DEST or raw-lp:DEST"},
-        {{"doc", "export", "SAMPLE.DOC", "--text", "/dev/full"}, {}, 2, "torvale: doc export: --text /dev/full: cannot be written: /dev/full is a character device, not a regular file"},
-        {{"run", "TORVALEX", "--keys", "x", "--screen", "/dev/full"}, {}, 2, "torvale: /dev/full is a character device"},
+        {{"doc", "export", "SAMPLE.DOC", "--text", "/dev/full"}, {}, 2, "torvale: doc export: --text /dev/full: cannot be written: it is a character device, not a regular file"},
+        {{"run", "TORVALEX", "--keys", "x", "--screen", "/dev/full"}, {}, 2, "torvale: --screen /dev/full: cannot be written: it is a character device"},
         {{"run", "TORVALEX", "--keys", "x", "--screen", "no/s.txt"}, {}, 2, "torvale: --screen no/s.txt: cannot be written: folder no does not exist"},
     };
     for (const Case& c : cases) {

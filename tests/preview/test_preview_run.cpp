@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <algorithm>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -213,6 +216,61 @@ TEST(PreviewRun, PagesPaperAndPngs) {
     ASSERT_EQ(two.pages.size(), 2u);
     EXPECT_NEAR(two.pages[0].first, 612, 0.01);  // letter by default
     EXPECT_EQ(two.find("second")->page, 1);
+}
+
+TEST(PreviewRun, APngFolderHoldsOnlyThePagesOfTheLastJob) {
+    ScratchDir dir;
+    const auto pages = [&] {  // every name, temporaries too
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir / "pages")) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    print_stream(dir, document({"first<20>", "<247>", "second<20>", "<247>", "third<20>"}));
+    ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--png", "pages", "--dpi", "10"}).status, 0);
+    dir.write("pages/notes.txt", "mine");
+    dir.write("pages/page-12.png", "not a page name of ours");
+    // A shorter job, then a job of other sheets: no page of an earlier job stays.
+    print_stream(dir, document({"only<20>"}));
+    ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--png", "pages", "--dpi", "10"}).status, 0);
+    EXPECT_EQ(pages(), (std::vector<std::string>{"notes.txt", "page-0001.png", "page-12.png"}));
+    print_stream(dir, document({"first<20>", "<247>", "second<20>", "<247>", "third<20>"}));
+    ASSERT_EQ(preview(dir, {"PRINTER.OUT", "--png", "pages", "--dpi", "10", "--pages", "2-3"}).status, 0);
+    EXPECT_EQ(pages(), (std::vector<std::string>{"notes.txt", "page-0002.png", "page-0003.png", "page-12.png"}));
+}
+
+TEST(PreviewRun, AnEndedPreviewLeavesNoTemporaryAndNoNewPage) {
+    ScratchDir dir;
+    std::string stream;
+    for (int k = 0; k < 400; ++k) stream += "sheet " + std::to_string(k) + "\r\n\f";
+    dir.write("MANY.OUT", stream);
+    const std::string bin = testing::torvale_binary();
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::chdir(dir.path().c_str()) != 0) ::_exit(99);
+            ::execl(bin.c_str(), bin.c_str(), "preview", "MANY.OUT", "--png", "pages", "--pdf", "all.pdf", "--dpi", "30",
+                    static_cast<char*>(nullptr));
+            ::_exit(98);
+        }
+        ::usleep(400000);
+        ::kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        std::vector<std::string> left;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+            if (e.path().filename().string()[0] == '.') left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{}) << sig;
+        // Ended before the end, the folder holds no page at all; else all of them.
+        if (WIFSIGNALED(status) && fs::exists(dir / "pages")) {
+            const auto pages = std::distance(fs::directory_iterator(dir / "pages"), fs::directory_iterator());
+            EXPECT_TRUE(pages == 0 || pages == 400) << pages;
+        }
+        std::error_code ec;
+        fs::remove_all(dir / "pages", ec);
+        fs::remove(dir / "all.pdf", ec);
+    }
 }
 
 TEST(PreviewRun, UnknownBytesAreReportedNotFatal) {

@@ -49,7 +49,8 @@ const std::map<std::string, std::set<std::string>>& allowed() {
         {"host", with_foundation({"recovery", "help", "calc", "print", "print/plain", "preview", "window", "propspace",
                                   "format", "editor", "indexscan"})},
         {"export", with_foundation({"print"})},
-        {"previewer", with_foundation({"host", "preview"})},
+        {"batch", with_foundation({"host", "preview", "export"})},
+        {"previewer", with_foundation({"host", "preview", "batch"})},
         {"exporter", with_foundation({"host", "export"})},
     };
     return table;

@@ -4,7 +4,9 @@
 
 #include <fstream>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "shared/base/errors.hpp"
@@ -125,6 +127,57 @@ TEST(SafeWrite, AWriterDroppedBeforeCommitLeavesTheOldFile) {
     }
     EXPECT_EQ(dir.read("A.DOC"), "old");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"A.DOC"});
+}
+
+TEST(SafeWrite, AnEndingSignalRemovesTheTemporariesAndLeavesTheOldFile) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        ScratchDir dir;
+        dir.write("A.DOC", "old");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SafeFileWriter first(dir / "A.DOC");
+            first.write("half of the new");
+            SafeFileWriter second(dir / "B.DOC");
+            second.finish();  // written, waiting for its commit
+            (void)::write(ready[1], "r", 1);
+            for (;;) ::pause();
+        }
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        EXPECT_EQ(names_in(dir.path()).size(), 3u);
+        ::kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;  // the signal still ends the process
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"A.DOC"}) << sig;
+        EXPECT_EQ(dir.read("A.DOC"), "old");
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+}
+
+TEST(SafeWrite, AReadOnlyFileOrFolderIsRefusedByItsModeEvenForTheSuperuser) {
+    ScratchDir dir;
+    dir.write("RO.DOC", "kept");
+    ::chmod((dir / "RO.DOC").c_str(), 0444);
+    fs::create_directory(dir / "ro");
+    ::chmod((dir / "ro").c_str(), 0555);
+    for (const fs::path& target : {dir / "RO.DOC", dir / "ro" / "NEW.DOC"}) {
+        try {
+            write_file_safely(target, "lost?");
+            ADD_FAILURE() << target << " written";
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.number, err::write_protected);
+            EXPECT_NE(e.detail.find("read-only"), std::string::npos) << e.detail;
+        }
+        EXPECT_THROW(check_output_target(target), RunError);
+    }
+    EXPECT_EQ(dir.read("RO.DOC"), "kept");
+    EXPECT_FALSE(fs::exists(dir / "ro" / "NEW.DOC"));
+    ::chmod((dir / "ro").c_str(), 0755);
 }
 
 TEST(SafeWrite, NumberedOutputFilesReplaceTheFileOnlyWhenClosed) {

@@ -1,8 +1,15 @@
 #include "shared/base/safe_write.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#include <pthread.h>
+#include <sys/random.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +37,12 @@ std::string kind_of(mode_t mode) {
     return "not a regular file";
 }
 
+std::string octal_mode(mode_t mode) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04o", static_cast<unsigned>(mode & 07777));
+    return buf;
+}
+
 unsigned creation_mode() {
     const mode_t mask = ::umask(022);
     ::umask(mask);
@@ -39,55 +52,229 @@ unsigned creation_mode() {
 // The folder part of a path, "." for a bare name.
 fs::path folder_of(const fs::path& p) { return p.has_parent_path() ? p.parent_path() : fs::path("."); }
 
+bool is_null_device(const struct stat& st) {
+    struct stat null {};
+    return S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev;
+}
+
+[[noreturn]] void refuse(const fs::path& target, const std::string& what, int os_error) {
+    int number = error_from_errno(os_error);
+    if (os_error == ENOENT) number = err::path_not_found;  // only the folder can be missing here
+    throw RunError(number, target.string() + ": " + what, cause(os_error));
+}
+
+// Where the bytes for `target` go, after its links are followed and the
+// target and its folder are checked.
+struct Resolved {
+    fs::path final;
+    bool exists = false;
+    bool discard = false;
+    struct stat st {};
+};
+
+Resolved resolve_target(const fs::path& target, NullDevice null_device) {
+    if (target.empty()) throw RunError(err::bad_file_name, "an empty file name cannot be written");
+    Resolved r;
+    r.final = target;
+    for (int depth = 0;; ++depth) {
+        if (::lstat(r.final.c_str(), &r.st) != 0) {
+            if (errno != ENOENT) refuse(target, "cannot be written", errno);
+            break;
+        }
+        if (!S_ISLNK(r.st.st_mode)) {
+            r.exists = true;
+            break;
+        }
+        if (depth == max_link_depth) refuse(target, "cannot be written", ELOOP);
+        std::error_code ec;
+        const fs::path link = fs::read_symlink(r.final, ec);
+        if (ec) refuse(target, "cannot be examined", ec.value());
+        r.final = link.is_absolute() ? link : folder_of(r.final) / link;
+    }
+    if (r.exists && null_device == NullDevice::Discards && is_null_device(r.st)) {
+        r.discard = true;
+        return r;
+    }
+    if (r.exists && !S_ISREG(r.st.st_mode))
+        throw RunError(err::bad_file_name, target.string() + ": cannot be written: it is " + kind_of(r.st.st_mode) +
+                                               ", not a regular file; it is left as it is");
+    if (r.exists && ((r.st.st_mode & 0222) == 0 || ::access(r.final.c_str(), W_OK) != 0)) {
+        const int e = (r.st.st_mode & 0222) == 0 ? EACCES : errno;
+        throw RunError(err::write_protected,
+                       target.string() + ": cannot be written: it is read-only (mode " + octal_mode(r.st.st_mode) +
+                           "); it is left as it is",
+                       cause(e));
+    }
+    const fs::path folder = folder_of(r.final);
+    struct stat fst {};
+    if (::stat(folder.c_str(), &fst) != 0) {
+        if (errno == ENOENT)
+            throw RunError(err::path_not_found, target.string() + ": cannot be written: folder " + folder.string() + " does not exist",
+                           cause(ENOENT));
+        refuse(target, "cannot be written: folder " + folder.string(), errno);
+    }
+    if (!S_ISDIR(fst.st_mode)) refuse(target, "cannot be written: " + folder.string() + " is not a folder", ENOTDIR);
+    if ((fst.st_mode & 0222) == 0)
+        throw RunError(err::write_protected, target.string() + ": cannot be written: folder " + folder.string() +
+                                                 " is read-only (mode " + octal_mode(fst.st_mode) + ")", cause(EACCES));
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) refuse(target, "cannot be written: folder " + folder.string(), errno);
+    return r;
+}
+
+// The temporaries that exist right now, so that a signal that ends the
+// process removes them. A signal handler may only look at memory that
+// nothing frees or moves, so this is a process-wide list of nodes that are
+// never freed: a node is taken (free -> claimed), given its path and armed;
+// the handler unlinks every armed path. This is the one piece of global
+// state of the writer, and only signals need it.
+struct LiveTemporary {
+    std::atomic<int> state{0};  // 0 free, 1 being filled, 2 armed
+    char* path = nullptr;       // grown when a longer path comes
+    std::size_t capacity = 0;
+    LiveTemporary* next = nullptr;
+};
+std::atomic<LiveTemporary*> live_temporaries{nullptr};
+constexpr int cleanup_signals[] = {SIGTERM, SIGHUP, SIGINT};
+struct sigaction previous_actions[3];
+std::atomic<bool> cleaning{false};
+
+void remove_live_temporaries() {
+    for (LiveTemporary* t = live_temporaries.load(); t; t = t->next)
+        if (t->state.load() == 2) ::unlink(t->path);
+}
+
+void on_ending_signal(int sig) {
+    if (!cleaning.exchange(true)) remove_live_temporaries();
+    for (std::size_t i = 0; i < std::size(cleanup_signals); ++i)
+        if (cleanup_signals[i] == sig) ::sigaction(sig, &previous_actions[i], nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+    cleaning.store(false);
+}
+
+void install_cleanup_once() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (std::size_t i = 0; i < std::size(cleanup_signals); ++i) {
+            struct sigaction now {};
+            ::sigaction(cleanup_signals[i], nullptr, &now);
+            if (now.sa_handler == SIG_IGN) continue;  // ignored on purpose (nohup): stays so
+            previous_actions[i] = now;
+            struct sigaction sa {};
+            sa.sa_handler = on_ending_signal;
+            sigemptyset(&sa.sa_mask);
+            ::sigaction(cleanup_signals[i], &sa, nullptr);
+        }
+    });
+}
+
+// Holds back the ending signals for the life of the object.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int sig : cleanup_signals) sigaddset(&set, sig);
+        ::pthread_sigmask(SIG_BLOCK, &set, &before_);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+// Six characters for a temporary's name, from the system's random source.
+std::string random_suffix() {
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // No random source: the clock and the process, still unlikely to meet an existing name.
+        const auto seed = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                          (static_cast<unsigned long>(::getpid()) << 16);
+        for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
+    }
+    std::string out;
+    for (const unsigned char b : bytes) out += letters[b % (sizeof letters - 1)];
+    return out;
+}
+
+LiveTemporary* arm_temporary(const std::string& path) {
+    install_cleanup_once();
+    LiveTemporary* t = live_temporaries.load();
+    for (; t; t = t->next) {
+        int free = 0;
+        if (t->state.compare_exchange_strong(free, 1)) break;
+    }
+    if (!t) {
+        t = new LiveTemporary;  // never freed: the handler may be reading it
+        t->state.store(1);
+        t->next = live_temporaries.load();
+        while (!live_temporaries.compare_exchange_weak(t->next, t)) {
+        }
+    }
+    if (t->capacity < path.size() + 1) {
+        // A node being filled is one no handler reads: its old room can go.
+        delete[] t->path;
+        t->capacity = path.size() + 64;
+        t->path = new char[t->capacity];
+    }
+    std::memcpy(t->path, path.c_str(), path.size() + 1);
+    t->state.store(2);
+    return t;
+}
+
+void disarm_temporary(void* handle) {
+    if (handle) static_cast<LiveTemporary*>(handle)->state.store(0);
+}
+
 }  // namespace
 
-void sync_folder(const fs::path& folder) {
-    const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return;  // nothing more can be done for durability; the rename itself has happened
-    (void)::fsync(dfd);
-    ::close(dfd);
-}
+void check_output_target(const fs::path& target, NullDevice null_device) { (void)resolve_target(target, null_device); }
+
+std::string refusal_words(const RunError& e) { return e.reason.empty() ? e.detail : e.detail + ": " + e.reason; }
 
 void SafeFileWriter::fail(const std::string& what, int os_error) {
     abandon();
-    int number = error_from_errno(os_error);
-    if (os_error == ENOENT) number = err::path_not_found;  // only the folder can be missing here
-    throw RunError(number, target_.string() + ": " + what, cause(os_error));
+    refuse(target_, what, os_error);
 }
 
-SafeFileWriter::SafeFileWriter(const fs::path& target, Durability durability)
+SafeFileWriter::SafeFileWriter(const fs::path& target, Durability durability, NullDevice null_device)
     : target_(target), final_(target), durability_(durability) {
-    if (target.empty()) throw RunError(err::bad_file_name, "an empty file name cannot be written");
-    // Follow symbolic links to the file they name: that file is replaced, the links stay.
-    struct stat st {};
-    bool exists = false;
-    for (int depth = 0;; ++depth) {
-        if (::lstat(final_.c_str(), &st) != 0) {
-            if (errno != ENOENT) fail("cannot be examined", errno);
-            break;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            exists = true;
-            break;
-        }
-        if (depth == max_link_depth) fail("cannot be written", ELOOP);
-        std::error_code ec;
-        const fs::path link = fs::read_symlink(final_, ec);
-        if (ec) fail("cannot be examined", ec.value());
-        final_ = link.is_absolute() ? link : folder_of(final_) / link;
+    const Resolved r = resolve_target(target, null_device);
+    final_ = r.final;
+    if (r.discard) {
+        discard_ = true;
+        return;
     }
-    if (exists && !S_ISREG(st.st_mode))
-        throw RunError(err::bad_file_name, target_.string() + " is " + kind_of(st.st_mode) +
-                                               ", not a regular file; it is left as it is and nothing is written");
-    mode_ = exists ? static_cast<unsigned>(st.st_mode & 07777) : creation_mode();
+    const unsigned mode = r.exists ? static_cast<unsigned>(r.st.st_mode & 07777) : creation_mode();
 
-    std::string templ = (folder_of(final_) / ("." + final_.filename().string() + ".XXXXXX")).string();
-    fd_ = ::mkostemp(templ.data(), O_CLOEXEC);
-    if (fd_ < 0) fail("cannot be written (no temporary file in its folder)", errno);
-    temp_ = templ;
-    if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) fail("cannot be written", errno);
+    // mkostemp creates the name exclusively: an existing file or link of
+    // that name is never opened.
+    // The name is noted for the ending signals before the file is made, so
+    // that no moment exists when it is there and not noted; it is made
+    // exclusively (never an existing file, never through a link).
+    const std::string stem = (folder_of(final_) / ("." + final_.filename().string() + ".")).string();
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        std::string name = stem + random_suffix();
+        live_ = arm_temporary(name);
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            temp_ = std::move(name);
+            break;
+        }
+        const int e = errno;
+        disarm_temporary(live_);
+        live_ = nullptr;
+        if (e != EEXIST || attempt == 100) fail("cannot be written (no temporary file in its folder)", e);
+    }
+    if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) fail("cannot be written", errno);
     // Keep the owner of a file that someone else owns, where we are allowed to.
-    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) (void)::fchown(fd_, st.st_uid, st.st_gid);
+    if (r.exists && (r.st.st_uid != ::geteuid() || r.st.st_gid != ::getegid())) (void)::fchown(fd_, r.st.st_uid, r.st.st_gid);
 }
 
 SafeFileWriter::~SafeFileWriter() { abandon(); }
@@ -99,10 +286,16 @@ void SafeFileWriter::abandon() {
     }
     if (!temp_.empty() && !committed_) ::unlink(temp_.c_str());
     temp_.clear();
+    disarm_temporary(live_);
+    live_ = nullptr;
 }
 
 void SafeFileWriter::write(std::string_view bytes) {
-    if (fd_ < 0) throw RunError(err::bad_file_number, target_.string() + ": written after it was closed");
+    if (discard_) {
+        written_ += static_cast<long>(bytes.size());
+        return;
+    }
+    if (fd_ < 0 || finished_) throw RunError(err::bad_file_number, target_.string() + ": written after it was closed");
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
@@ -114,18 +307,35 @@ void SafeFileWriter::write(std::string_view bytes) {
     }
 }
 
-void SafeFileWriter::commit() {
+void SafeFileWriter::finish() {
+    if (discard_ || finished_) return;
     if (fd_ < 0) throw RunError(err::bad_file_number, target_.string() + ": committed after it was closed");
     // The new bytes are on the disk before the name points at them ...
     if (durability_ != Durability::Deferred && ::fsync(fd_) != 0 && errno != EINVAL) fail("cannot be written", errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail("cannot be written", errno);
+    finished_ = true;
+}
+
+void SafeFileWriter::commit() {
+    if (discard_) return;
+    finish();
+    if (committed_ || temp_.empty()) throw RunError(err::bad_file_number, target_.string() + ": committed after it was closed");
     if (::rename(temp_.c_str(), final_.c_str()) != 0) fail("cannot be replaced", errno);
     committed_ = true;
     temp_.clear();
+    disarm_temporary(live_);
+    live_ = nullptr;
     // ... and the new name is on the disk before we report success.
     if (durability_ == Durability::AtCommit) sync_folder(folder_of(final_));
+}
+
+void sync_folder(const fs::path& folder) {
+    const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;  // nothing more can be done for durability; the rename itself has happened
+    (void)::fsync(dfd);
+    ::close(dfd);
 }
 
 void sync_file_system(const fs::path& folder) {
@@ -135,8 +345,20 @@ void sync_file_system(const fs::path& folder) {
     ::close(dfd);
 }
 
-void write_file_safely(const fs::path& target, std::string_view bytes) {
-    SafeFileWriter out(target);
+void commit_together(std::span<const std::unique_ptr<SafeFileWriter>> files) {
+    if (files.empty()) return;
+    for (const auto& f : files) f->finish();
+    const fs::path folder = folder_of(files.front()->final_path());
+    sync_file_system(folder);
+    {
+        const SignalsHeld held;
+        for (const auto& f : files) f->commit();
+    }
+    sync_folder(folder);
+}
+
+void write_file_safely(const fs::path& target, std::string_view bytes, NullDevice null_device) {
+    SafeFileWriter out(target, Durability::AtCommit, null_device);
     out.write(bytes);
     out.commit();
 }

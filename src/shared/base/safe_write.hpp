@@ -1,25 +1,35 @@
 // Safe replacement of a file: the one way the suite writes a whole file (the
 // block file, saved documents, numbered output files, generated tables and
-// parts, previews).
+// parts, previews, screens, traces, exports).
 //
-// The bytes go to a uniquely named temporary in the target's folder
-// (mkstemp), which is flushed to disk and then renamed over the target; the
-// folder is flushed after the rename. A crash or a failed write leaves the
-// old file or the new one, never a mixture, and never a stray temporary.
-// - A symbolic link is followed: its target file is replaced, the link stays.
+// The bytes go to a uniquely named temporary in the target's folder, created
+// exclusively (never an existing name, never through a link), which is
+// flushed to disk and then renamed over the target; the folder is flushed
+// after the rename. A crash or a failed write leaves the old file or the new
+// one, never a mixture; a temporary is removed when the writer is dropped
+// and when the process is ended by SIGTERM, SIGHUP or SIGINT.
+// - A symbolic link is followed: its target file is replaced, the link stays
+//   (a dangling link creates the file it names).
 // - An existing file keeps its permission bits; a new one gets 0666 less the
 //   umask, as an ordinary create would.
 // - Anything that is not a regular file (a device, a FIFO, a socket, a
 //   folder) is refused with a message saying what it is; it is not touched.
+//   Only where the caller allows it, the null device takes the bytes and
+//   discards them.
+// - A read-only target is refused: a file or a folder without any write
+//   permission bit (judged by the bits, so also for the superuser), or one
+//   the system says we may not write.
 // Every failure is a RunError: its number follows the operating system's
 // cause (error_from_errno: EACCES 70, ENOSPC 61, a missing folder 76, ...),
 // its detail names the file and what could not be done ("out/TABLE.QV:
 // cannot be written") and its reason is the system's words ("No space left
-// on device"). A target that is not a regular file is error 64 with the
-// words in the detail and no reason.
+// on device"). A target that is not a regular file is error 64, a read-only
+// one error 70, with the words in the detail.
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,6 +37,8 @@
 #include "shared/base/errors.hpp"
 
 namespace tv {
+
+struct RunError;
 
 // When the new bytes are flushed to the disk: at each commit (the rule), or
 // once for many files by the caller with sync_file_system() (a job that
@@ -37,14 +49,26 @@ namespace tv {
 // after the last of a few files of one folder is in place.
 enum class Durability { AtCommit, Deferred, BytesAtCommit };
 
+// Whether the null device is a target that takes the bytes and drops them.
+enum class NullDevice { Refused, Discards };
+
 // Flushes everything written to the file system that holds `folder`.
 void sync_file_system(const std::filesystem::path& folder);
 
 // Flushes the names in `folder` (the renames into it) to the disk.
 void sync_folder(const std::filesystem::path& folder);
 
+// Refuses, with the RunError a write would raise, a target that cannot be
+// written as described above. Nothing is created. For checking the outputs
+// a job names before the job runs.
+void check_output_target(const std::filesystem::path& target, NullDevice null_device = NullDevice::Refused);
+
+// A refusal of the writer in words: what failed, then the system's reason.
+std::string refusal_words(const RunError& e);
+
 // Writes all of `bytes` to `target` safely, as described above.
-void write_file_safely(const std::filesystem::path& target, std::string_view bytes);
+void write_file_safely(const std::filesystem::path& target, std::string_view bytes,
+                       NullDevice null_device = NullDevice::Refused);
 
 // The same for output written piece by piece: the temporary is created by
 // the constructor (which also checks the target), write() appends to it, and
@@ -52,12 +76,17 @@ void write_file_safely(const std::filesystem::path& target, std::string_view byt
 // removed and the target is left as it was.
 class SafeFileWriter {
 public:
-    explicit SafeFileWriter(const std::filesystem::path& target, Durability durability = Durability::AtCommit);
+    explicit SafeFileWriter(const std::filesystem::path& target, Durability durability = Durability::AtCommit,
+                            NullDevice null_device = NullDevice::Refused);
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
     void write(std::string_view bytes);
+    // Flushes and closes the temporary, which waits for commit(); for a set
+    // of files that is put in place only once every one of them is written.
+    void finish();
+    // finish() if not yet done, then the rename over the target.
     void commit();
     // Drops the temporary now; the target stays as it was.
     void abandon();
@@ -73,11 +102,19 @@ private:
     std::filesystem::path final_;   // after following symbolic links
     std::string temp_;
     int fd_ = -1;
-    unsigned mode_ = 0;
     long written_ = 0;
+    bool finished_ = false;
     bool committed_ = false;
+    bool discard_ = false;  // the null device, where allowed
+    void* live_ = nullptr;  // its entry in the list that signals clean up
     Durability durability_ = Durability::AtCommit;
 };
+
+// Puts a set of files of one folder, each written with Durability::Deferred,
+// in place together: their bytes are flushed to disk once, then every one is
+// renamed over its target with the ending signals held back, so that a
+// signal finds either none of them in place or all of them.
+void commit_together(std::span<const std::unique_ptr<SafeFileWriter>> files);
 
 // A scratch file of our own in the system's temporary folder (mkstemp, so
 // no other file is ever taken over), removed at the end of the scope: a

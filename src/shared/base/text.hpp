@@ -2,6 +2,7 @@
 // letters change case, whatever the locale).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ inline std::string repeat(std::string_view s, int n) {
     out.reserve(s.size() * static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) out += s;
     return out;
+}
+
+// A time-out or a wait in words: "10 s", "200 ms".
+inline std::string duration_words(std::chrono::milliseconds t) {
+    const long long ms = static_cast<long long>(t.count());
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
 }  // namespace tv

@@ -3,9 +3,14 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "shared/base/errors.hpp"
+#include "shared/base/text.hpp"
 
 namespace tv {
 
@@ -42,38 +47,110 @@ int printer_fault_error(PrinterFaultKind kind) {
 }
 
 Printer::~Printer() {
-    if (!out_) return;
-    if (is_pipe_)
-        ::pclose(out_);
-    else
-        std::fclose(out_);
+    try {
+        flush_buffer();
+    } catch (const RunError&) {  // a destructor reports nothing; finish() is where failures show
+    }
+    (void)close_target();
+}
+
+namespace {
+
+constexpr std::size_t buffer_size = 64 * 1024;
+
+// The words for a command's ending status, empty when it ended well.
+std::string ending_words(int status) {
+    if (status == -1) return "could not be waited for";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    if (WIFEXITED(status)) return "the command ended with status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "the command was ended by signal " + std::to_string(WTERMSIG(status));
+    return "the command ended abnormally";
+}
+
+}  // namespace
+
+void Printer::fail(int number, int os_error, const std::string& what) {
+    buffer_.clear();
+    std::string detail = "printer " + target_;
+    std::string reason = os_error ? std::strerror(os_error) : "";
+    // A command that stopped reading: its ending status says why.
+    if (pipe_) {
+        const std::string ending = close_target();
+        if (!ending.empty()) reason = ending;
+    }
+    if (!what.empty()) detail += ": " + what;
+    throw RunError(number, detail, reason);
 }
 
 void Printer::open_target() {
-    if (out_) return;
+    if (fd_ >= 0) return;
     if (!target_.empty() && target_[0] == '|') {
-        out_ = ::popen(target_.c_str() + 1, "w");
-        is_pipe_ = true;
+        pipe_ = ::popen(target_.c_str() + 1, "we");
+        if (!pipe_) fail(err::device_unavailable, errno);
+        fd_ = ::fileno(pipe_);
+        waits_ = true;  // a command that stops reading is a printer that times out
     } else {
         struct stat st {};
-        const bool device = ::stat(target_.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
-        out_ = std::fopen(target_.c_str(), device ? "ab" : "wb");
-        is_pipe_ = false;
+        waits_ = ::stat(target_.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+        if (!waits_) {
+            fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        } else {
+            // A named pipe without a reader refuses a non-blocking open: wait
+            // for a reader up to the time-out instead of hanging.
+            const auto deadline = std::chrono::steady_clock::now() + timeout_;
+            for (;;) {
+                fd_ = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+                if (fd_ >= 0 || errno != ENXIO) break;
+                if (std::chrono::steady_clock::now() >= deadline)
+                    fail(err::device_timeout, 0, "nothing took the bytes within " + duration_words(timeout_));
+                ::usleep(10000);
+            }
+        }
+        if (fd_ < 0) fail(err::device_unavailable, errno);
     }
-    if (!out_) {
-        const int e = errno;
-        throw RunError(err::device_unavailable, "printer " + target_, e ? std::strerror(e) : "");
+    if (waits_) (void)::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+}
+
+void Printer::flush_buffer() {
+    std::string_view rest = buffer_;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(fd_, rest.data(), rest.size());
+        if (n >= 0) {
+            rest.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) {
+            // The time-out counts from the last byte taken: a slow reader is fine.
+            struct pollfd p {fd_, POLLOUT, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(timeout_.count()));
+            if (ready == 0) fail(err::device_timeout, 0, "nothing took the bytes within " + duration_words(timeout_));
+            if (ready < 0 && errno != EINTR) fail(err::device_fault, errno);
+            continue;
+        }
+        fail(errno == ENOSPC ? err::disk_full : err::device_fault, errno);
     }
+    buffer_.clear();
+}
+
+std::string Printer::close_target() {
+    std::string words;
+    if (pipe_) {
+        words = ending_words(::pclose(pipe_));
+        pipe_ = nullptr;
+    } else if (fd_ >= 0) {
+        if (::close(fd_) != 0 && errno != EINTR) words = std::strerror(errno);
+    }
+    fd_ = -1;
+    return words;
 }
 
 void Printer::put(std::string_view bytes) {
     if (bytes.empty()) return;
     open_target();
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) {
-        const int e = errno;
-        throw RunError(e == ENOSPC ? err::disk_full : err::device_fault, "printer " + target_, e ? std::strerror(e) : "");
-    }
+    buffer_.append(bytes);
     sent_ += static_cast<long>(bytes.size());
+    if (buffer_.size() >= buffer_size) flush_buffer();
 }
 
 void Printer::send(std::string_view bytes) {
@@ -93,12 +170,11 @@ void Printer::send(std::string_view bytes) {
 }
 
 void Printer::finish() {
-    if (!out_) return;
-    std::FILE* f = out_;
-    out_ = nullptr;
-    const bool flushed = std::fflush(f) == 0;
-    const int rc = is_pipe_ ? ::pclose(f) : std::fclose(f);
-    if (!flushed || (!is_pipe_ && rc != 0)) throw RunError(err::device_fault, "printer " + target_);
+    if (fd_ < 0) return;
+    flush_buffer();
+    const bool command = pipe_ != nullptr;
+    const std::string words = close_target();
+    if (!words.empty()) throw RunError(err::device_fault, "printer " + target_ + (command ? "" : ": cannot be closed"), words);
 }
 
 }  // namespace tv

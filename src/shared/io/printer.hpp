@@ -1,9 +1,15 @@
 // The printer: a byte sink behind one of three targets, a file path, a
-// "|command" whose standard input gets the bytes, or a device path. Printer
-// conditions are run-time errors 24 (time-out), 25 (fault), 27 (out of paper)
-// and 68 (unavailable); tests inject them after a given number of bytes.
+// "|command" whose standard input gets the bytes, or a device path (a named
+// pipe, a character device). Printer conditions are run-time errors 24
+// (time-out), 25 (fault), 27 (out of paper) and 68 (unavailable); tests
+// inject them after a given number of bytes.
+// - A device or a named pipe that does not take the bytes (no reader, a
+//   reader that stops reading) within the device time-out is error 24.
+// - A command that ends with a status other than 0 is error 25 with the
+//   status in the detail, found when the job's output is closed.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -28,6 +34,9 @@ int printer_fault_error(PrinterFaultKind kind);
 // printer had run out of paper, error 27, through the program's trap.
 inline constexpr long default_printer_limit = 64L * 1024 * 1024;
 
+// How long a device or a named pipe may keep the bytes waiting: 10 seconds.
+inline constexpr std::chrono::milliseconds default_device_timeout{10000};
+
 // Parses a printer limit: a whole number of bytes, at least 1; nullopt otherwise.
 std::optional<long> parse_printer_limit(std::string_view text);
 
@@ -48,18 +57,30 @@ public:
     long limit() const { return limit_; }
     int width() const { return width_; }
     long bytes_sent() const { return sent_; }
-    // Flushes and closes the target (the end of the run); errors as for send.
+    // The longest a device or named pipe may leave the bytes waiting.
+    void set_timeout(std::chrono::milliseconds t) { timeout_ = t; }
+    // Flushes and closes the target (the end of a job): a file holds the
+    // job, a command gets the end of its input and is waited for. Errors as
+    // for send, and error 25 for a command that ended with a status other
+    // than 0. The next byte opens the target again.
     void finish();
     const std::string& target() const { return target_; }
 
 private:
     void open_target();
     void put(std::string_view bytes);
+    void flush_buffer();
+    // Closes the target; for a command, the words of a bad ending status.
+    std::string close_target();
+    [[noreturn]] void fail(int number, int os_error, const std::string& what = {});
 
     std::string target_ = "PRINTER.OUT";
     std::optional<PrinterFault> fault_;
-    std::FILE* out_ = nullptr;
-    bool is_pipe_ = false;
+    int fd_ = -1;
+    std::FILE* pipe_ = nullptr;  // the command's input, for a "|command" target
+    bool waits_ = false;         // a device or named pipe: writes wait at most the time-out
+    std::string buffer_;
+    std::chrono::milliseconds timeout_ = default_device_timeout;
     long sent_ = 0;
     long limit_ = default_printer_limit;
     int width_ = 80;
