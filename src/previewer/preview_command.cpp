@@ -388,6 +388,10 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     if (o.lp) {
         // The drawn printout as a PDF, which CUPS prints on any printer it knows.
         const TemporaryFile pdf("torvale-lp");
+        // Readable by the print system's filters, which do not run as us:
+        // the safe writer keeps this mode when it replaces the file.
+        std::error_code ec;
+        fs::permissions(pdf.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read, ec);
         Outputs to_pdf = o;
         to_pdf.pdf = pdf.path().string();
         to_pdf.png_dir.clear();
