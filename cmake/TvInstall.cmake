@@ -5,7 +5,7 @@
 # completion for torvale.
 include(GNUInstallDirs)
 
-install(TARGETS torvale torvale-preview ${TV_DELIVERABLES} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS torvale torvale-preview torvale-export ${TV_DELIVERABLES} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(DIRECTORY ${CMAKE_BINARY_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/torvale
         FILES_MATCHING PATTERN "*.QV" PATTERN "*.DOC" PATTERN "*.TXT" PATTERN "*.md"
@@ -29,7 +29,7 @@ if(TV_HELP2MAN)
   add_custom_command(OUTPUT ${tv_h2m}
     COMMAND ${CMAKE_COMMAND} -DTORVALE=$<TARGET_FILE:torvale> -DSTATIC=${CMAKE_SOURCE_DIR}/cmake/torvale.h2m
             -DOUT=${tv_h2m} -P ${CMAKE_SOURCE_DIR}/cmake/make_h2m.cmake
-    DEPENDS torvale torvale-preview ${CMAKE_SOURCE_DIR}/cmake/torvale.h2m ${CMAKE_SOURCE_DIR}/cmake/make_h2m.cmake
+    DEPENDS torvale torvale-preview torvale-export ${CMAKE_SOURCE_DIR}/cmake/torvale.h2m ${CMAKE_SOURCE_DIR}/cmake/make_h2m.cmake
     VERBATIM)
   add_custom_command(OUTPUT ${tv_man}
     COMMAND ${TV_HELP2MAN} --no-info --no-discard-stderr

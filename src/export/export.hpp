@@ -35,8 +35,8 @@ std::string export_to_string(const ExportDocument& doc, ExportFormat f);
 // The same into the file `target`, through the suite's safe writer: a
 // failure leaves any old file whole and no part of the new one. Failures
 // are RunErrors naming the file.
-// With Durability::Deferred the caller flushes once for many files
-// (sync_file_system), as `doc export` does for its outputs.
+// With Durability::BytesAtCommit the caller flushes the folder once for a
+// few files (sync_folder), as `doc export` does for its outputs.
 void export_document(const ExportDocument& doc, ExportFormat f, const std::filesystem::path& target,
                      Durability durability = Durability::AtCommit);
 

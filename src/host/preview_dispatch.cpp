@@ -57,23 +57,30 @@ int sheets_of(const std::string& stream_file, const SharedBlock& b) {
 
 bool is_preview_command(std::string_view word) { return word == "preview" || word == "print" || word == "batch"; }
 
-bool runs_in_preview_program(int argc, char** argv) {
-    if (argc < 2) return false;
-    if (is_preview_command(argv[1])) return true;
-    // The document conversions link the package libraries, which torvale does not.
+bool runs_in_preview_program(int argc, char** argv) { return argc >= 2 && is_preview_command(argv[1]); }
+
+bool runs_in_export_program(int argc, char** argv) {
     return argc > 2 && std::string_view(argv[1]) == "doc" &&
            (std::string_view(argv[2]) == "export" || std::string_view(argv[2]) == "import");
 }
 
-fs::path preview_program() {
-    if (const char* named = std::getenv("TORVALE_PREVIEW_PROGRAM"); named && *named) return named;
+namespace {
+
+// A helper program beside this one, or the one the variable `named_by` names.
+fs::path helper_program(const char* named_by, const char* name) {
+    if (const char* named = std::getenv(named_by); named && *named) return named;
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path("torvale-preview") : self.parent_path() / "torvale-preview";
+    return ec ? fs::path(name) : self.parent_path() / name;
 }
 
-int exec_preview_program(int argc, char** argv) {
-    const fs::path program = preview_program();
+}  // namespace
+
+fs::path preview_program() { return helper_program("TORVALE_PREVIEW_PROGRAM", "torvale-preview"); }
+
+fs::path export_program() { return helper_program("TORVALE_EXPORT_PROGRAM", "torvale-export"); }
+
+int exec_helper_program(const fs::path& program, int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
     std::cout.flush();

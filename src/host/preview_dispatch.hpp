@@ -1,7 +1,10 @@
 // The preview subcommands of torvale ("preview", "print") are carried out by
 // the program torvale-preview beside torvale, which alone links the drawing
 // libraries (cairo, fontconfig, freetype and theirs): every other start of
-// torvale and of the tools is spared loading them.
+// torvale and of the tools is spared loading them. The document conversions
+// ("doc export", "doc import") are carried out by torvale-export, which
+// links only the package libraries (libzip, pugixml), so that an export
+// does not load the drawing either.
 #pragma once
 
 #include <filesystem>
@@ -15,16 +18,19 @@ namespace tv {
 
 // True for the subcommands torvale-preview carries out.
 bool is_preview_command(std::string_view word);
-// The command lines torvale-preview carries out: the preview commands, and
-// `doc export` and `doc import`.
+// The command lines torvale-preview carries out: the preview commands.
 bool runs_in_preview_program(int argc, char** argv);
+// The command lines torvale-export carries out: `doc export` and `doc import`.
+bool runs_in_export_program(int argc, char** argv);
 
 // torvale-preview beside this program (TORVALE_PREVIEW_PROGRAM names another).
 std::filesystem::path preview_program();
+// torvale-export beside this program (TORVALE_EXPORT_PROGRAM names another).
+std::filesystem::path export_program();
 
-// Replaces this process with torvale-preview and the same arguments; returns
-// only when it cannot be started (status 2, with the reason on standard error).
-int exec_preview_program(int argc, char** argv);
+// Replaces this process with `program` and the same arguments; returns only
+// when it cannot be started (status 2, with the reason on standard error).
+int exec_helper_program(const std::filesystem::path& program, int argc, char** argv);
 
 // Draws the printer byte stream in the file `stream` as a PDF at `pdf` for
 // the printer set-up the block carries (the editor's preview of its last

@@ -502,7 +502,7 @@ int torvale_main(int argc, char** argv) {
         "Settings are NAME=VALUE lines with the names of --get; each text line is shown as\n"
         "\"line N [left margin,line length,width-free count] TEXT\"; bytes outside 32..126 and \"<\" as <NNN>.\n"
         "Exit status: 0 shown; 2 bad usage or a file that cannot be read.");
-    // Carried out by torvale-preview (main_torvale.cpp hands them over); here
+    // Carried out by torvale-export (main_torvale.cpp hands them over); here
     // only so that `torvale doc --help` names them.
     doc->add_subcommand("export", "write a document file as ODT, DOCX, HTML, Markdown or UTF-8 text (torvale doc export --help)")
         ->allow_extras();

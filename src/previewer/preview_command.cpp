@@ -1,7 +1,6 @@
 #include "previewer/preview_command.hpp"
 #include "host/cups_print.hpp"
 #include "host/current_folder.hpp"
-#include "previewer/document_command.hpp"
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -409,7 +408,6 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
 }  // namespace
 
 int preview_main(int argc, char** argv) {
-    if (is_document_conversion(argc, argv)) return document_main(argc, argv);
     if (argc < 2 || !is_preview_command(argv[1])) {
         std::cerr << "torvale-preview: draws printouts for torvale; run it as torvale preview STREAM ... or torvale print DOC ... (--help)\n";
         return exit_bad;

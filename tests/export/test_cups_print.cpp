@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <set>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -160,8 +161,10 @@ TEST(CupsPrint, TheDrawnPdfAndTheRawStreamArriveAtTheirQueues) {
     const fs::path home = std::getenv("HOME") ? std::getenv("HOME") : "/root";
     const std::string name = "LETTER.DOC";
     std::error_code ec;
-    std::set<fs::path> before;
-    for (const auto& e : fs::directory_iterator(home / "PDF", ec)) before.insert(e.path());
+    // Named by title and job number, so another run's scratch cupsd may
+    // have left a file of the same name: a file is new when its time is.
+    std::map<fs::path, fs::file_time_type> before;
+    for (const auto& e : fs::directory_iterator(home / "PDF", ec)) before[e.path()] = fs::last_write_time(e.path(), ec);
     r = run_torvale(dir, {"print", name, "--lp", "PDF"});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(cups.idle());
@@ -170,7 +173,8 @@ TEST(CupsPrint, TheDrawnPdfAndTheRawStreamArriveAtTheirQueues) {
     for (int k = 0; k < 300; ++k) {
         if (arrived.empty())
             for (const auto& e : fs::directory_iterator(home / "PDF", ec))
-                if (!before.count(e.path()) && e.path().extension() == ".pdf")
+                if (e.path().extension() == ".pdf" &&
+                    (!before.count(e.path()) || before[e.path()] != fs::last_write_time(e.path(), ec)))
                     arrived = e.path();
         if (!arrived.empty()) {
             info = run_command(dir, {"/bin/sh", "-c", "pdfinfo '" + arrived.string() + "' && pdftoppm -r 20 -gray -f 1 -l 1 '" +

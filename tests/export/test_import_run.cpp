@@ -129,5 +129,25 @@ TEST(DocExport, RefusesWhatIsNotADocumentAndOutputsThatCannotBeWritten) {
     }
 }
 
+// torvale hands the conversions to torvale-export beside it: when that
+// program is missing the user is told so and nothing is written; started
+// alone it says how it is meant to be run; it converts what torvale hands it.
+TEST(DocExport, TheConversionProgramMissingOrStartedAlone) {
+    ScratchDir dir;
+    dir.write("ONE.DOC", "one\xFE" "1\xFE" "60\xFE" "0\xFE\r\n");
+    const auto missing = testing::run_command(dir, {"/usr/bin/env", "TORVALE_EXPORT_PROGRAM=" + (fs::path(dir.path()) / "nothing").string(),
+                                                    testing::torvale_binary(), "doc", "export", "ONE.DOC", "--md", "x.md"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("cannot be started: No such file or directory"), std::string::npos) << missing.err;
+    EXPECT_FALSE(fs::exists(dir / "x.md"));
+
+    const std::string converter = (fs::path(testing::torvale_binary()).parent_path() / "torvale-export").string();
+    const auto alone = testing::run_command(dir, {converter, "print", "ONE.DOC"});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_NE(alone.err.find("run it as torvale doc export"), std::string::npos) << alone.err;
+    ASSERT_EQ(testing::run_command(dir, {converter, "doc", "export", "ONE.DOC", "--md", "x.md"}).status, 0);
+    EXPECT_NE(dir.read("x.md").find("\none\n"), std::string::npos) << dir.read("x.md");
+}
+
 }  // namespace
 }  // namespace tv

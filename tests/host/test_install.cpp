@@ -19,7 +19,7 @@ TEST(Install, InstalledProgramsFindTheirExampleFiles) {
     ScratchDir prefix;
     auto r = run_command(prefix, {TV_CMAKE_COMMAND, "--install", TV_BUILD_DIR, "--prefix", prefix.path().string()});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    for (const char* f : {"bin/torvale", "bin/torvale-preview", "bin/helpmenu", "bin/propprint", "share/torvale/HELP.QV",
+    for (const char* f : {"bin/torvale", "bin/torvale-preview", "bin/torvale-export", "bin/helpmenu", "bin/propprint", "share/torvale/HELP.QV",
                           "share/torvale/SAMPLE.DOC", "share/torvale/FORM.DOC", "share/torvale/MERGE.TXT", "share/torvale/PS.TXT",
                           "share/torvale/LETTER.DOC", "share/torvale/FOOTNOTE.DOC", "share/torvale/CHAPTER1.DOC",
                           "share/torvale/INDEX.QV", "share/bash-completion/completions/torvale"})

@@ -26,4 +26,14 @@ TEST(TerminalLink, OnlyTheCommandLinesCarryTheTerminal) {
     }
 }
 
+// torvale-export (the document conversions) carries neither the terminal nor
+// the drawing: it starts without loading them.
+TEST(TerminalLink, TheConversionProgramCarriesNoTerminalAndNoDrawing) {
+    const std::string converter = binary("torvale-export");
+    ASSERT_FALSE(converter.empty());
+    for (const char* symbol : {"setupterm", "make_terminal_backend", "cairo_create", "FcInit"})
+        EXPECT_EQ(converter.find(symbol), std::string::npos) << symbol;
+    EXPECT_NE(converter.find("zip_open_from_source"), std::string::npos);
+}
+
 }  // namespace

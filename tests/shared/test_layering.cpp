@@ -50,7 +50,8 @@ const std::map<std::string, std::set<std::string>>& allowed() {
                                   "format", "editor", "indexscan"})},
         {"export", with_foundation({"print"})},
         {"batch", with_foundation({"host", "preview", "export"})},
-        {"previewer", with_foundation({"host", "preview", "export", "batch"})},
+        {"previewer", with_foundation({"host", "preview", "batch"})},
+        {"exporter", with_foundation({"host", "export"})},
     };
     return table;
 }

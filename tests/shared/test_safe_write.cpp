@@ -44,6 +44,29 @@ TEST(SafeWrite, ReplacesAFileAndKeepsItsMode) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"A.DOC"});
 }
 
+// Each way of flushing replaces the file whole and leaves no temporary;
+// an abandoned writer leaves the old file as it was.
+TEST(SafeWrite, EveryDurabilityReplacesWholeOrNotAtAll) {
+    for (Durability d : {Durability::AtCommit, Durability::Deferred, Durability::BytesAtCommit}) {
+        ScratchDir dir;
+        dir.write("A.TXT", "old");
+        {
+            SafeFileWriter out(dir / "A.TXT", d);
+            out.write("new ");
+            out.write("bytes");
+            out.commit();
+        }
+        {
+            SafeFileWriter dropped(dir / "A.TXT", d);
+            dropped.write("never seen");
+        }
+        sync_folder(dir.path());
+        sync_folder("");  // the current folder
+        EXPECT_EQ(dir.read("A.TXT"), "new bytes") << static_cast<int>(d);
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"A.TXT"})) << static_cast<int>(d);
+    }
+}
+
 TEST(SafeWrite, ANewFileGetsTheUsualModeLessTheUmask) {
     ScratchDir dir;
     const mode_t old = ::umask(027);

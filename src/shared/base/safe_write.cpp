@@ -52,13 +52,6 @@ unsigned creation_mode() {
 // The folder part of a path, "." for a bare name.
 fs::path folder_of(const fs::path& p) { return p.has_parent_path() ? p.parent_path() : fs::path("."); }
 
-void sync_folder(const fs::path& folder) {
-    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return;  // nothing more can be done for durability; the rename itself has happened
-    (void)::fsync(dfd);
-    ::close(dfd);
-}
-
 bool is_null_device(const struct stat& st) {
     struct stat null {};
     return S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev;
@@ -318,7 +311,7 @@ void SafeFileWriter::finish() {
     if (discard_ || finished_) return;
     if (fd_ < 0) throw RunError(err::bad_file_number, target_.string() + ": committed after it was closed");
     // The new bytes are on the disk before the name points at them ...
-    if (durability_ == Durability::AtCommit && ::fsync(fd_) != 0 && errno != EINVAL) fail("cannot be written", errno);
+    if (durability_ != Durability::Deferred && ::fsync(fd_) != 0 && errno != EINVAL) fail("cannot be written", errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail("cannot be written", errno);
@@ -336,6 +329,13 @@ void SafeFileWriter::commit() {
     live_ = nullptr;
     // ... and the new name is on the disk before we report success.
     if (durability_ == Durability::AtCommit) sync_folder(folder_of(final_));
+}
+
+void sync_folder(const fs::path& folder) {
+    const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;  // nothing more can be done for durability; the rename itself has happened
+    (void)::fsync(dfd);
+    ::close(dfd);
 }
 
 void sync_file_system(const fs::path& folder) {

@@ -44,13 +44,19 @@ struct RunError;
 // once for many files by the caller with sync_file_system() (a job that
 // writes thousands of small files, where a flush each would cost more than
 // the writing). A deferred commit still replaces the file whole.
-enum class Durability { AtCommit, Deferred };
+// BytesAtCommit flushes the file's bytes before the rename, as AtCommit does,
+// and leaves the folder to the caller, who flushes it once with sync_folder()
+// after the last of a few files of one folder is in place.
+enum class Durability { AtCommit, Deferred, BytesAtCommit };
 
 // Whether the null device is a target that takes the bytes and drops them.
 enum class NullDevice { Refused, Discards };
 
 // Flushes everything written to the file system that holds `folder`.
 void sync_file_system(const std::filesystem::path& folder);
+
+// Flushes the names in `folder` (the renames into it) to the disk.
+void sync_folder(const std::filesystem::path& folder);
 
 // Refuses, with the RunError a write would raise, a target that cannot be
 // written as described above. Nothing is created. For checking the outputs

@@ -1,8 +1,8 @@
 // `torvale doc export` and `torvale doc import`: documents out to today's
-// formats and text back in. They run here, beside the drawing, because the
-// packages need libzip and pugixml, which torvale itself does not link.
+// formats and text back in. They run in the program torvale-export, which
+// links libzip and pugixml for the packages and nothing of the drawing.
+#include "exporter/document_command.hpp"
 #include "host/current_folder.hpp"
-#include "previewer/document_command.hpp"
 
 #include <CLI/CLI.hpp>
 #include <cstring>
@@ -41,7 +41,7 @@ bool is_stdout(const std::string& name) { return name == "-"; }
 std::unique_ptr<SafeFileWriter> output_writer(const std::string& option, const std::string& name) {
     try {
         // Named as given: the writers are committed once the current folder is this one again.
-        return std::make_unique<SafeFileWriter>(fs::path(name), Durability::Deferred, NullDevice::Discards);
+        return std::make_unique<SafeFileWriter>(fs::path(name), Durability::BytesAtCommit, NullDevice::Discards);
     } catch (const RunError& e) {
         throw Refused(option + " " + refusal_words(e));
     }
@@ -120,14 +120,17 @@ int run_export(const ExportRequest& r) {
             throw Refused("--" + std::string(format_word(f)) + " " + out + ": cannot be written" + (e.reason.empty() ? "" : ": " + e.reason));
         }
     }
-    // Each output replaces its file whole; the disk is flushed once for all.
+    // Each output replaces its file whole: its bytes are on the disk before
+    // its name, and each folder's names are flushed once after the last
+    // rename into it. (Only our own files are flushed: a flush of the whole
+    // file system would wait for whatever else is being written on it.)
     std::set<fs::path> folders;
     for (auto& w : writers)
         if (w) {
             w->commit();
             folders.insert(w->final_path().parent_path());
         }
-    for (const fs::path& folder : folders) sync_file_system(folder);
+    for (const fs::path& folder : folders) sync_folder(folder);
     return exit_ok;
 }
 
@@ -143,11 +146,6 @@ int run_import(const ImportOptions& o, const std::string& in, const std::string&
 }
 
 }  // namespace
-
-bool is_document_conversion(int argc, char** argv) {
-    return argc > 2 && std::string_view(argv[1]) == "doc" &&
-           (std::string_view(argv[2]) == "export" || std::string_view(argv[2]) == "import");
-}
 
 int document_main(int argc, char** argv) {
     const std::string sub = argv[2];
