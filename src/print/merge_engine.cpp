@@ -91,15 +91,36 @@ void insert_document_line(SharedBlock& b, int where) {
     if (b.last_line >= where - 1) b.last_line = static_cast<int16_t>(std::min<int>(b.last_line + 1, max_text_lines));
 }
 
-void delete_document_line(SharedBlock& b, int i) {
-    if (i < 1 || i >= doc_line_count) return;
-    for (int k = i; k + 1 < doc_line_count; ++k) {
-        b.doc_lines[at(k)] = std::move(b.doc_lines[at(k + 1)]);
-        for (int j = 0; j < 3; ++j) b.attr(k, j) = b.attr(k + 1, j);
+void delete_document_line(SharedBlock& b, int i) { delete_document_lines(b, {i}); }
+
+void delete_document_lines(SharedBlock& b, const std::vector<int>& lines) {
+    // Each line deleted in turn from the last one, in a single move of the
+    // lines between and after them.
+    std::vector<int> gone;
+    for (const int i : lines)
+        if (i >= 1 && i < doc_line_count) gone.push_back(i);
+    if (gone.empty()) return;
+    std::sort(gone.begin(), gone.end());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    int to = gone.front();
+    std::size_t next = 0;
+    for (int from = gone.front(); from < doc_line_count; ++from) {
+        if (next < gone.size() && gone[next] == from) {
+            ++next;
+            continue;
+        }
+        if (to != from) {
+            b.doc_lines[at(to)] = std::move(b.doc_lines[at(from)]);
+            for (int j = 0; j < 3; ++j) b.attr(to, j) = b.attr(from, j);
+        }
+        ++to;
     }
-    b.doc_lines[at(doc_line_count - 1)].clear();
-    for (int j = 0; j < 3; ++j) b.attr(doc_line_count - 1, j) = 0;
-    if (b.last_line >= i) b.last_line = static_cast<int16_t>(std::max(b.last_line - 1, 1));
+    for (; to < doc_line_count; ++to) {
+        b.doc_lines[at(to)].clear();
+        for (int j = 0; j < 3; ++j) b.attr(to, j) = 0;
+    }
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+        if (b.last_line >= *it) b.last_line = static_cast<int16_t>(std::max(b.last_line - 1, 1));
 }
 
 bool split_wide_line(SharedBlock& b, int i, MergeRules r) {
@@ -129,16 +150,61 @@ bool split_wide_line(SharedBlock& b, int i, MergeRules r) {
     return true;
 }
 
-void reflow_paragraph_by_width(SharedBlock& b, int i, MergeRules r) {
+namespace {
+
+// What one pass of the reflow did: the last step it took (before the emptied
+// lines went), the emptied lines it removed, and whether it stopped early.
+struct ReflowPass {
+    int last_step = 0;
+    int removed = 0;
+    bool stopped_early = false;
+};
+
+// Step k of the reflow, with line k - 1 as the line words move up into, ends
+// the paragraph here: the line above ends one or is a command line, the line
+// lengths differ, or line k is a command line or a page break.
+bool step_ends_paragraph(const SharedBlock& b, int k) {
+    const Text& above = b.doc_lines[at(k - 1)];
+    return ends_paragraph(above) || outside_paragraphs(above) || b.attr(k, 1) != b.attr(k - 1, 1) ||
+           outside_paragraphs(b.doc_lines[at(k)]);
+}
+
+// Step k of the reflow, with line k - 1 as the line words move up into,
+// would change nothing: the paragraph ends there, or line k has no leading
+// blank, does not fit whole and its first word does not move up.
+bool step_is_quiet(const SharedBlock& b, int k, MergeRules r) {
+    if (step_ends_paragraph(b, k)) return true;
+    const Text& line = b.doc_lines[at(k)];
+    if (line.empty() || line[0] == ' ') return false;
+    const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
+    const Text& up = b.doc_lines[at(k - 1)];
+    const bool empty_room = blanks_only(up);
+    const int room = capacity_of(b, k - 1, r) - (empty_room ? 0 : width_of(up, r));
+    const int joint = empty_room ? 0 : joint_of(r);
+    if (width_of(line, r) + joint <= room) return false;
+    const auto end = line.find(blank);
+    if (end == Text::npos) return true;
+    return width_of(line.substr(0, end), r) + joint > room;
+}
+
+// The reflow from line i on. With `stop_from` > 0 it stops after a step that
+// changed nothing when the steps from the next line on are known to be quiet
+// (`stop_from` <= k + 1 <= `stop_to`): the rest would change nothing either.
+ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int stop_from = 0, int stop_to = 0) {
     const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
     std::vector<int> emptied;
+    ReflowPass pass;
     int target = std::max(i, 2) - 1;  // the line words move up into
     bool previous_ends = ends_paragraph(line_of(b, target)) || outside_paragraphs(line_of(b, target));
+    int joined_into = 0;  // the line the last soft-hyphen join took a word from
     for (int k = std::max(i, 2); in_document(b, k); ++k) {
+        pass.last_step = k;
         Text& line = line_of(b, k);
         if (previous_ends || b.attr(k, 1) != b.attr(k - 1, 1) || outside_paragraphs(line)) break;
         previous_ends = ends_paragraph(line);
-        line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
+        const std::size_t lead = std::min(line.find_first_not_of(' '), line.size());
+        bool changed = lead > 0 || joined_into == k;
+        line.erase(0, lead);
         if (line.empty()) {
             emptied.push_back(k);
             continue;
@@ -174,11 +240,26 @@ void reflow_paragraph_by_width(SharedBlock& b, int i, MergeRules r) {
         }
         // A word broken by a soft hyphen at the end of the line that gave
         // words comes together with its other half from the next line.
-        if (r.join_soft_hyphens && moved_any && in_document(b, k + 1)) join_hyphenated_word(b, k, k + 1);
+        if (r.join_soft_hyphens && moved_any && in_document(b, k + 1)) {
+            join_hyphenated_word(b, k, k + 1);
+            joined_into = k + 1;
+        }
         target = k;
+        // Line k is as it was, and so are the lines after it: when their
+        // steps are known to be quiet, the rest of the pass changes nothing.
+        if (!changed && !moved_any && stop_from > 0 && stop_from <= k + 1 && k + 1 <= stop_to) {
+            pass.stopped_early = true;
+            break;
+        }
     }
-    for (auto it = emptied.rbegin(); it != emptied.rend(); ++it) delete_document_line(b, *it);
+    delete_document_lines(b, emptied);
+    pass.removed = static_cast<int>(emptied.size());
+    return pass;
 }
+
+}  // namespace
+
+void reflow_paragraph_by_width(SharedBlock& b, int i, MergeRules r) { reflow_from(b, i, r); }
 
 void Substitution::add_pair(const Text& find_and_replacement, PairMode mode) {
     if (pairs_.size() >= static_cast<std::size_t>(max_pairs)) return;
@@ -211,6 +292,7 @@ void Substitution::replace_pairs(int first_line) {
 void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
     long budget = 200000;  // a value that holds its own token cannot make this endless
     grown_ = 0;
+    settled_ = {};
     int i = std::max(first_line, 1);
     while (i <= b_.last_line && i < doc_line_count && budget > 0) {
         bool reshaped = false;
@@ -233,6 +315,7 @@ void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
                     int difference = p->code_difference;
                     if (find.rfind("[*", 0) == 0 && prompted_) {
                         replacement = prompted_(i, hit, find);
+                        settled_ = {};  // asked for at the keyboard: the document is looked at anew
                         difference = control_count(b_, replacement) - control_count(b_, find);
                     }
                     pos = hit;
@@ -264,29 +347,82 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text
     if (replacement.size() == find.size() && replacement_width == find_width) {
         line.replace(where, find.size(), replacement);
         where += replacement.size();
+        lines_replaced(i, i, 0);
         return false;
     }
-    if (replacement.size() < find.size() && replacement_width <= find_width) {
-        line.replace(where, find.size(), replacement);
-        if (replacement.empty() && !line.empty()) {
-            // The blank that went with the emptied variable goes too.
-            if (where == 0)
-                line.erase(0, 1);
-            else
-                line.erase(where - 1, 1);
+    const ReflowPass pass = [&] {
+        if (replacement.size() < find.size() && replacement_width <= find_width) {
+            line.replace(where, find.size(), replacement);
+            if (replacement.empty() && !line.empty()) {
+                // The blank that went with the emptied variable goes too.
+                if (where == 0)
+                    line.erase(0, 1);
+                else
+                    line.erase(where - 1, 1);
+            }
+            if (line.empty()) {
+                delete_document_line(b_, i);
+                lines_replaced(i, i, -1);
+                return ReflowPass{};
+            }
+            lines_replaced(i, i, 0);
+        } else {
+            line.replace(where, find.size(), replacement);
+            int added = 0;
+            for (int k = i; in_document(b_, k) && width_of(line_of(b_, k), rules_) > capacity_of(b_, k, rules_); ++k, ++added)
+                if (!split_wide_line(b_, k, rules_)) break;
+            lines_replaced(i, i, added);
         }
-        if (line.empty()) {
-            delete_document_line(b_, i);
-            return true;
-        }
-        reflow_paragraph_by_width(b_, i, rules_);
-        return true;
-    }
-    line.replace(where, find.size(), replacement);
-    for (int k = i; in_document(b_, k) && width_of(line_of(b_, k), rules_) > capacity_of(b_, k, rules_); ++k)
-        if (!split_wide_line(b_, k, rules_)) break;
-    reflow_paragraph_by_width(b_, i, rules_);
+        if (full_reflow_) return reflow_from(b_, i, rules_);
+        return reflow_from(b_, i, rules_, settled_.from, settled_.to);
+    }();
+    if (pass.last_step > 0) settle_after_reflow(i, pass.last_step, pass.removed, pass.stopped_early);
     return true;
+}
+
+// Line `first` was edited; `inserted` lines were put after it (or, at -1,
+// the line was deleted). The steps whose two lines were touched are no
+// longer known to be quiet; the rest move with their lines.
+void Substitution::lines_replaced(int first, int /*last*/, int inserted) {
+    Settled& s = settled_;
+    if (s.from > s.to) return;
+    if (s.from >= first + 2) {
+        s.from += inserted;
+        s.to += inserted;
+    } else if (s.to >= first + 2) {
+        s.from = first + 2 + inserted;
+        s.to += inserted;
+    } else if (s.to >= first) {
+        s = {};
+    }
+    s.from = std::max(s.from, 2);
+    s.to = std::min<int>(s.to, b_.last_line);
+}
+
+// After a reflow that began at line `start`: the steps from the line above
+// it to where the pass ended are looked at on the lines as they now are, and
+// the quiet ones joined to the known quiet lines after them.
+void Substitution::settle_after_reflow(int start, int last_step, int removed, bool stopped_early) {
+    Settled& s = settled_;
+    int top = 0;  // the last step of the known quiet run
+    int m = 0;    // the step looked at next, going back
+    if (stopped_early) {
+        // Steps from last_step + 1 on were quiet and their lines untouched.
+        top = s.to - removed;
+        m = last_step - removed;
+    } else {
+        top = std::min<int>(last_step - removed, b_.last_line);
+        if (top < 2 || (top != b_.last_line && !step_ends_paragraph(b_, top))) {
+            s = {};
+            return;
+        }
+        m = top;
+    }
+    const int lowest = std::max(start - 1, 2);
+    while (m >= lowest && step_is_quiet(b_, m, rules_)) --m;
+    s.from = m + 1;
+    s.to = std::min<int>(top, b_.last_line);
+    if (s.from > s.to) s = {};
 }
 
 std::vector<Text> record_field_values(const Text& record) {

@@ -61,6 +61,11 @@ public:
     // to `last_line`.
     void replace_pairs(int first_line);
 
+    // Every reflow after a replacement runs to the end of its paragraph, as
+    // the plain reflow does (the yardstick the faster engine is measured
+    // and checked against).
+    void use_full_reflow() { full_reflow_ = true; }
+
 private:
     struct Pair {
         std::array<Text, 3> find, replace;
@@ -78,6 +83,18 @@ private:
     MergeRules rules_;
     std::vector<Pair> pairs_;
     long grown_ = 0;  // bytes the replacements of this run have added
+
+    // Lines from_ to to_ whose reflow steps are known to change nothing, to_
+    // being the end of the document or a step that ends the paragraph: a
+    // reflow that comes to them unchanged stops there. Empty when from_ > to_.
+    struct Settled {
+        int from = 1, to = 0;
+        bool holds(int k) const { return from <= k && k <= to; }
+    };
+    void lines_replaced(int first, int last, int inserted);
+    void settle_after_reflow(int start, int last_step, int removed, bool stopped_early);
+    Settled settled_;
+    bool full_reflow_ = false;
 };
 
 // Line i is wider than its line length: broken at the last blank where the
@@ -129,5 +146,7 @@ bool restore_master_copy(SharedBlock& b);
 // move up, the last line of the block is emptied). `last_line` follows.
 void insert_document_line(SharedBlock& b, int at);
 void delete_document_line(SharedBlock& b, int i);
+// Lines deleted as if one by one from the last, in one move of the block.
+void delete_document_lines(SharedBlock& b, const std::vector<int>& lines);
 
 }  // namespace tv

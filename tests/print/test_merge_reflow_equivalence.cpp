@@ -1,0 +1,179 @@
+// The merge's reflow stops where the lines after it are known to be settled.
+// Over thousands of random forms and records it must leave the block exactly
+// as the reflow that always runs to the end of the paragraph does: every
+// document line, every line attribute, the line count and any error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/editor_defaults.hpp"
+#include "print/merge_engine.hpp"
+#include "shared/base/chars.hpp"
+#include "shared/block/text_limit.hpp"
+
+namespace tv {
+namespace {
+
+struct Generator {
+    std::mt19937 rng;
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+    bool chance(int percent) { return below(100) < percent; }
+
+    Text word() {
+        static const char* const pieces[] = {"a", "bb", "ccc", "MMMM", "iiii", "wW", "x\x02y", "long", "z", "Qq"};
+        Text w;
+        for (int n = 1 + below(3); n > 0; --n) w += pieces[below(10)];
+        if (chance(8)) w += '\x13';  // a width-free code
+        return w;
+    }
+    Text token() {
+        static const char* const tokens[] = {"[a]", "[b]", "[Name]", "[NAME]", "[name]", "[c]", "[d]"};
+        return tokens[below(7)];
+    }
+    Text line_text(const Text& blank) {
+        Text t;
+        if (chance(5)) t += "  ";
+        for (int n = below(9); n > 0; --n) {
+            if (!t.empty() && t.back() != ' ') t += blank;
+            t += chance(30) ? token() : word();
+        }
+        if (chance(10)) t += chars::soft_hyphen;
+        return t;
+    }
+    Text value(const Text& blank, bool may_hold_a_variable) {
+        switch (below(8)) {
+            case 0: return "";
+            case 1: return "v";
+            case 2: return "Vw";
+            case 3: return Text(20 + static_cast<std::size_t>(below(60)), 'm');  // a long word
+            case 4: {
+                Text t;
+                for (int n = 2 + below(12); n > 0; --n) t += (t.empty() ? "" : blank) + word();
+                return t;
+            }
+            case 5: return "ex\x16" "am";
+            case 6: return may_hold_a_variable && chance(3) ? "[a] x" : "abc";  // a value holding a variable
+            default: return "\x02q\x02";
+        }
+    }
+
+    SharedBlock form(const MergeRules& rules) {
+        SharedBlock b = fresh_block();
+        b.control_codes = {};
+        b.control_codes[0] = 2;
+        b.control_codes[1] = 19;
+        const int blank_kind = below(10);
+        b.blank_string = blank_kind == 0 ? Text("  ") : blank_kind == 1 ? Text(1, chars::fixed_blank) : Text(" ");
+        const int mark_percent = chance(30) ? 0 : below(40);
+        const int lines = chance(10) ? 100 + below(400) : 1 + below(40);
+        const int lengths[] = {8, 12, 20, 30, 45, 60};
+        int length = lengths[below(6)];
+        for (int i = 1; i <= lines; ++i) {
+            Text t;
+            const int kind = below(100);
+            if (kind < 3)
+                t = "/.cmd";
+            else if (kind < 5)
+                t = Text(1, chars::page_break);
+            else if (kind < 8)
+                t = "";
+            else
+                t = line_text(b.blank_string);
+            if (chance(mark_percent)) t += chars::paragraph_mark;
+            if (chance(4)) length = lengths[below(6)];
+            b.doc_lines[static_cast<std::size_t>(i)] = t;
+            b.attr(i, 0) = static_cast<int16_t>(below(20));
+            b.attr(i, 1) = static_cast<int16_t>(rules.by_characters ? length : length * 5 / 2);
+            int codes = 0;
+            for (const char c : t) codes += c == '\x02' || c == '\x13' ? 1 : 0;
+            b.attr(i, 2) = static_cast<int16_t>(chance(5) ? below(3) : codes);
+        }
+        b.last_line = static_cast<int16_t>(lines);
+        if (chance(30)) make_master_copy(b);
+        return b;
+    }
+};
+
+struct Outcome {
+    SharedBlock block;
+    std::optional<int> error;
+};
+
+Outcome merged(SharedBlock b, const MergeRules& rules, const std::vector<Text>& pairs, int first_line, bool full) {
+    Outcome out{std::move(b), std::nullopt};
+    Substitution s(out.block, {}, rules);
+    if (full) s.use_full_reflow();
+    try {
+        for (std::size_t p = 0; p < pairs.size(); ++p) s.add_pair(pairs[p], p == 0 && first_line == 2 ? PairMode::ReplaceAtOnce : PairMode::Collect);
+        s.replace_pairs(first_line);
+    } catch (const RunError& e) {
+        out.error = e.number;
+    }
+    return out;
+}
+
+TEST(MergeReflow, StoppingEarlyLeavesTheBlockAsTheFullReflowDoes) {
+    Generator g{std::mt19937(20240601)};
+    for (int round = 0; round < 3000; ++round) {
+        const MergeRules rules{g.chance(50), g.chance(50), false, false};
+        const SharedBlock form = g.form(rules);
+        std::vector<Text> pairs;
+        const char* const names[] = {"[a]", "[b]", "[name]", "[c]"};
+        for (int p = 0; p < 4; ++p)
+            if (g.chance(80)) pairs.push_back(names[p] + Text(1, pair_separator) + g.value(form.blank_string, form.last_line <= 40));
+        const int first_line = g.chance(80) ? 1 : 2;
+        const Outcome fast = merged(form, rules, pairs, first_line, false);
+        const Outcome full = merged(form, rules, pairs, first_line, true);
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(fast.error, full.error);
+        ASSERT_EQ(fast.block.last_line, full.block.last_line);
+        if (fast.block.doc_lines == full.block.doc_lines && fast.block.line_attr == full.block.line_attr) continue;
+        for (int i = 0; i < doc_line_count; ++i) {
+            ASSERT_EQ(fast.block.doc_lines[static_cast<std::size_t>(i)], full.block.doc_lines[static_cast<std::size_t>(i)]) << "line " << i;
+            for (int j = 0; j < 3; ++j) ASSERT_EQ(fast.block.attr(i, j), full.block.attr(i, j)) << "line " << i << " attribute " << j;
+        }
+    }
+}
+
+// The line deleted on its own: each later line moved up by one, the last
+// line of the block emptied.
+void delete_one_by_moving_each(SharedBlock& b, int i) {
+    if (i < 1 || i >= doc_line_count) return;
+    for (int k = i; k + 1 < doc_line_count; ++k) {
+        b.doc_lines[static_cast<std::size_t>(k)] = b.doc_lines[static_cast<std::size_t>(k + 1)];
+        for (int j = 0; j < 3; ++j) b.attr(k, j) = b.attr(k + 1, j);
+    }
+    b.doc_lines[static_cast<std::size_t>(doc_line_count - 1)].clear();
+    for (int j = 0; j < 3; ++j) b.attr(doc_line_count - 1, j) = 0;
+    if (b.last_line >= i) b.last_line = static_cast<int16_t>(std::max(b.last_line - 1, 1));
+}
+
+// Emptied lines go in one move; the block must look as if each had been
+// deleted in turn, from the last, with the line count following.
+TEST(MergeReflow, DeletingSeveralLinesAtOnceIsDeletingThemInTurn) {
+    const std::vector<std::vector<int>> cases = {{1}, {2, 5, 6}, {3, 1083}, {1083}, {1, 2, 3, 4}, {7, 7, 2}, {0, 1084, 4}};
+    for (const auto& gone : cases) {
+        SharedBlock one = fresh_block();
+        for (int i = 1; i < doc_line_count; ++i) {
+            one.doc_lines[static_cast<std::size_t>(i)] = "l" + std::to_string(i);
+            for (int j = 0; j < 3; ++j) one.attr(i, j) = static_cast<int16_t>(i * 3 + j);
+        }
+        one.last_line = 6;
+        SharedBlock each = one;
+        delete_document_lines(one, gone);
+        std::vector<int> sorted = gone;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) delete_one_by_moving_each(each, *it);
+        EXPECT_EQ(one.last_line, each.last_line);
+        EXPECT_EQ(one.doc_lines, each.doc_lines);
+        EXPECT_EQ(one.line_attr, each.line_attr);
+    }
+}
+
+}  // namespace
+}  // namespace tv
