@@ -162,6 +162,58 @@ void MailMergeRecords(benchmark::State& st) {
 }
 BENCHMARK(MailMergeRecords)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
+// A form that is one paragraph without paragraph marks, of N lines of about
+// 30 bytes, each holding a variable; a record's values are longer or shorter
+// than their tokens (or empty), so every replacement splits or refills the
+// paragraph. Argument 3 picks the values; argument 2 is 1 for the reflow that always runs to the end of
+// the paragraph (the figure before), 0 for the one that stops where the
+// lines after it are settled. The 1083-line form is 32 KB.
+SharedBlock form_without_paragraph_marks(int lines) {
+    SharedBlock b = fresh_block();
+    const char* const tokens[] = {"[name]", "[town]", "[sum]", "[note]"};
+    for (int i = 1; i <= lines; ++i) {
+        b.doc_lines[static_cast<std::size_t>(i)] = "words of the form " + Text(tokens[i % 4]) + " go on";
+        b.attr(i, 0) = 10;
+        b.attr(i, 1) = 60;
+    }
+    b.last_line = static_cast<int16_t>(lines);
+    return b;
+}
+
+void MergeFormWithoutParagraphMarks(benchmark::State& st) {
+    const SharedBlock form = form_without_paragraph_marks(static_cast<int>(st.range(0)));
+    const int records = static_cast<int>(st.range(1));
+    const bool full = st.range(2) != 0;
+    for (auto _ : st) {
+        for (int r = 0; r < records; ++r) {
+            SharedBlock b = form;
+            Substitution substitution(b);
+            if (full) substitution.use_full_reflow();
+            // Long and emptied values move words through the rest of the
+            // paragraph; values near their tokens' size change a line or two.
+            const Text values[] = {st.range(3) ? "Robert" : "Alexandra Montgomery-Smythe", st.range(3) ? "Bern" : "",
+                                   st.range(3) ? "1234" : "12", st.range(3) ? "n" + std::to_string(r % 10) : "a note of some length " + std::to_string(r)};
+            const char* const tokens[] = {"[name]", "[town]", "[sum]", "[note]"};
+            for (int f = 0; f < 4; ++f) substitution.add_pair(tokens[f] + Text(1, pair_separator) + values[f], PairMode::Collect);
+            substitution.replace_pairs(1);
+            benchmark::DoNotOptimize(b.last_line);
+        }
+    }
+    st.counters["records"] = records;
+}
+BENCHMARK(MergeFormWithoutParagraphMarks)
+    ->Args({500, 1, 0, 0})
+    ->Args({500, 1, 1, 0})
+    ->Args({1083, 1, 0, 0})
+    ->Args({1083, 1, 1, 0})
+    ->Args({1083, 100, 0, 0})
+    ->Args({1083, 100, 1, 0})
+    ->Args({500, 1, 0, 1})
+    ->Args({500, 1, 1, 1})
+    ->Args({1083, 100, 0, 1})
+    ->Args({1083, 100, 1, 1})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
