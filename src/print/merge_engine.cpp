@@ -215,7 +215,10 @@ ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int stop_from = 0, i
         const int joint = empty_room ? 0 : joint_of(r);
         if (width_of(line, r) + joint <= room) {
             // All of the line fits on the line above.
-            up = empty_room ? line : up + blank + line;
+            if (empty_room)
+                up = line;
+            else
+                up.append(blank).append(line);
             b.attr(target, 2) = static_cast<int16_t>(b.attr(target, 2) + b.attr(k, 2));
             b.attr(k, 2) = 0;
             line.clear();
@@ -224,20 +227,25 @@ ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int stop_from = 0, i
         }
         // Word by word while they fit.
         bool moved_any = false;
+        std::size_t given = 0;  // the start of the line that moved up
         for (;;) {
-            const auto end = line.find(blank);
+            const auto end = line.find(blank, given);
             if (end == Text::npos) break;  // the last word of a line that did not fit whole stays
-            const Text word = line.substr(0, end);
+            const Text word = line.substr(given, end - given);
             const int need = width_of(word, r) + (blanks_only(up) ? 0 : joint_of(r));
             if (need > room) break;
-            up = blanks_only(up) ? word : up + blank + word;
+            if (blanks_only(up))
+                up = word;
+            else
+                up.append(blank).append(word);
             room -= need;
             const int codes = control_count(b, word);
             b.attr(target, 2) = static_cast<int16_t>(b.attr(target, 2) + codes);
             b.attr(k, 2) = static_cast<int16_t>(b.attr(k, 2) - codes);
-            line.erase(0, end + blank.size());
+            given = end + blank.size();
             moved_any = true;
         }
+        line.erase(0, given);
         // A word broken by a soft hyphen at the end of the line that gave
         // words comes together with its other half from the next line.
         if (r.join_soft_hyphens && moved_any && in_document(b, k + 1)) {
