@@ -23,7 +23,6 @@ constexpr int last_usable_line = 1080;
 constexpr int size_limit = 40000;
 
 Text& line(SharedBlock& b, int i) { return b.doc_lines.at(static_cast<std::size_t>(i)); }
-bool ends_with(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
 bool contains(std::string_view s, char c) { return s.find(c) != std::string_view::npos; }
 
 char blank_of(const SharedBlock& b) { return b.blank_string.empty() ? ' ' : b.blank_string[0]; }
@@ -87,7 +86,7 @@ void split_for_length(SharedBlock& b, int k, int from) {
 void trailing_separator(SharedBlock& b, int k, int last_to_format) {
     Text& t = line(b, k);
     const Text comma_blank = "," + Text(1, blank_of(b));
-    const std::size_t n = ends_with(t, ",") ? 1 : ends_with(t, comma_blank) ? 2 : 0;
+    const std::size_t n = t.ends_with(",") ? 1 : t.ends_with(comma_blank) ? 2 : 0;
     if (n == 0) return;
     if (k == last_to_format || contains(line(b, k + 1), pages))
         t.resize(t.size() - n);
@@ -153,9 +152,9 @@ void prepare_entries(SharedBlock& b, bool sort_only) {
                 // Already a heading.
             } else if (t.find(finished_marker) == std::string::npos) {
                 t += heading_end;
-            } else if (ends_with(t, finished_marker)) {
+            } else if (t.ends_with(finished_marker)) {
                 t.replace(t.size() - 2, 2, heading_end);
-            } else if (ends_with(t, "]]\x14")) {
+            } else if (t.ends_with("]]\x14")) {
                 t.replace(t.size() - 3, 3, heading_end);
             }
             if (t.empty() || t.back() != heading) {
