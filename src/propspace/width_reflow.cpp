@@ -249,8 +249,7 @@ void split_line(SharedBlock& b, int k, FollowedLine follow) {
     b.attr(k + 1, 2) = 0;
 
     Text rest = text.substr(static_cast<std::size_t>(p));
-    const int moved_free = static_cast<int>(std::count_if(
-        rest.begin(), rest.end(), [&](char c) { return is_width_free(b, c); }));
+    const int moved_free = width_free_count(b, rest);
     b.attr(k, 2) = wrap16(b.attr(k, 2) - moved_free);
     b.attr(k + 1, 2) = wrap16(moved_free);
     line(b, k + 1) = std::move(rest);

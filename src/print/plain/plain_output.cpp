@@ -163,8 +163,7 @@ std::string cell_line(std::string text, int room, const SharedBlock& b) {
             blank_layout_marks(cell, b.blank_string);
             out += cell + "    ";
         } else {
-            const int own = static_cast<int>(cell.size()) -
-                            static_cast<int>(std::count_if(cell.begin(), cell.end(), [&](char c) { return is_width_free(b, c); }));
+            const int own = static_cast<int>(cell.size()) - width_free_count(b, cell);
             trim_trailing(cell, ' ');
             if (!has(cell, ' ') && static_cast<int>(cell.size()) < own) cell += ' ';
             out += microspaced(cell, own, b) + "   ";

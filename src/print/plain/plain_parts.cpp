@@ -12,8 +12,7 @@ namespace tv::plain {
 Text plain_page_line(Text text, int page, int length, const SharedBlock& b) {
     if (const auto hash = text.find('#'); hash != Text::npos) text.replace(hash, 1, std::to_string(page));
     if (const auto split = text.find('\\'); split != Text::npos) {
-        const int width_free = static_cast<int>(
-            std::count_if(text.begin(), text.end(), [&](char c) { return is_width_free(b, c); }));
+        const int width_free = width_free_count(b, text);
         // The "\" itself is not printed: the rest ends at the line's last column.
         const int blanks = length - (static_cast<int>(text.size()) - 1) + width_free;
         text.replace(split, 1, std::string(static_cast<std::size_t>(std::max(blanks, 0)), ' '));
