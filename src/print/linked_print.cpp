@@ -324,13 +324,13 @@ void PropPrint::go() {
 void PropPrint::count_words() {
     b_.cursor_row = 1;
     b_.current_line = 0;
-    if (b_.doc_name != b_.link_files[0]) load_for_count(b_.link_files[0]);
+    if (b_.doc_name != b_.link_files[0]) load_file(b_.link_files[0]);
     count_document();
     while (b_.link_index <= 18) {
         b_.link_index = wrap16(b_.link_index + 1);
         const Text& next = b_.link_files[static_cast<std::size_t>(b_.link_index)];
         if (next.empty() || next == b_.blank_string) break;
-        load_for_count(next);
+        load_file(next);
         count_document();
     }
     con_.beep();

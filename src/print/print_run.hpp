@@ -91,7 +91,6 @@ private:
     [[noreturn]] void count_words();
     void count_document();
     void load_file(const Text& name);
-    void load_for_count(const Text& name) { load_file(name); }
     [[noreturn]] void abort_job();
 
     // Mail merge.
