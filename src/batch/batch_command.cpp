@@ -16,6 +16,7 @@
 #include "batch/pool.hpp"
 #include "batch/progress.hpp"
 #include "batch/sources.hpp"
+#include "host/messages.hpp"
 #include "host/print_job.hpp"
 #include "host/settings.hpp"
 #include "preview/render.hpp"
@@ -28,10 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int exit_ok = 0, exit_fault = 1, exit_usage = 2, exit_some_failed = 5;
-
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 struct Options {
     std::vector<std::string> sources;
@@ -298,13 +295,7 @@ int batch_main(int argc, char** argv) {
     try {
         if (!o.merge_dir.empty()) return merge_manifests(o.merge_dir);
         return run_batch(o);
-    } catch (const UsageError& e) {
-        std::cerr << "torvale batch: " << e.what() << "\n";
-        return exit_usage;
-    } catch (const SourceError& e) {
-        std::cerr << "torvale batch: " << e.what() << "\n";
-        return exit_usage;
-    } catch (const UserError& e) {  // a bad setting
+    } catch (const UserError& e) {  // bad usage, bad sources, a bad setting
         std::cerr << "torvale batch: " << e.what() << "\n";
         return e.status;
     } catch (const RunError& e) {  // the output folder or the manifest cannot be written

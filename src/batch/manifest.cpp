@@ -8,6 +8,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "batch/fd_io.hpp"
 #include "shared/base/errors.hpp"
 #include "shared/base/safe_write.hpp"
 
@@ -259,13 +260,7 @@ ManifestWriter::~ManifestWriter() {
 
 void ManifestWriter::append(const ManifestLine& line) {
     const std::string bytes = to_json(line) + "\n";
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw os_error(errno, file_.string() + ": cannot be written");
-        done += static_cast<std::size_t>(n);
-    }
+    if (!write_all(fd_, bytes.data(), bytes.size())) throw os_error(errno, file_.string() + ": cannot be written");
 }
 
 void write_manifest(const fs::path& file, std::vector<ManifestLine> lines) {

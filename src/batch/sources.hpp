@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/base/errors.hpp"
+
 namespace tv::batch {
 
 // What the walk takes when no --include is given: documents by the names
@@ -40,8 +42,8 @@ struct Source {
 
 // Bad sources given on the command line (a missing folder, two sources that
 // would land on one place in the mirrored tree).
-struct SourceError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct SourceError : UserError {
+    using UserError::UserError;
 };
 
 // Walks `roots` (folders or single files). One folder: paths relative to it;

@@ -18,6 +18,7 @@
 #include "host/doc_command.hpp"
 #include "host/editor_defaults.hpp"
 #include "host/messages.hpp"
+#include "host/outputs.hpp"
 #include "host/settings.hpp"
 #include "shared/base/errors.hpp"
 #include "shared/base/safe_write.hpp"
@@ -27,14 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int exit_ok = 0, exit_bad = 2;
-
-// A refusal the user can mend; the message says what and where.
-struct Refused : UserError {
-    using UserError::UserError;
-};
-
-bool is_stdout(const std::string& name) { return name == "-"; }
+constexpr int exit_ok = 0;
 
 // An output's safe writer, made before any work is done: a target that
 // cannot be written is refused at once, and a failure later leaves it as it was.
@@ -43,7 +37,7 @@ std::unique_ptr<SafeFileWriter> output_writer(const std::string& option, const s
         // Named as given: the writers are committed once the current folder is this one again.
         return std::make_unique<SafeFileWriter>(fs::path(name), Durability::BytesAtCommit, NullDevice::Discards);
     } catch (const RunError& e) {
-        throw Refused(option + " " + refusal_words(e));
+        throw UsageError(option + " " + refusal_words(e));
     }
 }
 
@@ -72,12 +66,12 @@ int run_export(const ExportRequest& r) {
         ++any;
         const std::string option = "--" + std::string(format_word(f));
         if (is_stdout(out)) {
-            if (!is_text_format(f)) throw Refused(option + " -: a package cannot go to standard output; name a file");
+            if (!is_text_format(f)) throw UsageError(option + " -: a package cannot go to standard output; name a file");
             ++to_stdout;
         }
     }
-    if (any == 0) throw Refused("nothing to write: give --odt, --docx, --html, --md or --text");
-    if (to_stdout > 1) throw Refused("only one output can go to standard output");
+    if (any == 0) throw UsageError("nothing to write: give --odt, --docx, --html, --md or --text");
+    if (to_stdout > 1) throw UsageError("only one output can go to standard output");
 
     const DriveMap drives = read_settings().machine.drives;
     const fs::path doc = resolve_for_reading(drives, r.file);
@@ -85,7 +79,7 @@ int run_export(const ExportRequest& r) {
     for (ExportFormat f : all_formats) {
         const std::string& out = r.outputs[static_cast<std::size_t>(f)];
         if (!out.empty() && !is_stdout(out) && fs::equivalent(doc, out, ec))
-            throw Refused("--" + std::string(format_word(f)) + " " + out + ": that is the document itself");
+            throw UsageError("--" + std::string(format_word(f)) + " " + out + ": that is the document itself");
     }
     if (fs::is_regular_file(doc, ec)) check_document_file(doc, r.file);  // the loader says why another cannot be read
 
@@ -117,7 +111,7 @@ int run_export(const ExportRequest& r) {
                 writers[static_cast<std::size_t>(f)]->write(export_to_string(model, f));
             }
         } catch (const RunError& e) {
-            throw Refused("--" + std::string(format_word(f)) + " " + out + ": cannot be written" + (e.reason.empty() ? "" : ": " + e.reason));
+            throw UsageError("--" + std::string(format_word(f)) + " " + out + ": cannot be written" + (e.reason.empty() ? "" : ": " + e.reason));
         }
     }
     // Each output replaces its file whole: its bytes are on the disk before
@@ -135,9 +129,9 @@ int run_export(const ExportRequest& r) {
 }
 
 int run_import(const ImportOptions& o, const std::string& in, const std::string& out) {
-    if (is_stdout(out)) throw Refused("--doc -: name the document file to write");
+    if (is_stdout(out)) throw UsageError("--doc -: name the document file to write");
     std::error_code ec;
-    if (!is_stdout(in) && fs::equivalent(in, out, ec)) throw Refused("--doc " + out + ": that is the file being imported");
+    if (!is_stdout(in) && fs::equivalent(in, out, ec)) throw UsageError("--doc " + out + ": that is the file being imported");
     ImportReport report = import_file(in, fs::path(out), o);
     if (report.replaced > 0) std::cerr << "torvale: doc import: " << in << ": " << replacement_summary(report) << "\n";
     if (report.truncated_lines > 0)
@@ -210,7 +204,7 @@ int document_main(int argc, char** argv) {
             }
             return run_import(io, in, out);
         } catch (const RunError& e) {
-            throw Refused(run_error_text(sub == "export" ? r.file : out, e));
+            throw UsageError(run_error_text(sub == "export" ? r.file : out, e));
         }
     }, std::cerr);
 }
