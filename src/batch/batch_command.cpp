@@ -16,6 +16,7 @@
 #include "batch/pool.hpp"
 #include "batch/progress.hpp"
 #include "batch/sources.hpp"
+#include "host/cli_errors.hpp"
 #include "host/messages.hpp"
 #include "host/print_job.hpp"
 #include "host/settings.hpp"
@@ -289,8 +290,7 @@ int batch_main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int rc = app.exit(e);
-        return rc == 0 ? exit_ok : exit_usage;
+        return report_parse_error(app, e, argc, argv, "torvale batch");
     }
     try {
         if (!o.merge_dir.empty()) return merge_manifests(o.merge_dir);
