@@ -162,6 +162,9 @@ void MailMergeRecords(benchmark::State& st) {
 }
 BENCHMARK(MailMergeRecords)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
+// The merge form's four variables, one a line in turn.
+const char* const form_tokens[] = {"[name]", "[town]", "[sum]", "[note]"};
+
 // A form that is one paragraph without paragraph marks, of N lines of about
 // 30 bytes, each holding a variable; a record's values are longer or shorter
 // than their tokens (or empty), so every replacement splits or refills the
@@ -170,9 +173,8 @@ BENCHMARK(MailMergeRecords)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::k
 // lines after it are settled. The 1083-line form is 32 KB.
 SharedBlock form_without_paragraph_marks(int lines) {
     SharedBlock b = fresh_block();
-    const char* const tokens[] = {"[name]", "[town]", "[sum]", "[note]"};
     for (int i = 1; i <= lines; ++i) {
-        b.doc_lines[static_cast<std::size_t>(i)] = "words of the form " + Text(tokens[i % 4]) + " go on";
+        b.doc_lines[static_cast<std::size_t>(i)] = "words of the form " + Text(form_tokens[i % 4]) + " go on";
         b.attr(i, 0) = 10;
         b.attr(i, 1) = 60;
     }
@@ -193,8 +195,7 @@ void MergeFormWithoutParagraphMarks(benchmark::State& st) {
             // paragraph; values near their tokens' size change a line or two.
             const Text values[] = {st.range(3) ? "Robert" : "Alexandra Montgomery-Smythe", st.range(3) ? "Bern" : "",
                                    st.range(3) ? "1234" : "12", st.range(3) ? "n" + std::to_string(r % 10) : "a note of some length " + std::to_string(r)};
-            const char* const tokens[] = {"[name]", "[town]", "[sum]", "[note]"};
-            for (int f = 0; f < 4; ++f) substitution.add_pair(tokens[f] + Text(1, pair_separator) + values[f], PairMode::Collect);
+            for (int f = 0; f < 4; ++f) substitution.add_pair(form_tokens[f] + Text(1, pair_separator) + values[f], PairMode::Collect);
             substitution.replace_pairs(1);
             benchmark::DoNotOptimize(b.last_line);
         }

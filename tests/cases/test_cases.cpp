@@ -121,11 +121,6 @@ std::vector<fs::path> case_files() {
     return files;
 }
 
-std::string without_trailing_blanks(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 class CaseFile : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(CaseFile, RunsAsWritten) {
@@ -138,7 +133,7 @@ TEST_P(CaseFile, RunsAsWritten) {
     const TorvaleRun r = run_torvale(dir, args);
     ASSERT_EQ(r.status, c.status) << r.err;
     for (const auto& [name, value] : c.gets) EXPECT_EQ(r.get(name), value) << name;
-    for (const auto& [row, text] : c.rows) EXPECT_EQ(without_trailing_blanks(r.row(row)), text) << "row " << row;
+    for (const auto& [row, text] : c.rows) EXPECT_EQ(trim_right(r.row(row)), text) << "row " << row;
     if (!c.trace.empty()) {
         EXPECT_EQ(r.trace, c.trace);
     }

@@ -77,11 +77,16 @@ std::string ScratchDir::read(const std::string& name) const { return slurp(path_
 std::string torvale_binary() { return TV_TORVALE_BIN; }
 fs::path examples_dir() { return TV_EXAMPLES_DIR; }
 
+namespace {
+// A "NAME=VALUE" entry of the environment that is one of the programs' settings.
+bool is_setting(std::string_view entry) { return entry.rfind("TORVALE_", 0) == 0; }
+}  // namespace
+
 // The environment of a child: this one without any TORVALE_* variable, then `env`.
 std::vector<std::string> sealed_environment(const Env& env) {
     std::vector<std::string> out;
     for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).rfind("TORVALE_", 0) != 0) out.emplace_back(*e);
+        if (!is_setting(*e)) out.emplace_back(*e);
     out.insert(out.end(), env.begin(), env.end());
     return out;
 }
@@ -90,7 +95,7 @@ void clear_settings() {
     std::vector<std::string> names;
     for (char** e = environ; *e; ++e) {
         const std::string_view v(*e);
-        if (v.rfind("TORVALE_", 0) == 0) names.emplace_back(v.substr(0, v.find('=')));
+        if (is_setting(v)) names.emplace_back(v.substr(0, v.find('=')));
     }
     for (const auto& n : names) ::unsetenv(n.c_str());
 }

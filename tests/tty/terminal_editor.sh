@@ -12,9 +12,6 @@ session=ed
 
 printf 'first line\xfe10\xfe60\xfe0\xfe\r\nsecond line\x14\xfe10\xfe60\xfe0\xfe\r\n' >DOC.QV
 
-row() { pane | sed -n "${1}p"; }
-row_has() { row "$1" | grep -qF "$2"; }
-
 cmd="stty -a >before; $(printf %q "$torvale") edit DOC.QV; echo \$? >status; stty -a >after; sleep 30"
 tmx -f tmux.conf new-session -d -s ed -x 80 -y 25 -c "$work" "$cmd" || fail "tmux could not start"
 

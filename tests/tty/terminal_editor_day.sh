@@ -12,8 +12,6 @@ torvale=$(realpath "$1")
 . "$(dirname "$(realpath "$0")")/tty_common.bash" editor-day
 q_torvale=$(printf %q "$torvale")
 
-row() { pane | sed -n "${1}p"; }
-row_has() { row "$1" | grep -qF -- "$2"; }
 pane_has() { pane | grep -qF -- "$1"; }
 # start NAME COLS ROWS ARGS...: the editor in a new pane; its exit status goes to NAME.status.
 start() {

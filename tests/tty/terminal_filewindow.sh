@@ -13,7 +13,6 @@ session=win
 
 for i in $(seq 1 30); do printf 'line %02d of the file\r\n' "$i"; done >VIEW.TXT
 
-row() { pane | sed -n "${1}p"; }
 top_line_is() { row 15 | grep -qF "$1"; }
 strip_shown() { row 25 | grep -qF "F1=SEARCH"; }
 prompt_shown() { row 25 | grep -qF "FILESPEC:"; }

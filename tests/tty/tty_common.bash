@@ -27,6 +27,9 @@ export TERM=${TERM:-xterm}
 
 session=""
 pane() { tmx capture-pane -p -t "$session" 2>/dev/null; }
+# row N: row N of the pane; row_has N TEXT: that row holds TEXT.
+row() { pane | sed -n "${1}p"; }
+row_has() { row "$1" | grep -qF -- "$2"; }
 
 fail() {
     echo "FAIL ($session): $*" >&2
