@@ -7,6 +7,8 @@
 
 namespace tv {
 
+// Appends a code point in UTF-8.
+void append_utf8(std::string& out, char32_t cp);
 // Appends the glyph of a byte in UTF-8; byte 0 shows as a blank.
 void append_cp437_glyph(std::string& out, uint8_t c);
 // The CP437 byte that shows this code point, or -1 when none does.
