@@ -112,6 +112,12 @@ void append_utf8(std::string& out, char32_t cp) {
 
 void append_cp437_glyph(std::string& out, uint8_t c) { append_utf8(out, glyphs[c]); }
 
+std::string cp437_to_utf8(std::string_view text) {
+    std::string out;
+    for (const char c : text) append_cp437_glyph(out, static_cast<uint8_t>(c));
+    return out;
+}
+
 int cp437_from_code_point(char32_t cp) {
     if (cp >= 32 && cp < 127) return static_cast<int>(cp);
     static const auto reverse = [] {
