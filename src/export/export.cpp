@@ -30,12 +30,6 @@ std::string_view format_word(ExportFormat f) {
     return "";
 }
 
-std::optional<ExportFormat> format_from_word(std::string_view word) {
-    for (const FormatName& n : format_names)
-        if (n.word == word) return n.format;
-    return std::nullopt;
-}
-
 bool is_text_format(ExportFormat f) { return f == ExportFormat::Html || f == ExportFormat::Markdown || f == ExportFormat::PlainText; }
 
 void export_document(const ExportDocument& doc, ExportFormat f, std::ostream& out) {
