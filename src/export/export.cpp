@@ -4,8 +4,10 @@
 #include <sstream>
 
 #include "export/writers.hpp"
+#include "shared/base/chars.hpp"
 #include "shared/base/errors.hpp"
 #include "shared/base/safe_write.hpp"
+#include "shared/block/shared_block.hpp"
 
 namespace tv {
 
@@ -26,12 +28,6 @@ std::string_view format_word(ExportFormat f) {
     for (const FormatName& n : format_names)
         if (n.format == f) return n.word;
     return "";
-}
-
-std::optional<ExportFormat> format_from_word(std::string_view word) {
-    for (const FormatName& n : format_names)
-        if (n.word == word) return n.format;
-    return std::nullopt;
 }
 
 bool is_text_format(ExportFormat f) { return f == ExportFormat::Html || f == ExportFormat::Markdown || f == ExportFormat::PlainText; }
@@ -86,14 +82,15 @@ void check_document_file(const std::filesystem::path& path, const std::string& s
     if (!in) return;  // the loader says why it cannot be read
     // Read in blocks, so that a file without line ends costs no more memory
     // than one block; the loader reads at most 1083 text lines, so do we.
+    constexpr long last_line = max_text_lines + 1;  // the format record and the text lines
     long line = 1;
     bool attributes = false, any = false, open_line = false;
     char buffer[65536];
-    while (line <= 1084 && in.read(buffer, sizeof buffer), in.gcount() > 0) {
+    while (line <= last_line && in.read(buffer, sizeof buffer), in.gcount() > 0) {
         const std::streamsize n = in.gcount();
         for (std::streamsize k = 0; k < n; ++k) {
             any = true;
-            if (buffer[k] == '\xFE') attributes = true;
+            if (buffer[k] == chars::end_of_line_mark) attributes = true;
             if (buffer[k] != '\n') {
                 open_line = open_line || buffer[k] != '\r';
                 continue;
@@ -103,13 +100,13 @@ void check_document_file(const std::filesystem::path& path, const std::string& s
                 throw NotADocument("not a document file: " + shown_name + " (line " + std::to_string(line) +
                                    " has no attribute fields)");
             attributes = false;
-            if (++line > 1084) break;
+            if (++line > last_line) break;
         }
         if (!in) break;
     }
     if (!any) throw NotADocument("not a document file: " + shown_name + " (it is empty)");
     // A last line without its line end is judged like the others.
-    if (line <= 1084 && open_line && !attributes)
+    if (line <= last_line && open_line && !attributes)
         throw NotADocument("not a document file: " + shown_name + " (line " + std::to_string(line) + " has no attribute fields)");
 }
 

@@ -24,7 +24,6 @@ enum class ExportFormat { Odt, Docx, Html, Markdown, PlainText };
 
 // "odt", "docx", "html", "md", "text": the option word and file extension.
 std::string_view format_word(ExportFormat f);
-std::optional<ExportFormat> format_from_word(std::string_view word);
 // Text formats may go to standard output; packages may not.
 bool is_text_format(ExportFormat f);
 

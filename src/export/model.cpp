@@ -24,12 +24,6 @@ constexpr unsigned char paragraph_end = code(chars::paragraph_mark), reference =
 
 bool has(const Text& line, std::string_view what) { return line.find(what) != Text::npos; }
 
-std::string glyphs(std::string_view text) {
-    std::string out;
-    for (char c : text) append_cp437_glyph(out, static_cast<unsigned char>(c));
-    return out;
-}
-
 // What a printer code stands for, by the editor key that types it.
 std::string code_name(unsigned char c) {
     switch (c) {
@@ -250,7 +244,7 @@ private:
             case LineClass::PageMarker: return;
             case LineClass::Comment: {
                 if (comments_ == CommentLines::Drop) return;
-                std::string text = glyphs(std::string_view(line).substr(2));
+                std::string text = cp437_to_utf8(std::string_view(line).substr(2));
                 while (!text.empty() && text.back() == ' ') text.pop_back();
                 text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
                 Block c;
@@ -313,7 +307,7 @@ private:
     void command(const Text& line) {
         if (has(line, "/HD") || has(line, "/FT")) return;  // read with the page tables
         if (const auto star = line.find("/*"); star != Text::npos) {
-            std::string entry = glyphs(line.substr(star + 2));
+            std::string entry = cp437_to_utf8(line.substr(star + 2));
             while (!entry.empty() && (entry.back() == ' ' || static_cast<unsigned char>(entry.back()) == paragraph_end))
                 entry.pop_back();
             while (!entry.empty() && entry.front() == ' ') entry.erase(0, 1);
@@ -488,8 +482,8 @@ ExportDocument build_export_model(const SharedBlock& b, const FootnoteReader& re
     std::string name = b.doc_name;
     while (!name.empty() && name.back() == ' ') name.pop_back();
     if (const auto slash = name.find_last_of("/\\:"); slash != std::string::npos) name.erase(0, slash + 1);
-    d.title = glyphs(name);
-    d.author = glyphs(b.author);
+    d.title = cp437_to_utf8(name);
+    d.author = cp437_to_utf8(b.author);
     while (!d.author.empty() && d.author.back() == ' ') d.author.pop_back();
     d.page = page_setup(b);
     d.first_page_number = b.first_page_number;

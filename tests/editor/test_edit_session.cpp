@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 
+#include "shared/base/text.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {
@@ -18,12 +19,6 @@ using testing::ScratchDir;
 namespace fs = std::filesystem;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string repeat(const std::string& token, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += token;
-    return out;
-}
 
 // A saved document to start from, written by the editor itself.
 void make_document(const ScratchDir& dir, const std::string& name, const std::string& keys) {

@@ -7,8 +7,12 @@
 
 namespace tv {
 
+// Appends a code point in UTF-8.
+void append_utf8(std::string& out, char32_t cp);
 // Appends the glyph of a byte in UTF-8; byte 0 shows as a blank.
 void append_cp437_glyph(std::string& out, uint8_t c);
+// The glyphs of CP437 text in UTF-8.
+std::string cp437_to_utf8(std::string_view text);
 // The CP437 byte that shows this code point, or -1 when none does.
 int cp437_from_code_point(char32_t cp);
 // UTF-8 text as CP437 bytes (for texts written in the source as their glyphs);

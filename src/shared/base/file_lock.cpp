@@ -43,8 +43,7 @@ fs::path stand_in_name(const fs::path& path) {
     std::error_code ec;
     fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
     if (ec) full = fs::absolute(path, ec);
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (const char c : full.string()) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    const std::uint64_t hash = fnv1a(full.string());
     char name[64];
     std::snprintf(name, sizeof name, "torvale-%016llx.lock", static_cast<unsigned long long>(hash));
     return fs::path("/tmp") / name;
