@@ -1,5 +1,7 @@
 #include "batch/sources.hpp"
 
+#include "shared/base/text.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <fnmatch.h>
@@ -89,14 +91,7 @@ std::vector<Source> find_sources(const std::vector<fs::path>& roots, const Selec
     return out;
 }
 
-std::uint64_t path_hash(std::string_view relative) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char c : relative) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
+std::uint64_t path_hash(std::string_view relative) { return fnv1a(relative); }
 
 bool in_shard(std::string_view relative, Shard shard) { return path_hash(relative) % shard.count == shard.index; }
 

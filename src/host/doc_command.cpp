@@ -102,7 +102,7 @@ void show_document(const std::string& name, const DriveMap& drives, std::ostream
         const Text& line = b.doc_lines[static_cast<std::size_t>(i)];
         std::string shown;
         if (text == LineText::Utf8)
-            for (char c : line) append_cp437_glyph(shown, static_cast<uint8_t>(c));
+            shown = cp437_to_utf8(line);
         else
             shown = format_byte_escapes(line);
         out << "line " << i << " [" << b.attr(i, 0) << "," << b.attr(i, 1) << "," << b.attr(i, 2) << "] " << shown << "\n";
