@@ -214,9 +214,17 @@ std::vector<const Text*> text_slots(const SharedBlock& b) {
     return {slots.begin(), slots.end()};
 }
 
+// Summed over the layout in place: programs ask for the free string space
+// line by line, and a list of every slot each time would cost an allocation
+// of thousands of pointers a call.
 std::size_t text_bytes(const SharedBlock& b) {
     std::size_t n = 0;
-    for (const Text* t : text_slots(b)) n += t->size();
+    SharedBlock& slots = const_cast<SharedBlock&>(b);
+    for (const auto& f : layout) {
+        if (f.kind != FieldKind::String) continue;
+        const Text* t = f.texts(slots);
+        for (std::size_t i = 0; i < f.count; ++i) n += t[i].size();
+    }
     return n;
 }
 

@@ -266,11 +266,16 @@ std::string Files::read_record(int number, long record) {
     Open& f = get(number, FileMode::Records);
     if (record < 1) throw RunError(err::bad_argument, "record number " + std::to_string(record));
     std::string out(static_cast<std::size_t>(f.record_length), ' ');
+    const long long offset = static_cast<long long>(record - 1) * f.record_length;
     f.stream.clear();
-    f.stream.seekg(static_cast<std::streamoff>(record - 1) * f.record_length);
+    // Records read in order (a help page) come from the stream's buffer; a
+    // seek would throw it away and cost a read of the file for each one.
+    if (offset != f.record_offset) f.stream.seekg(static_cast<std::streamoff>(offset));
     f.stream.read(out.data(), f.record_length);
     const auto got = f.stream.gcount();
+    f.record_offset = -1;
     if (f.stream.bad()) throw RunError(err::media_error, f.name);
+    if (got == f.record_length) f.record_offset = offset + f.record_length;
     // Bytes beyond the end of the file read as blanks.
     std::fill(out.begin() + got, out.end(), ' ');
     f.stream.clear();

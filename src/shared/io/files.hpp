@@ -93,6 +93,7 @@ private:
         int record_length = 128;
         std::unique_ptr<LineReader> input;  // Input
         std::fstream stream;                // Append, Records
+        long long record_offset = -1;       // Records: where the stream stands after a whole record, else -1
         std::unique_ptr<SafeFileWriter> output;  // Output: replaces the file when closed
         std::string name;
         std::string long_line;  // read_line_view's line when it spans buffer fills
