@@ -57,16 +57,23 @@ const fs::path& folder() {
     return dir;
 }
 
-DriveMap drives() {
-    DriveMap d;
-    d.drives = {folder(), folder(), folder()};
+// Drives A: to C: all stand for the folder, made once.
+const DriveMap& drives() {
+    static const DriveMap d = [] {
+        DriveMap m;
+        m.drives = {folder(), folder(), folder()};
+        return m;
+    }();
     return d;
 }
 
-void write_file(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) broken("setup", "cannot write an input file");
+void write_file(const fs::path& path, std::string_view bytes) { write_bytes(path, bytes); }
+
+// The editor's block as it starts, made once and copied for each input:
+// cheaper than building its thousands of texts and resetting them again.
+SharedBlock fresh() {
+    static const SharedBlock b = fresh_block();
+    return b;
 }
 
 // Takes the first byte of the input (0 when there is none).
@@ -92,8 +99,7 @@ std::vector<ScriptItem> raw_keys(std::string_view bytes) {
 }
 
 void check_block_texts(std::string_view target, const SharedBlock& b) {
-    for (const Text* t : text_slots(b))
-        if (t->size() > max_text_length) broken(target, "a block text longer than 32767 bytes");
+    if (longest_text(b) > max_text_length) broken(target, "a block text longer than 32767 bytes");
 }
 
 // The registry, made once: looking programs up needs nothing of an input.
@@ -172,7 +178,7 @@ void key_decoder(std::string_view in) {
 
 // "--set NAME=VALUE" lines: what is set reads back and sets again to the same.
 void set_values(std::string_view in) {
-    SharedBlock b = fresh_block();
+    SharedBlock b = fresh();
     std::size_t start = 0;
     while (start <= in.size()) {
         const std::size_t end = std::min(in.find('\n', start), in.size());
@@ -204,7 +210,7 @@ void help_file(std::string_view in) {
     write_file(folder() / "HELP.QV", in.substr(key_bytes));
     MachineSettings settings;
     settings.drives = drives();
-    Machine m(fresh_block(), std::make_unique<ScriptedBackend>(keys), std::make_unique<Printer>("/dev/null", std::nullopt),
+    Machine m(fresh(), std::make_unique<ScriptedBackend>(keys), std::make_unique<Printer>("/dev/null", std::nullopt),
               settings, &registry());
     const RunResult r = follow_hand_offs(m, registry(), "helpmenu", nullptr);
     if (r.outcome == RunOutcome::Fault) broken("help_file", r.message);
@@ -245,7 +251,7 @@ void print_and_check(std::string_view target, SharedBlock block, const std::vect
 // when the reader refuses it (the reader has a target of its own).
 std::optional<SharedBlock> loaded(const std::string& name, std::string_view bytes) {
     write_file(folder() / name, bytes);
-    SharedBlock block = fresh_block();
+    SharedBlock block = fresh();
     block.source_name = "C:" + name;
     Files files(drives());
     try {
@@ -343,7 +349,7 @@ void convert(std::string_view in) {
 void driver_file(std::string_view in) {
     write_file(folder() / "DRIVER1.QV", in);
     Files files(drives());
-    SharedBlock b = fresh_block();
+    SharedBlock b = fresh();
     try {
         files.open(1, "C:DRIVER1.QV", FileMode::Input);
         const DriverSetup d = read_driver(files, 1);
@@ -392,7 +398,7 @@ void index_scan(std::string_view in) {
     const auto [key_file, document] = take_two(in);
     write_file(folder() / "INDEX.QV", key_file);
     write_file(folder() / "SCAN.DOC", document);
-    SharedBlock b = fresh_block();
+    SharedBlock b = fresh();
     b.job_kind = static_cast<int16_t>(flags & 1 ? 4 : 3);
     b.operation_label = flags & 1 ? "TABLE" : "INDEX";
     b.link_files[0] = "SCAN.DOC";
@@ -454,7 +460,7 @@ void viewer(std::string_view in) {
     write_file(folder() / "VIEW.TXT", in);
     std::vector<ScriptItem> typed = raw_keys("VIEW.TXT\r");
     typed.insert(typed.end(), keys.begin(), keys.end());
-    SharedBlock b = fresh_block();
+    SharedBlock b = fresh();
     b.file_name = "W";
     b.doc_lines[1] = "the document beside the file";
     b.last_line = 1;
