@@ -217,7 +217,10 @@ void help_file(std::string_view in) {
     check_block_texts("help_file", m.block);
 }
 
-constexpr long printer_limit = 256 * 1024;
+// About six printed pages: enough for every page-level feature, and an input
+// that would print more (a few bytes can ask for long runs of feeds or far
+// columns) ends at the limit soon instead of spending its run on output.
+constexpr long printer_limit = 32 * 1024;
 
 // Runs `program` on `block` with the keys and an optional printer fault
 // (flags bit 2, kind in bits 0-1, at `fault_at` bytes) into a printer with a

@@ -44,9 +44,10 @@ run_one() {
   if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ]; then export TMPDIR=/dev/shm; fi
   if "$bin/fuzz_$t" -runs="$runs" "${budget[@]}" -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=256 -timeout=10 -print_final_stats=1 \
        -artifact_prefix="$work/findings/$t/" "$work/corpus/$t" "$here/corpus/$t" >"$log" 2>&1; then
-    local execs
+    local execs rate
     execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
-    printf '%-16s %12s executions  %5ss  ok\n' "$t" "$execs" $((SECONDS - start))
+    rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
+    printf '%-16s %12s executions  %5ss  %7s/s  ok\n' "$t" "$execs" $((SECONDS - start)) "$rate"
   else
     printf '%-16s FAILED after %ss: see %s\n' "$t" $((SECONDS - start)) "$log"
     return 1
