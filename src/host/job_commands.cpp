@@ -13,6 +13,7 @@
 #include "host/editor_defaults.hpp"
 #include "host/messages.hpp"
 #include "print/merge_engine.hpp"
+#include "shared/base/number_range.hpp"
 #include "shared/base/safe_write.hpp"
 
 namespace tv {
@@ -96,18 +97,10 @@ Job index_job(const JobOptions& o, bool table) {
 
 // "A-B" (or "A") of document lines, 1-based.
 std::pair<int, int> line_range(const std::string& text) {
-    const auto bad = [&] { return UsageError("--lines " + text + ": expected A-B or A with line numbers from 1 to 1083"); };
-    const auto number = [&](const std::string& t) {
-        if (t.empty() || t.size() > 4 || t.find_first_not_of("0123456789") != std::string::npos) throw bad();
-        const int n = std::stoi(t);
-        if (n < 1 || n > 1083) throw bad();
-        return n;
-    };
-    const auto dash = text.find('-');
-    const int a = number(text.substr(0, dash));
-    const int b = dash == std::string::npos ? a : number(text.substr(dash + 1));
-    if (b < a) throw bad();
-    return {a, b};
+    const auto range = parse_number_range(text, max_text_lines, OpenEnd::refused);
+    if (!range)
+        throw UsageError("--lines " + text + ": expected A-B or A with line numbers from 1 to " + std::to_string(max_text_lines));
+    return {range->first, *range->last};
 }
 
 Job format_job(const JobOptions& o, const DriveMap& drives) {

@@ -36,6 +36,7 @@
 #include "shared/block/block_file.hpp"
 #include "shared/console/console.hpp"
 #include "shared/base/escapes.hpp"
+#include "shared/base/number_range.hpp"
 #include "shared/block/field_access.hpp"
 #include "shared/base/safe_write.hpp"
 #include "shared/block/job_codes.hpp"
@@ -86,21 +87,11 @@ void add_output_options(CLI::App& app, Outputs& o) {
 // "A-B", "A-", "A" as 0-based first and last sheets within `sheets`.
 std::pair<int, int> sheet_range(const std::string& pages, int sheets) {
     if (pages.empty()) return {0, sheets - 1};
-    const auto bad = [&] { return PreviewFailure("--pages " + pages + ": expected A-B, A- or A with page numbers from 1"); };
-    const auto number = [&](std::string_view t) {
-        if (t.empty() || t.size() > 6 || t.find_first_not_of("0123456789") != std::string_view::npos) throw bad();
-        const int n = std::stoi(std::string(t));
-        if (n < 1) throw bad();
-        return n;
-    };
-    const auto dash = pages.find('-');
-    const int a = number(std::string_view(pages).substr(0, dash));
-    int b = a;
-    if (dash != std::string::npos) b = dash + 1 == pages.size() ? sheets : number(std::string_view(pages).substr(dash + 1));
-    if (b < a) throw bad();
-    if (a > sheets)
+    const auto range = parse_number_range(pages, 999999, OpenEnd::allowed);
+    if (!range) throw PreviewFailure("--pages " + pages + ": expected A-B, A- or A with page numbers from 1");
+    if (range->first > sheets)
         throw PreviewFailure("--pages " + pages + ": the printout has " + std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets"));
-    return {a - 1, std::min(b, sheets) - 1};
+    return {range->first - 1, std::min(range->last.value_or(sheets), sheets) - 1};
 }
 
 // A line on standard error that follows the sheets once a job has taken

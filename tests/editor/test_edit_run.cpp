@@ -10,19 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
 
-using testing::run_torvale;
-using testing::ScratchDir;
 namespace fs = std::filesystem;
 
 const std::string paragraph =
     "Dear reader, this paragraph is long enough to wrap over two lines of sixty columns.";
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(EditRun, TypingWrapsAtTheLineLengthAndASaveReloadsByteForByte) {
     ScratchDir dir;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,9 @@ inline Args get_args(const std::vector<std::string>& names) {
     for (const auto& n : names) a.insert(a.end(), {"--get", n});
     return a;
 }
+
+// Whether `text` holds `part` anywhere (a message, a screen row, a file).
+inline bool has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 struct TorvaleRun {
     int status = -1;
