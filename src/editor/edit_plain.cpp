@@ -6,21 +6,13 @@
 #include "format/format_common.hpp"
 #include "shared/base/chars.hpp"
 #include "shared/base/cp437.hpp"
+#include "shared/base/utf8.hpp"
 #include "shared/document_file.hpp"
 
 namespace tv::editor {
 namespace {
 
 constexpr std::size_t longest_line = 32767;
-
-// The length of the UTF-8 character starting with `lead` (0: not a lead byte).
-std::size_t utf8_length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
 
 // One line of UTF-8 as CP437 bytes; characters with no CP437 form (and
 // bytes that are not UTF-8) become "?" and are counted.
@@ -34,21 +26,17 @@ Text line_from_utf8(std::string_view line, long& unmappable) {
             ++i;
             continue;
         }
-        std::size_t n = utf8_length(lead);
-        bool whole = n != 0 && i + n <= line.size();
-        for (std::size_t k = 1; whole && k < n; ++k) whole = (static_cast<unsigned char>(line[i + k]) & 0xC0) == 0x80;
-        if (!whole) {
+        const Utf8Char c = decode_utf8(line, i);
+        if (c.kind != Utf8Char::Kind::valid) {
             out.push_back('?');
             ++unmappable;
             ++i;
             continue;
         }
-        char32_t cp = lead & (0x7F >> n);
-        for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
-        const int b = cp437_from_code_point(cp);
+        const int b = cp437_from_code_point(c.code_point);
         if (b <= 0) ++unmappable;
         out.push_back(b <= 0 ? '?' : static_cast<char>(b));
-        i += n;
+        i += c.length;
     }
     return out;
 }
