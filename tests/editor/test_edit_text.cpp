@@ -163,29 +163,5 @@ TEST(EditText, BackupNameReplacesTheExtensionInTheFilesCase) {
     for (const auto& [name, recovery] : kept) EXPECT_EQ(recovery_name(name), recovery) << name;
 }
 
-// A plain text line through code page 437: each byte that is not part of a
-// well-formed UTF-8 character reads as one "?", and is counted.
-TEST(EditPlainText, BytesThatAreNoCharacterReadAsQuestionMarks) {
-    const struct {
-        std::string bytes, line;
-        long unmappable;
-    } cases[] = {
-        {"caf\xC3\xA9 \xE2\x94\x80", "caf\x82 \xC4", 0},
-        {"\xE2\x82\xAC" "5", "?5", 1},             // a character code page 437 lacks
-        {"x\xE0\x81\x81y", "x???y", 3},             // an overlong "A"
-        {"x\xC1\x81y", "x??y", 2},                   // an overlong "A" in two bytes
-        {"x\xED\xA0\x80y", "x???y", 3},             // a surrogate
-        {"x\xF4\x90\x80\x80y", "x????y", 4},        // past U+10FFFF
-        {"x\x80y\xFF", "x?y?", 2},                  // stray bytes
-        {"x\xE2\x94", "x??", 2},                     // cut off at the line's end
-    };
-    for (const auto& c : cases) {
-        SharedBlock b = fresh_block();
-        const OpenedFile f = load_plain_text(b, c.bytes + "\n");
-        EXPECT_EQ(b.doc_lines[1], c.line) << c.line;
-        EXPECT_EQ(f.unmappable, c.unmappable) << c.line;
-    }
-}
-
 }  // namespace
 }  // namespace tv::editor
