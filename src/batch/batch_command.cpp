@@ -287,11 +287,7 @@ int batch_main(int argc, char** argv) {
                "DIR/manifest-K-of-N.jsonl; --merge-manifests DIR joins them.\n"
                "Exit status: 0 every document converted; 5 some failed (DIR/manifest.jsonl says why); 2 bad usage;\n"
                "1 internal fault; 128 + the signal when interrupted.");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return report_parse_error(app, e, argc, argv, "torvale batch");
-    }
+    if (const auto status = parse_command_line(app, argc, argv, "torvale batch")) return *status;
     try {
         if (!o.merge_dir.empty()) return merge_manifests(o.merge_dir);
         return run_batch(o);

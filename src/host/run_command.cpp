@@ -516,11 +516,7 @@ int torvale_main(int argc, char** argv) {
                             "the most bytes a print job may send (default: TORVALE_PRINTER_LIMIT, else 67108864)");
     }
     return guarded("torvale", [&] {
-        try {
-            app.parse(argc, argv);
-        } catch (const CLI::ParseError& e) {
-            return report_parse_error(app, e, argc, argv, app.get_name());
-        }
+        if (const auto status = parse_command_line(app, argc, argv, app.get_name())) return *status;
         for (const auto& [name, command] : jobs)
             if (command->parsed()) {
                 SettingOptions given = o.settings;
@@ -551,11 +547,7 @@ int deliverable_main(std::string_view program, int argc, char** argv) {
     o.program = std::string(program);
     add_run_options(app, o);
     return guarded("torvale", [&] {
-        try {
-            app.parse(argc, argv);
-        } catch (const CLI::ParseError& e) {
-            return report_parse_error(app, e, argc, argv, app.get_name());
-        }
+        if (const auto status = parse_command_line(app, argc, argv, app.get_name())) return *status;
         return run_with_options(o, BlockDefault::EnvOrStandard, true);
     }, std::cerr);
 }

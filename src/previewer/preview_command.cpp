@@ -431,11 +431,7 @@ int preview_main(int argc, char** argv) {
         ->check(CLI::Range(1, 1000));
     app.footer("Exit status: 0 written; 2 bad usage, an unreadable input, an unknown profile, an output that cannot be\n"
                "written, or a document that could not be printed; 1 internal fault. Outputs are written whole or not at all.");
-    try {
-        app.parse(argc - 1, argv + 1);
-    } catch (const CLI::ParseError& e) {
-        return report_parse_error(app, e, argc - 1, argv + 1, "torvale " + sub);
-    }
+    if (const auto status = parse_command_line(app, argc - 1, argv + 1, "torvale " + sub)) return *status;
     o.lp = sub == "print" && app.count("--lp") > 0;
     struct Release {
         ~Release() { release_font_caches(); }
