@@ -149,10 +149,7 @@ int run_batch(const Options& o) {
     if (!o.printer_limit.empty()) given.printer_limit = o.printer_limit;
     Settings settings = read_settings(given);
     // The drives stay where they are when each document is printed in its own folder.
-    DriveMap& drives = settings.machine.drives;
-    if (!drives.data_folder.empty()) drives.data_folder = fs::absolute(drives.data_folder);
-    for (fs::path& drive : drives.drives)
-        if (!drive.empty()) drive = fs::absolute(drive);
+    settings.machine.drives.make_absolute();
 
     Selection selection;
     if (!o.includes.empty()) selection.includes = o.includes;

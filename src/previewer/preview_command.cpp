@@ -353,10 +353,7 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     // name; the drives stay where they were when the print runs in the
     // document's folder.
     const fs::path doc_path = fs::absolute(resolve_for_reading(settings.machine.drives, doc));
-    DriveMap& drives = settings.machine.drives;
-    if (!drives.data_folder.empty()) drives.data_folder = fs::absolute(drives.data_folder);
-    for (fs::path& drive : drives.drives)
-        if (!drive.empty()) drive = fs::absolute(drive);
+    settings.machine.drives.make_absolute();
     job.settings = settings.machine;
     job.printer_limit = settings.printer_limit;
     const TemporaryFile capture("torvale-print");  // stands in for the printer; drawn from the file
