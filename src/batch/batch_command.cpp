@@ -276,7 +276,7 @@ int batch_main(int argc, char** argv) {
         ->check(CLI::IsMember({"auto", "plain", "none"}));
     app.add_option("--program", o.program, "the print formatter (propprint or plainprint; default propprint)")
         ->check(CLI::IsMember({"propprint", "plainprint"}));
-    app.add_option("--printer-limit", o.printer_limit, "the most bytes one document's print may send (default: TORVALE_PRINTER_LIMIT, else 67108864)");
+    app.add_option("--printer-limit", o.printer_limit, "the most bytes one document's print may send " + printer_limit_default_words());
     app.add_option("--merge-manifests", o.merge_dir, "join the shard manifests (manifest-K-of-N.jsonl) in DIR into DIR/manifest.jsonl");
     app.footer("Each output is named after its document: DIR/a/LETTER.DOC.pdf for SRC/a/LETTER.DOC. A run skips a document whose\n"
                "manifest line says done and whose outputs are newer than it (--force redoes it); an interrupted run leaves no\n"
