@@ -54,23 +54,17 @@ Loaded load_file(const ScratchDir& dir, const std::string& name) {
     return l;
 }
 
-// A file of `size` bytes: `head`, then zero bytes that take no room on the disk.
-void sparse_file(const ScratchDir& dir, const std::string& name, const std::string& head, std::uintmax_t size) {
-    dir.write(name, head);
-    fs::resize_file(dir / name, size);
-}
-
 TEST(EditPlainFile, ReadAsAStreamTheBlocksLinesKeptTheRestCountedWithinTheBound) {
     ScratchDir dir;
     std::string short_lines;
     for (int i = 0; i < max_text_lines; ++i) short_lines += "x\n";
     const auto bound = static_cast<std::uintmax_t>(max_counted_bytes);
     // After the block is full: the whole file counted up to the bound, not past it.
-    sparse_file(dir, "AT.TXT", short_lines, bound);
-    sparse_file(dir, "PAST.TXT", short_lines, bound + 1);
+    dir.write_sparse("AT.TXT", bound, short_lines);
+    dir.write_sparse("PAST.TXT", bound + 1, short_lines);
     // One line far longer than a text: read over up to the bound past what is kept.
-    sparse_file(dir, "LONG.TXT", "", plain_line_bytes + bound);
-    sparse_file(dir, "LONGER.TXT", "", plain_line_bytes + bound + 1);
+    dir.write_sparse("LONG.TXT", plain_line_bytes + bound);
+    dir.write_sparse("LONGER.TXT", plain_line_bytes + bound + 1);
     const struct {
         const char* name;
         bool counted_all;

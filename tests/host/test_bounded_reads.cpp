@@ -20,16 +20,10 @@ namespace fs = std::filesystem;
 using testing::run_torvale;
 using testing::ScratchDir;
 
-// A file of `size` bytes, `head` and then zero bytes that take no room on the disk.
-void sparse_file(const ScratchDir& dir, const std::string& name, std::uintmax_t size, const std::string& head = "") {
-    dir.write(name, head);
-    fs::resize_file(dir / name, size);
-}
-
 TEST(BoundedReads, InputsPastTheirBoundsAreRefusedWithAMessage) {
     ScratchDir dir;
-    sparse_file(dir, "HUGE.BLK", max_block_file_size() + 1);
-    sparse_file(dir, "KEYS.TXT", 16 * 1024 * 1024 + 1);
+    dir.write_sparse("HUGE.BLK", max_block_file_size() + 1);
+    dir.write_sparse("KEYS.TXT", 16 * 1024 * 1024 + 1);
     const struct {
         std::vector<std::string> args;
         const char* message;
@@ -64,7 +58,7 @@ TEST(BoundedReads, AVeryLongTextFileInTheEditorIsCutAndCountedOnlySoFar) {
     ScratchDir dir;
     std::string lines;
     for (int i = 0; i < max_text_lines; ++i) lines += "x\n";
-    sparse_file(dir, "LONG.TXT", static_cast<std::uintmax_t>(max_counted_bytes) + 1, lines);
+    dir.write_sparse("LONG.TXT", static_cast<std::uintmax_t>(max_counted_bytes) + 1, lines);
     const auto r = run_torvale(dir, {"edit", "LONG.TXT", "--keys", "<Ctrl-Q>", "--get", "last_line"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.get("last_line"), "1083");
@@ -108,8 +102,8 @@ TEST(BoundedReads, AMergesRecordsAreCountedWithinABound) {
     ScratchDir dir;
     fs::copy_file(testing::examples_dir() / "FORM.DOC", dir / "FORM.DOC");
     const auto bound = static_cast<std::uintmax_t>(most_counted_data_bytes);
-    sparse_file(dir, "AT.TXT", bound);
-    sparse_file(dir, "PAST.TXT", bound + 1);
+    dir.write_sparse("AT.TXT", bound);
+    dir.write_sparse("PAST.TXT", bound + 1);
     const auto merge = [&](const std::string& data) {
         return run_torvale(dir, {"merge", "FORM.DOC", data, "--names", "title,last,state,item", "--var", "city=Boston",
                                  "--var", "sender=Ann Lee", "--var", "when=soon", "--printer", "OUT.PRN"});

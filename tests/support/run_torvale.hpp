@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -66,6 +67,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
     void write(const std::string& name, const std::string& bytes) const;
+    // A file of `size` bytes: `head`, then zero bytes that take no room on the disk.
+    void write_sparse(const std::string& name, std::uintmax_t size, const std::string& head = "") const;
     std::string read(const std::string& name) const;
 
 private:
