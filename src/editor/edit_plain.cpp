@@ -43,10 +43,6 @@ Text line_from_utf8(std::string_view line, long& unmappable) {
     return out;
 }
 
-}  // namespace
-
-namespace {
-
 // Plain text taken a line at a time: the first max_text_lines lines kept as
 // CP437 text, the rest only counted.
 class PlainLines {
