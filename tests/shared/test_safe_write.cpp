@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -201,6 +203,112 @@ TEST(SafeWrite, AReadOnlyFileOrFolderIsRefusedByItsModeEvenForTheSuperuser) {
     EXPECT_EQ(dir.read("RO.DOC"), "kept");
     EXPECT_FALSE(fs::exists(dir / "ro" / "NEW.DOC"));
     ::chmod((dir / "ro").c_str(), 0755);
+}
+
+ino_t inode_of(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0);
+    return st.st_ino;
+}
+
+// Whether the file system of `dir` exchanges two names in one step (where
+// it cannot, a spare is never kept and replacing falls back to a rename).
+bool exchanges_names(const ScratchDir& dir) {
+    dir.write(".probe1", "1");
+    dir.write(".probe2", "2");
+    const bool ok = ::renameat2(AT_FDCWD, (dir / ".probe1").c_str(), AT_FDCWD, (dir / ".probe2").c_str(), RENAME_EXCHANGE) == 0;
+    fs::remove(dir / ".probe1");
+    fs::remove(dir / ".probe2");
+    return ok;
+}
+
+// Files replaced one after another with a spare: each gets exactly its new
+// bytes (longer or shorter than the file written over) and keeps its mode,
+// the file a replacement displaces takes the next one's bytes, and nothing
+// but the targets is left once the spare is dropped.
+TEST(SpareFile, CarriesEachDisplacedFileToTheNextReplacement) {
+    ScratchDir dir;
+    const bool exchanges = exchanges_names(dir);
+    const std::vector<std::pair<std::string, unsigned>> targets = {{"A.QV", 0640}, {"B.QV", 0604}, {"C.QV", 0600}};
+    const std::vector<std::string> news = {"a new and longer text", "b", std::string(10000, 'c')};
+    for (const auto& [name, mode] : targets) {
+        dir.write(name, "old " + name + std::string(5000, 'o'));
+        ::chmod((dir / name).c_str(), mode);
+    }
+    {
+        SpareFile spare;
+        ino_t displaced = 0;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            const fs::path target = dir / targets[i].first;
+            const ino_t old = inode_of(target);
+            SafeFileWriter out(target, Durability::Deferred, NullDevice::Refused, &spare);
+            out.write(news[i]);
+            out.commit();
+            if (exchanges && i > 0) {
+                EXPECT_EQ(inode_of(target), displaced) << "the file displaced before is written over";
+            }
+            displaced = old;
+            EXPECT_EQ(dir.read(targets[i].first), news[i]);
+            EXPECT_EQ(mode_of(target), targets[i].second);
+        }
+        EXPECT_EQ(names_in(dir.path()).size(), exchanges ? 4u : 3u);  // the last displaced file waits as the spare
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(dir.read(targets[i].first), news[i]);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"A.QV", "B.QV", "C.QV"}));
+}
+
+// An old file that someone still reads, or that has another name, is never
+// written over: the reader and the other name keep the old bytes.
+TEST(SpareFile, AnOldFileOpenElsewhereOrLinkedIsNotWrittenOver) {
+    ScratchDir dir;
+    dir.write("A.QV", "old a");
+    dir.write("B.QV", "old b");
+    dir.write("C.QV", "old c");
+    dir.write("D.QV", "old d");
+    fs::create_hard_link(dir / "C.QV", dir / "C.LINK");
+    std::ifstream reader(dir / "A.QV", std::ios::binary);
+    {
+        SpareFile spare;
+        for (const char* name : {"A.QV", "B.QV", "C.QV", "D.QV"}) {
+            SafeFileWriter out(dir / name, Durability::Deferred, NullDevice::Refused, &spare);
+            out.write(std::string("new ") + name);
+            out.commit();
+        }
+    }
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), "old a");
+    EXPECT_EQ(dir.read("C.LINK"), "old c");
+    EXPECT_EQ(dir.read("B.QV"), "new B.QV");
+    EXPECT_EQ(dir.read("D.QV"), "new D.QV");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"A.QV", "B.QV", "C.LINK", "C.QV", "D.QV"}));
+}
+
+// The file a spare holds is removed by an ending signal like a temporary.
+TEST(SpareFile, AnEndingSignalRemovesTheSpare) {
+    ScratchDir dir;
+    if (!exchanges_names(dir)) GTEST_SKIP() << "this file system does not exchange names";
+    dir.write("A.QV", "old");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SpareFile spare;
+        SafeFileWriter out(dir / "A.QV", Durability::Deferred, NullDevice::Refused, &spare);
+        out.write("new");
+        out.commit();
+        (void)::write(ready[1], "r", 1);
+        for (;;) ::pause();
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(names_in(dir.path()).size(), 2u);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"A.QV"});
+    EXPECT_EQ(dir.read("A.QV"), "new");
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 TEST(SafeWrite, NumberedOutputFilesReplaceTheFileOnlyWhenClosed) {
