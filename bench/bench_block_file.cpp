@@ -3,10 +3,12 @@
 // trip through a real file.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "bench_documents.hpp"
+#include "shared/base/safe_write.hpp"
 #include "shared/block/block_file.hpp"
 
 namespace {
@@ -33,17 +35,53 @@ void Checksum(benchmark::State& st) {
 }
 BENCHMARK(Checksum)->Unit(benchmark::kMicrosecond);
 
-void ReadAndWriteBlockFile(benchmark::State& st) {
+// The block file's end of a run, whole: read, then written back when the
+// run changed the block (one flush, of the file), or left as it is. Beside
+// them the same bytes written with the rule for other files (two flushes:
+// the file, then its folder). The disk's waits vary much: see min and median.
+void ReadAndWriteChangedBlockFile(benchmark::State& st) {
     const auto path = std::filesystem::temp_directory_path() / "bench_block_file.BLK";
     const SharedBlock b = justified_document(max_text_lines);
     write_block_file(path, b);
     for (auto _ : st) {
-        SharedBlock read = read_block_file(path);
-        write_block_file(path, read);
+        std::string as_read;
+        SharedBlock read = read_block_file(path, &as_read);
+        ++read.error_number;
+        benchmark::DoNotOptimize(write_block_file(path, read, &as_read));
     }
     std::filesystem::remove(path);
 }
-BENCHMARK(ReadAndWriteBlockFile)->Unit(benchmark::kMicrosecond);
+
+void ReadUnchangedBlockFile(benchmark::State& st) {
+    const auto path = std::filesystem::temp_directory_path() / "bench_block_file.BLK";
+    const SharedBlock b = justified_document(max_text_lines);
+    write_block_file(path, b);
+    for (auto _ : st) {
+        std::string as_read;
+        SharedBlock read = read_block_file(path, &as_read);
+        benchmark::DoNotOptimize(write_block_file(path, read, &as_read));
+    }
+    std::filesystem::remove(path);
+}
+
+void WriteBlockBytesFlushingFileAndFolder(benchmark::State& st) {
+    const auto path = std::filesystem::temp_directory_path() / "bench_block_file.BLK";
+    std::string bytes = encode_block(justified_document(max_text_lines));
+    for (auto _ : st) {
+        ++bytes[bytes.size() / 2];
+        write_file_safely(path, bytes);
+    }
+    std::filesystem::remove(path);
+}
+
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+#define BLOCK_FILE_BENCHMARK(name)                                                                     \
+    BENCHMARK(name)->Unit(benchmark::kMicrosecond)->Iterations(50)->Repetitions(12)->ReportAggregatesOnly(true) \
+        ->ComputeStatistics("min", fastest)
+BLOCK_FILE_BENCHMARK(ReadAndWriteChangedBlockFile);
+BLOCK_FILE_BENCHMARK(WriteBlockBytesFlushingFileAndFolder);
+BLOCK_FILE_BENCHMARK(ReadUnchangedBlockFile);
 
 }  // namespace
 

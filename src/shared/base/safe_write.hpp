@@ -47,8 +47,10 @@ struct RunError;
 // writes thousands of small files, where a flush each would cost more than
 // the writing). A deferred commit still replaces the file whole.
 // BytesAtCommit flushes the file's bytes before the rename, as AtCommit does,
-// and leaves the folder to the caller, who flushes it once with sync_folder()
-// after the last of a few files of one folder is in place.
+// but not the folder after it: after a crash the file is still the old one
+// or the new one whole, only the rename may not have lasted. The caller may
+// flush the folder once with sync_folder() after the last of a few files of
+// one folder is in place.
 enum class Durability { AtCommit, Deferred, BytesAtCommit };
 
 // Whether the null device is a target that takes the bytes and drops them.
