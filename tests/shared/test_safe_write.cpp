@@ -184,6 +184,38 @@ TEST(SafeWrite, AnEndingSignalRemovesTheTemporariesAndLeavesTheOldFile) {
     }
 }
 
+// A new file is written without a name where the file system allows: a
+// process killed outright (no handler runs) leaves nothing in the folder;
+// one that commits leaves exactly the new file.
+TEST(SafeWrite, ANewFileKilledBeforeItsCommitLeavesNothing) {
+    ScratchDir dir;
+    const int probe = ::open(dir.path().c_str(), O_WRONLY | O_TMPFILE, 0600);
+    if (probe < 0) GTEST_SKIP() << "this file system has no files without a name";
+    ::close(probe);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SafeFileWriter done(dir / "DONE.DOC");
+        done.write("whole");
+        done.commit();
+        SafeFileWriter open(dir / "NEW.DOC");
+        open.write("half of the new");
+        (void)::write(ready[1], "r", 1);
+        for (;;) ::pause();
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"DONE.DOC"});
+    EXPECT_EQ(dir.read("DONE.DOC"), "whole");
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
 TEST(SafeWrite, AReadOnlyFileOrFolderIsRefusedByItsModeEvenForTheSuperuser) {
     ScratchDir dir;
     dir.write("RO.DOC", "kept");

@@ -48,6 +48,12 @@ std::string octal_mode(mode_t mode) {
 // The folder part of a path, "." for a bare name.
 fs::path folder_of(const fs::path& p) { return p.has_parent_path() ? p.parent_path() : fs::path("."); }
 
+// A temporary for `final` is named ".NAME." and six random characters, in its folder.
+std::string temporary_stem(const fs::path& final) { return (folder_of(final) / ("." + final.filename().string() + ".")).string(); }
+
+// The name under which the system shows an open descriptor's file.
+std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 bool is_null_device(const struct stat& st) {
     struct stat null {};
     return S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev;
@@ -228,6 +234,15 @@ void disarm_temporary(void* handle) {
     if (handle) static_cast<LiveTemporary*>(handle)->state.store(0);
 }
 
+// Another thread may make a temporary while an ending signal's handler is
+// removing them: one made after the handler began may have been missed by
+// it, so its maker removes it (the process is about to end). A name noted
+// before it was made and found here while no handler has begun is one the
+// handler will see.
+void drop_if_ending(const std::string& name) {
+    if (cleaning.load()) ::unlink(name.c_str());
+}
+
 }  // namespace
 
 void check_output_target(const fs::path& target, NullDevice null_device) { (void)resolve_target(target, null_device); }
@@ -264,7 +279,7 @@ SafeFileWriter::SafeFileWriter(const fs::path& target, Durability durability, Nu
         owner = spare->owner_;
         group = spare->group_;
         spare->path_.clear();
-    } else {
+    } else if (r.exists || !open_unnamed()) {
         make_temporary(r.exists);
     }
     if (!r.exists) return;  // made with the usual mode less the umask, as an ordinary create would
@@ -279,13 +294,14 @@ void SafeFileWriter::make_temporary(bool exists) {
     // exclusively (never an existing file, never through a link). A new
     // file is made with the mode an ordinary create gives; the stand-in for
     // an existing one is private until it gets that file's mode.
-    const std::string stem = (folder_of(final_) / ("." + final_.filename().string() + ".")).string();
+    const std::string stem = temporary_stem(final_);
     const mode_t mode = exists ? 0600 : 0666;
     for (int attempt = 0; fd_ < 0; ++attempt) {
         std::string name = stem + random_suffix();
         live_ = arm_temporary(name);
         fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd_ >= 0) {
+            drop_if_ending(name);
             temp_ = std::move(name);
             break;
         }
@@ -326,21 +342,45 @@ void SafeFileWriter::write(std::string_view bytes) {
     }
 }
 
-void SafeFileWriter::finish() {
-    if (discard_ || finished_) return;
-    if (fd_ < 0) throw RunError(err::bad_file_number, target_.string() + ": committed after it was closed");
+void SafeFileWriter::flush_bytes() {
     // A spare written over keeps none of its old bytes past the new ones.
     if (reused_size_ > written_ && ::ftruncate(fd_, written_) != 0) fail("cannot be written", errno);
     // The new bytes are on the disk before the name points at them ...
     if (durability_ != Durability::Deferred && ::fsync(fd_) != 0 && errno != EINVAL) fail("cannot be written", errno);
+}
+
+void SafeFileWriter::close_file() {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail("cannot be written", errno);
     finished_ = true;
 }
 
+void SafeFileWriter::finish() {
+    if (discard_ || finished_) return;
+    if (fd_ < 0) throw RunError(err::bad_file_number, target_.string() + ": committed after it was closed");
+    // A file without a name would end with its descriptor: one that waits
+    // for its commit gets a temporary's name.
+    if (unnamed_) name_temporary();
+    flush_bytes();
+    close_file();
+}
+
 void SafeFileWriter::commit() {
     if (discard_) return;
+    if (unnamed_ && !finished_) {
+        if (fd_ < 0) throw RunError(err::bad_file_number, target_.string() + ": committed after it was closed");
+        flush_bytes();
+        if (::linkat(AT_FDCWD, descriptor_path(fd_).c_str(), AT_FDCWD, final_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            unnamed_ = false;
+            committed_ = true;
+            close_file();
+            if (durability_ == Durability::AtCommit) sync_folder(folder_of(final_));
+            return;
+        }
+        // A file of that name has come meanwhile: it is replaced as any other.
+        if (errno != EEXIST) fail("cannot be written", errno);
+    }
     finish();
     if (committed_ || temp_.empty()) throw RunError(err::bad_file_number, target_.string() + ": committed after it was closed");
     if (!(spare_ && replaces_ && exchange_into_spare())) {
@@ -352,6 +392,39 @@ void SafeFileWriter::commit() {
     }
     // ... and the new name is on the disk before we report success.
     if (durability_ == Durability::AtCommit) sync_folder(folder_of(final_));
+}
+
+bool SafeFileWriter::open_unnamed() {
+    fd_ = ::open(folder_of(final_).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd_ < 0) return false;  // not on this file system: a named temporary
+    // The file is named through its descriptor's entry in /proc; without
+    // that it could never be named.
+    if (::access(descriptor_path(fd_).c_str(), F_OK) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    unnamed_ = true;
+    return true;
+}
+
+void SafeFileWriter::name_temporary() {
+    const std::string stem = temporary_stem(final_);
+    const std::string from = descriptor_path(fd_);
+    for (int attempt = 0;; ++attempt) {
+        std::string name = stem + random_suffix();
+        live_ = arm_temporary(name);
+        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            drop_if_ending(name);
+            temp_ = std::move(name);
+            unnamed_ = false;
+            return;
+        }
+        const int e = errno;
+        disarm_temporary(live_);
+        live_ = nullptr;
+        if (e != EEXIST || attempt == 100) fail("cannot be written (no temporary file in its folder)", e);
+    }
 }
 
 bool SafeFileWriter::exchange_into_spare() {

@@ -5,7 +5,9 @@
 // The bytes go to a uniquely named temporary in the target's folder, created
 // exclusively (never an existing name, never through a link), which is
 // flushed to disk and then renamed over the target; the folder is flushed
-// after the rename. A crash or a failed write leaves the old file or the new
+// after the rename. A new file is written, where the file system allows,
+// as a file without a name in that folder, given the target's name when it
+// is complete (a process that dies then leaves nothing at all). A crash or a failed write leaves the old file or the new
 // one, never a mixture; a temporary is removed when the writer is dropped
 // and when the process is ended by SIGTERM, SIGHUP or SIGINT.
 // - A symbolic link is followed: its target file is replaced, the link stays
@@ -141,6 +143,10 @@ public:
 private:
     [[noreturn]] void fail(const std::string& what, int os_error);
     void make_temporary(bool exists);
+    bool open_unnamed();
+    void name_temporary();
+    void flush_bytes();
+    void close_file();
     bool exchange_into_spare();
 
     std::filesystem::path target_;  // as the caller named it (for messages)
@@ -151,6 +157,7 @@ private:
     bool finished_ = false;
     bool committed_ = false;
     bool discard_ = false;  // the null device, where allowed
+    bool unnamed_ = false;   // a new file's bytes, in a file without a name yet
     bool replaces_ = false;  // the target existed when the writer was made
     dev_t old_device_ = 0;   // and was this file
     ino_t old_inode_ = 0;
