@@ -39,26 +39,15 @@ BENCHMARK(Checksum)->Unit(benchmark::kMicrosecond);
 // run changed the block (one flush, of the file), or left as it is. Beside
 // them the same bytes written with the rule for other files (two flushes:
 // the file, then its folder). The disk's waits vary much: see min and median.
-void ReadAndWriteChangedBlockFile(benchmark::State& st) {
+// Argument 1: the run changed the block (it is written), 0: it did not.
+void ReadAndWriteBackBlockFile(benchmark::State& st) {
     const auto path = std::filesystem::temp_directory_path() / "bench_block_file.BLK";
     const SharedBlock b = justified_document(max_text_lines);
     write_block_file(path, b);
     for (auto _ : st) {
         std::string as_read;
         SharedBlock read = read_block_file(path, &as_read);
-        ++read.error_number;
-        benchmark::DoNotOptimize(write_block_file(path, read, &as_read));
-    }
-    std::filesystem::remove(path);
-}
-
-void ReadUnchangedBlockFile(benchmark::State& st) {
-    const auto path = std::filesystem::temp_directory_path() / "bench_block_file.BLK";
-    const SharedBlock b = justified_document(max_text_lines);
-    write_block_file(path, b);
-    for (auto _ : st) {
-        std::string as_read;
-        SharedBlock read = read_block_file(path, &as_read);
+        read.error_number = static_cast<int16_t>(read.error_number + st.range(0));
         benchmark::DoNotOptimize(write_block_file(path, read, &as_read));
     }
     std::filesystem::remove(path);
@@ -79,9 +68,8 @@ double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
 #define BLOCK_FILE_BENCHMARK(name)                                                                     \
     BENCHMARK(name)->Unit(benchmark::kMicrosecond)->Iterations(50)->Repetitions(12)->ReportAggregatesOnly(true) \
         ->ComputeStatistics("min", fastest)
-BLOCK_FILE_BENCHMARK(ReadAndWriteChangedBlockFile);
+BLOCK_FILE_BENCHMARK(ReadAndWriteBackBlockFile)->ArgName("changed")->Arg(1)->Arg(0);
 BLOCK_FILE_BENCHMARK(WriteBlockBytesFlushingFileAndFolder);
-BLOCK_FILE_BENCHMARK(ReadUnchangedBlockFile);
 
 }  // namespace
 

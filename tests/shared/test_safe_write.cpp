@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 
 #include <csignal>
 #include <cstdio>
@@ -35,6 +37,40 @@ std::vector<std::string> names_in(const fs::path& dir) {
     std::sort(out.begin(), out.end());
     return out;
 }
+
+// A child process that runs `set_up`, which calls the wait it is given once
+// what it made is in place (the child then waits there to be ended). The
+// constructor returns when it does; end() sends a signal and returns how
+// the child ended.
+class WaitingChild {
+public:
+    explicit WaitingChild(const std::function<void(const std::function<void()>& wait)>& set_up) {
+        int ready[2];
+        if (::pipe(ready) != 0) throw std::runtime_error("no pipe");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("no fork");
+        if (pid_ == 0) {
+            set_up([&] {
+                (void)::write(ready[1], "r", 1);
+                for (;;) ::pause();
+            });
+            ::_exit(0);
+        }
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    int end(int sig) {
+        ::kill(pid_, sig);
+        int status = 0;
+        EXPECT_EQ(::waitpid(pid_, &status, 0), pid_);
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
 
 TEST(SafeWrite, ReplacesAFileAndKeepsItsMode) {
     ScratchDir dir;
@@ -158,29 +194,18 @@ TEST(SafeWrite, AnEndingSignalRemovesTheTemporariesAndLeavesTheOldFile) {
     for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
         ScratchDir dir;
         dir.write("A.DOC", "old");
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        WaitingChild child([&](const auto& wait) {
             SafeFileWriter first(dir / "A.DOC");
             first.write("half of the new");
             SafeFileWriter second(dir / "B.DOC");
             second.finish();  // written, waiting for its commit
-            (void)::write(ready[1], "r", 1);
-            for (;;) ::pause();
-        }
-        char c = 0;
-        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+            wait();
+        });
         EXPECT_EQ(names_in(dir.path()).size(), 3u);
-        ::kill(child, sig);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const int status = child.end(sig);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;  // the signal still ends the process
         EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"A.DOC"}) << sig;
         EXPECT_EQ(dir.read("A.DOC"), "old");
-        ::close(ready[0]);
-        ::close(ready[1]);
     }
 }
 
@@ -192,28 +217,17 @@ TEST(SafeWrite, ANewFileKilledBeforeItsCommitLeavesNothing) {
     const int probe = ::open(dir.path().c_str(), O_WRONLY | O_TMPFILE, 0600);
     if (probe < 0) GTEST_SKIP() << "this file system has no files without a name";
     ::close(probe);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    WaitingChild child([&](const auto& wait) {
         SafeFileWriter done(dir / "DONE.DOC");
         done.write("whole");
         done.commit();
         SafeFileWriter open(dir / "NEW.DOC");
         open.write("half of the new");
-        (void)::write(ready[1], "r", 1);
-        for (;;) ::pause();
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+        wait();
+    });
+    child.end(SIGKILL);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"DONE.DOC"});
     EXPECT_EQ(dir.read("DONE.DOC"), "whole");
-    ::close(ready[0]);
-    ::close(ready[1]);
 }
 
 TEST(SafeWrite, AReadOnlyFileOrFolderIsRefusedByItsModeEvenForTheSuperuser) {
@@ -319,28 +333,17 @@ TEST(SpareFile, AnEndingSignalRemovesTheSpare) {
     ScratchDir dir;
     if (!exchanges_names(dir)) GTEST_SKIP() << "this file system does not exchange names";
     dir.write("A.QV", "old");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    WaitingChild child([&](const auto& wait) {
         SpareFile spare;
         SafeFileWriter out(dir / "A.QV", Durability::Deferred, NullDevice::Refused, &spare);
         out.write("new");
         out.commit();
-        (void)::write(ready[1], "r", 1);
-        for (;;) ::pause();
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        wait();
+    });
     EXPECT_EQ(names_in(dir.path()).size(), 2u);
-    ::kill(child, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    child.end(SIGTERM);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"A.QV"});
     EXPECT_EQ(dir.read("A.QV"), "new");
-    ::close(ready[0]);
-    ::close(ready[1]);
 }
 
 TEST(SafeWrite, NumberedOutputFilesReplaceTheFileOnlyWhenClosed) {
