@@ -57,7 +57,7 @@ public:
             path = folder_ / ("TEMP" + part_letters(part) + ".QV");
         }
         hand_over();
-        send(Piece{part, std::move(path), {}, name_of(part)});
+        send(Piece{Piece::begin, std::move(path), name_of(part), {}});
     }
 
     void text(std::string_view text) {
@@ -70,7 +70,7 @@ public:
     void finish() {
         if (!worker_.joinable()) return;
         hand_over();
-        send(Piece{end_parts, {}, {}, {}});
+        send(Piece{Piece::end, {}, {}, {}});
         worker_.join();
         std::lock_guard lock(mutex_);
         if (failure_) std::rethrow_exception(failure_);
@@ -82,7 +82,7 @@ public:
         if (!worker_.joinable()) return;
         {
             std::lock_guard lock(mutex_);
-            queue_.push_back(Piece{drop_part, {}, {}, {}});
+            queue_.push_back(Piece{Piece::drop, {}, {}, {}});
         }
         ready_.notify_one();
         worker_.join();
@@ -100,30 +100,30 @@ public:
 private:
     static constexpr std::size_t piece_size = 1 << 18;
     static constexpr std::size_t queued_limit = 4 * piece_size;
-    static constexpr int end_parts = -1, drop_part = -2;
 
-    // Part `part` begins (its file is `path`) when `path` is set; else
-    // `bytes` go on the part begun last. end_parts and drop_part end the
-    // writing.
+    // What the writing thread is handed, in order: a part begins (its file
+    // `path`, its name `name` for the report), bytes of the part begun last,
+    // the end (the last part is put in place), or a drop after a failure
+    // (the part being written is dropped).
     struct Piece {
-        int part;
+        enum Kind { begin, bytes, end, drop } kind;
         fs::path path;
-        std::string bytes;
         std::string name;
+        std::string text;
     };
 
     void hand_over() {
         if (buffer_.empty()) return;
         std::string bytes = std::move(buffer_);
         buffer_ = take_spare_buffer();
-        send(Piece{0, {}, std::move(bytes), {}});
+        send(Piece{Piece::bytes, {}, {}, std::move(bytes)});
     }
 
     void send(Piece piece) {
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] { return failure_ || queued_ < queued_limit; });
         if (failure_) std::rethrow_exception(failure_);
-        queued_ += piece.bytes.size();
+        queued_ += piece.text.size();
         queue_.push_back(std::move(piece));
         lock.unlock();
         ready_.notify_one();
@@ -149,27 +149,27 @@ private:
                 ready_.wait(lock, [&] { return !queue_.empty(); });
                 piece = std::move(queue_.front());
                 queue_.pop_front();
-                queued_ -= piece.bytes.size();
+                queued_ -= piece.text.size();
             }
             room_.notify_one();
-            if (piece.part == drop_part) return;
+            if (piece.kind == Piece::drop) return;
             try {
-                if (piece.part == end_parts || !piece.path.empty()) {
+                if (piece.kind != Piece::bytes) {
                     if (out) {
                         out->commit();
                         out.reset();
                         std::lock_guard lock(mutex_);
                         written_.push_back(out_name);
                     }
-                    if (piece.part == end_parts) return;
+                    if (piece.kind == Piece::end) return;
                     out = std::make_unique<SafeFileWriter>(piece.path, Durability::Deferred, NullDevice::Refused, &spare);
                     out_name = std::move(piece.name);
                 }
-                if (!piece.bytes.empty()) {
-                    out->write(piece.bytes);
-                    piece.bytes.clear();
+                if (piece.kind == Piece::bytes) {
+                    out->write(piece.text);
+                    piece.text.clear();
                     std::lock_guard lock(mutex_);
-                    buffers_.push_back(std::move(piece.bytes));
+                    buffers_.push_back(std::move(piece.text));
                 }
             } catch (...) {
                 {
