@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -36,9 +37,8 @@ void Checksum(benchmark::State& st) {
 BENCHMARK(Checksum)->Unit(benchmark::kMicrosecond);
 
 // The block file's end of a run, whole: read, then written back when the
-// run changed the block (one flush, of the file), or left as it is. Beside
-// them the same bytes written with the rule for other files (two flushes:
-// the file, then its folder). The disk's waits vary much: see min and median.
+// run changed the block (one flush, of the file), or left as it is. The
+// disk's waits vary much: see min and median.
 // Argument 1: the run changed the block (it is written), 0: it did not.
 void ReadAndWriteBackBlockFile(benchmark::State& st) {
     const auto path = std::filesystem::temp_directory_path() / "bench_block_file.BLK";
@@ -53,13 +53,29 @@ void ReadAndWriteBackBlockFile(benchmark::State& st) {
     std::filesystem::remove(path);
 }
 
-void WriteBlockBytesFlushingFileAndFolder(benchmark::State& st) {
+// The same changed block written both ways in turn, so that both see the
+// same moods of the disk: the block file's one flush, and the rule for other
+// files (two flushes: the file, then its folder). Counters in microseconds.
+void ChangedBlockOneFlushThenTwo(benchmark::State& st) {
     const auto path = std::filesystem::temp_directory_path() / "bench_block_file.BLK";
-    std::string bytes = encode_block(justified_document(max_text_lines));
+    SharedBlock b = justified_document(max_text_lines);
+    double one = 0, two = 0;
+    const auto micros = [](auto since) {
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - since).count();
+    };
     for (auto _ : st) {
-        ++bytes[bytes.size() / 2];
+        ++b.error_number;
+        auto start = std::chrono::steady_clock::now();
+        write_block_file(path, b);
+        one += micros(start);
+        ++b.error_number;
+        const std::string bytes = encode_block(b);
+        start = std::chrono::steady_clock::now();
         write_file_safely(path, bytes);
+        two += micros(start);
     }
+    st.counters["one_flush_us"] = one / static_cast<double>(st.iterations());
+    st.counters["two_flushes_us"] = two / static_cast<double>(st.iterations());
     std::filesystem::remove(path);
 }
 
@@ -69,7 +85,7 @@ double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
     BENCHMARK(name)->Unit(benchmark::kMicrosecond)->Iterations(50)->Repetitions(12)->ReportAggregatesOnly(true) \
         ->ComputeStatistics("min", fastest)
 BLOCK_FILE_BENCHMARK(ReadAndWriteBackBlockFile)->ArgName("changed")->Arg(1)->Arg(0);
-BLOCK_FILE_BENCHMARK(WriteBlockBytesFlushingFileAndFolder);
+BLOCK_FILE_BENCHMARK(ChangedBlockOneFlushThenTwo);
 
 }  // namespace
 
