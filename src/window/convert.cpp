@@ -52,6 +52,8 @@ public:
         if (folder_.empty()) {
             path = files_.resolve(name_of(part));
             folder_ = path.has_parent_path() ? path.parent_path() : fs::path(".");
+            // The writer takes no ending signal; this thread handles them.
+            const EndingSignalsHeld held;
             worker_ = std::thread([this] { write_parts(); });
         } else {
             path = folder_ / ("TEMP" + part_letters(part) + ".QV");

@@ -173,23 +173,6 @@ void install_cleanup_once() {
     });
 }
 
-// Holds back the ending signals for the life of the object.
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int sig : cleanup_signals) sigaddset(&set, sig);
-        ::pthread_sigmask(SIG_BLOCK, &set, &before_);
-    }
-    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t before_;
-};
-
 // Six characters for a temporary's name, from the system's random source.
 std::string random_suffix() {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -244,6 +227,15 @@ void drop_if_ending(const std::string& name) {
 }
 
 }  // namespace
+
+EndingSignalsHeld::EndingSignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : cleanup_signals) sigaddset(&set, sig);
+    ::pthread_sigmask(SIG_BLOCK, &set, &before_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 void check_output_target(const fs::path& target, NullDevice null_device) { (void)resolve_target(target, null_device); }
 
@@ -490,7 +482,7 @@ void commit_together(std::span<const std::unique_ptr<SafeFileWriter>> files) {
     const fs::path folder = folder_of(files.front()->final_path());
     sync_file_system(folder);
     {
-        const SignalsHeld held;
+        const EndingSignalsHeld held;
         for (const auto& f : files) f->commit();
     }
     sync_folder(folder);

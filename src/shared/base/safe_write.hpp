@@ -36,6 +36,7 @@
 #include <string>
 #include <string_view>
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include "shared/base/errors.hpp"
@@ -165,6 +166,22 @@ private:
     SpareFile* spare_ = nullptr;
     void* live_ = nullptr;  // its entry in the list that signals clean up
     Durability durability_ = Durability::AtCommit;
+};
+
+// Holds back the signals that end a job (SIGTERM, SIGHUP, SIGINT) on the
+// calling thread for the life of the object. A thread started meanwhile
+// keeps them held for its whole life, so they reach only the threads that
+// may create or put files in place: a signal taken by a worker would clean
+// up while the main thread goes on making temporaries or committing.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld();
+    ~EndingSignalsHeld();
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
 };
 
 // Puts a set of files of one folder, each written with Durability::Deferred,
