@@ -662,10 +662,7 @@ void Substitution::insert_line(int where) {
         insert_document_line(b_, where);
         ++p.target;
         ++p.next;
-        if (clean_run_.known) {
-            ++clean_run_.from;
-            ++clean_run_.to;
-        }
+        keep_clean_run_from(where, 1);
         return;
     }
     for (int k = slot; k > where; --k) {
@@ -677,7 +674,7 @@ void Substitution::insert_line(int where) {
         // The lines before the gap, and the one the pass reads next, moved down.
         ++p.next;
         if (++p.gaps.front().first > p.gaps.front().second) p.gaps.erase(p.gaps.begin());
-        if (clean_run_.known && clean_run_.from < slot) clean_run_ = {};
+        keep_clean_run_from(slot + 1, 0);
     }
     ++p.target;
 }
@@ -697,7 +694,18 @@ void Substitution::delete_line(int i) {
         for (int j = 0; j < 3; ++j) b_.attr(k, j) = b_.attr(k + 1, j);
     }
     b_.doc_lines[at(p.target)].clear();
+    keep_clean_run_from(p.target + 1, 0);
     --p.target;
+}
+
+// What is known of the lines from `line` on still holds, `shift` lines
+// further down; what was known of the lines before it no longer does.
+void Substitution::keep_clean_run_from(int line, int shift) {
+    CleanRun& c = clean_run_;
+    if (!c.known) return;
+    c.from = std::max(c.from, line) + shift;
+    c.to += shift;
+    if (c.from > c.to) c = {};
 }
 
 // Line `first` was edited; `inserted` lines were put after it (or, at -1,

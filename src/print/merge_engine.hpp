@@ -130,6 +130,7 @@ private:
     bool pass_may_continue_from(int s);
     bool clean_line(int k) const;
     bool clean_to_paragraph_end(int from, int16_t length, int16_t column);
+    void keep_clean_run_from(int line, int shift);
     void insert_line(int at);
     void delete_line(int i);
     Pass pass_;
