@@ -207,11 +207,12 @@ TEST(MergeReflow, TheFasterReflowLeavesTheBlockAsTheFullReflowDoes) {
     Generator g{std::mt19937(20240601)};
     for (int round = 0; round < 4500; ++round) {
         const MergeRules rules{g.chance(50), g.chance(50), false, false};
-        const SharedBlock form = round % 3 == 2 ? g.clean_form(rules) : g.form(rules);
+        const bool clean = round % 3 == 2;
+        const SharedBlock form = clean ? g.clean_form(rules) : g.form(rules);
         std::vector<Text> pairs;
         const char* const names[] = {"[a]", "[b]", "[name]", "[c]"};
         for (int p = 0; p < 4; ++p)
-            if (g.chance(80)) pairs.push_back(names[p] + Text(1, pair_separator) + g.value(form.blank_string, form.last_line <= 40));
+            if (g.chance(80)) pairs.push_back(names[p] + Text(1, pair_separator) + g.value(form.blank_string, form.last_line <= (clean ? 300 : 40)));
         const int first_line = g.chance(80) ? 1 : 2;
         const Outcome fast = merged(form, rules, pairs, first_line, false);
         const Outcome full = merged(form, rules, pairs, first_line, true);
