@@ -465,7 +465,9 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text
                 start_pass(i);
                 return ReflowPass{};
             }
-            stepwise_from_ = clean_run_.to + 1;  // in one move up to that line, which does not read alike
+            // Up to that line, which does not read alike, each reflow is
+            // done at once (stopping where the lines after it are settled).
+            stepwise_from_ = clean_run_.to + 1;
         }
         clean_run_ = {};
         return reflow_from(b_, i, rules_, settled_.from, settled_.to);
