@@ -345,6 +345,7 @@ void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
     long budget = 200000;  // a value that holds its own token cannot make this endless
     grown_ = 0;
     settled_ = {};
+    free_codes_ = WidthFreeSet(b_);
     pass_ = {};
     clean_run_ = {};
     stepwise_from_ = 0;
@@ -562,10 +563,9 @@ int Substitution::gap_lines() const {
 bool Substitution::clean_line(int k) const {
     const Text& t = b_.doc_lines[at(k)];
     const Text& blank_string = b_.blank_string.empty() ? Text(" ") : b_.blank_string;
-    if (t.empty() || blank_string.size() != 1 || width_of(blank_string, rules_) != joint_of(rules_) ||
-        control_count(b_, blank_string) != 0)
+    if (t.empty() || blank_string.size() != 1 || width_of(blank_string, rules_) != joint_of(rules_) || free_codes_(blank_string[0]))
         return false;
-    const int codes = control_count(b_, t);
+    const int codes = free_codes_.count(t);
     if (b_.attr(k, 2) != codes || (rules_.by_characters && codes != 0)) return false;
     if (width_of(t, rules_) > capacity_of(b_, k, rules_)) return false;
     const char blank = blank_string[0];

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shared/block/shared_block.hpp"
+#include "shared/block/width_free.hpp"
 
 namespace tv {
 
@@ -49,7 +50,7 @@ struct MergeRules {
 class Substitution {
 public:
     explicit Substitution(SharedBlock& b, PromptedValue prompted = {}, MergeRules rules = {})
-        : b_(b), prompted_(std::move(prompted)), rules_(rules) {}
+        : b_(b), prompted_(std::move(prompted)), rules_(rules), free_codes_(b) {}
 
     void reset() { pairs_.clear(); }
     std::size_t size() const { return pairs_.size(); }
@@ -133,6 +134,7 @@ private:
     void keep_clean_run_from(int line, int shift);
     void insert_line(int at);
     void delete_line(int i);
+    WidthFreeSet free_codes_;  // the block's width-free codes when the run began
     Pass pass_;
     CleanRun clean_run_;
     int stepwise_from_ = 0;  // no pass in steps begins before this line
