@@ -84,6 +84,26 @@ uint8_t take_byte(std::string_view& in) {
     return b;
 }
 
+// Two bytes, little-endian. (Each byte is taken in its own statement: the
+// order in which the operands of one expression are evaluated is not fixed,
+// and the builds must read an input the same way.)
+long take_word(std::string_view& in) {
+    const long low = take_byte(in);
+    const long high = take_byte(in);
+    return low | (high << 8);
+}
+
+// A length of one byte, or of two (take_length), at most what is left.
+std::size_t take_count(std::string_view& in) {
+    const std::size_t n = take_byte(in);
+    return std::min(n, in.size());
+}
+
+std::size_t take_length(std::string_view& in) {
+    const auto n = static_cast<std::size_t>(take_word(in));
+    return std::min(n, in.size());
+}
+
 // Keys from raw bytes: 0 and the byte after it are one extended key.
 std::vector<ScriptItem> raw_keys(std::string_view bytes) {
     std::vector<ScriptItem> keys;
@@ -205,7 +225,7 @@ void set_values(std::string_view in) {
 // The help menu on a fuzzed HELP.QV with fuzzed keys: it ends at the editor
 // or when the keys run out, never in an internal fault.
 void help_file(std::string_view in) {
-    const std::size_t key_bytes = std::min<std::size_t>(take_byte(in), in.size());
+    const std::size_t key_bytes = take_count(in);
     const std::vector<ScriptItem> keys = raw_keys(in.substr(0, key_bytes));
     write_file(folder() / "HELP.QV", in.substr(key_bytes));
     MachineSettings settings;
@@ -265,8 +285,6 @@ std::optional<SharedBlock> loaded(const std::string& name, std::string_view byte
     return block;
 }
 
-// Two bytes, little-endian.
-long take_word(std::string_view& in) { return take_byte(in) | (take_byte(in) << 8); }
 
 // The print formatter end to end: a fuzzed document printed (request 2, or
 // 1 with the copies dialogue) or paginated, with an optional printer fault.
@@ -275,7 +293,7 @@ long take_word(std::string_view& in) { return take_byte(in) | (take_byte(in) << 
 void print_job(std::string_view in) {
     const uint8_t flags = take_byte(in);
     const long fault_at = take_word(in);
-    const std::size_t key_bytes = std::min<std::size_t>(take_byte(in), in.size());
+    const std::size_t key_bytes = take_count(in);
     const std::vector<ScriptItem> keys = raw_keys(in.substr(0, key_bytes));
     std::optional<SharedBlock> block = loaded("PRINT.DOC", in.substr(key_bytes));
     if (!block) return;
@@ -290,7 +308,7 @@ void print_job(std::string_view in) {
 void footnote_job(std::string_view in) {
     const uint8_t flags = take_byte(in);
     const long fault_at = take_word(in);
-    const std::size_t doc_bytes = std::min<std::size_t>(static_cast<std::size_t>(take_word(in)), in.size());
+    const std::size_t doc_bytes = take_length(in);
     write_file(folder() / "NOTES.QV", in.substr(doc_bytes));
     std::optional<SharedBlock> block = loaded("FOOT.DOC", in.substr(0, doc_bytes));
     if (!block) return;
@@ -307,10 +325,10 @@ void footnote_job(std::string_view in) {
 // Input: a key count, the keys, two bytes of document length, the document
 // file, the data file.
 void merge_job(std::string_view in) {
-    const std::size_t key_bytes = std::min<std::size_t>(take_byte(in), in.size());
+    const std::size_t key_bytes = take_count(in);
     const std::vector<ScriptItem> keys = raw_keys(in.substr(0, key_bytes));
     in.remove_prefix(key_bytes);
-    const std::size_t doc_bytes = std::min<std::size_t>(static_cast<std::size_t>(take_word(in)), in.size());
+    const std::size_t doc_bytes = take_length(in);
     write_file(folder() / "DATA.QV", in.substr(doc_bytes));
     std::optional<SharedBlock> block = loaded("FORM.DOC", in.substr(0, doc_bytes));
     if (!block) return;
@@ -381,7 +399,7 @@ void graphs(std::string_view in) {
 
 // Keys first: a key count, the keys; the rest of the input is returned.
 std::vector<ScriptItem> take_keys(std::string_view& in) {
-    const std::size_t key_bytes = std::min<std::size_t>(take_byte(in), in.size());
+    const std::size_t key_bytes = take_count(in);
     std::vector<ScriptItem> keys = raw_keys(in.substr(0, key_bytes));
     in.remove_prefix(key_bytes);
     return keys;
@@ -389,7 +407,7 @@ std::vector<ScriptItem> take_keys(std::string_view& in) {
 
 // Two parts: two bytes of length for the first, the rest for the second.
 std::pair<std::string_view, std::string_view> take_two(std::string_view& in) {
-    const std::size_t first = std::min<std::size_t>(static_cast<std::size_t>(take_word(in)), in.size());
+    const std::size_t first = take_length(in);
     return {in.substr(0, first), in.substr(first)};
 }
 
