@@ -560,7 +560,15 @@ int Substitution::gap_lines() const {
 // wider than its room, its width-free count its own (none by characters,
 // where the count widens the room) and no soft hyphen to join. The blank
 // must measure what the reflow counts between two words.
-bool Substitution::clean_line(int k) const {
+//
+// An empty word (a blank next to another, or at either end) is what makes
+// the breaking matter: a pass that breaks just before it leaves a line
+// beginning with a blank when the empty word is inside its line, but drops
+// it when it ends its line (the line, emptied, takes the next words without
+// a joining blank). The line a pass under way fills is read whole by the
+// pass that takes over, as it would be once filled, so empty words inside
+// it or at its start read alike; only its last word must not be empty.
+bool Substitution::clean_line(int k, Blanks blanks) const {
     const Text& t = b_.doc_lines[at(k)];
     const Text& blank_string = b_.blank_string.empty() ? Text(" ") : b_.blank_string;
     if (t.empty() || blank_string.size() != 1 || width_of(blank_string, rules_) != joint_of(rules_) || free_codes_(blank_string[0]))
@@ -574,7 +582,7 @@ bool Substitution::clean_line(int k) const {
     for (std::size_t n = 0; n < t.size(); ++n) {
         const char c = t[n];
         if (c == blank) {
-            if (word_start) return false;
+            if (word_start && blanks == Blanks::Single) return false;
             word_start = true;
             continue;
         }
@@ -630,7 +638,7 @@ bool Substitution::pass_may_continue_from(int s) {
     if (rules_.join_soft_hyphens)
         for (int k = from - 1; k <= p.target; ++k)
             if (!line_of(b_, k).empty() && line_of(b_, k).back() == chars::soft_hyphen) return false;
-    if (!clean_line(p.target)) return false;
+    if (!clean_line(p.target, Blanks::DoubledOrLeading)) return false;
     if (p.previous_ends) return true;
     const int16_t column = b_.attr(p.target, 0);
     int k = p.next;
