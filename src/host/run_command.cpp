@@ -227,9 +227,17 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     }
 
     std::optional<std::string> block_as_read;  // the file's bytes, so that an unchanged block is not written again
-    // Built in place either way (the block is large: no temporary of it).
-    SharedBlock block = !block_file.empty() && fs::exists(block_file) ? read_block_file(block_file, &block_as_read.emplace())
-                                                                      : fresh_block();
+    // The machine is made now so that its block is built in place, read or
+    // fresh (the block is large: no temporary of it, no copy into the
+    // machine); its console and printer are set below, once the options
+    // that shape them are checked.
+    Machine m(
+        [&] {
+            return !block_file.empty() && fs::exists(block_file) ? read_block_file(block_file, &block_as_read.emplace())
+                                                                 : fresh_block();
+        },
+        std::make_unique<ScriptedBackend>(), nullptr, settings.machine, &registry);
+    SharedBlock& block = m.block;
     if (!o.doc_file.empty()) load_document_option(block, settings.machine.drives, o.doc_file, std::cerr);
     editor::OpenedFile opened;
     if (o.edit && !o.edit_file.empty()) opened = open_for_editing(block, settings.machine.drives, o.edit_file, std::cerr);
@@ -256,10 +264,10 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         backend = std::move(scripted);
     }
 
-    auto printer = std::make_unique<Printer>(settings.printer, fault);
-    printer->set_limit(settings.printer_limit);
-    printer->set_timeout(std::chrono::milliseconds(static_cast<long>(o.printer_timeout * 1000)));
-    Machine m(std::move(block), std::move(backend), std::move(printer), settings.machine, &registry);
+    m.console = Console(std::move(backend));
+    m.printer = std::make_unique<Printer>(settings.printer, fault);
+    m.printer->set_limit(settings.printer_limit);
+    m.printer->set_timeout(std::chrono::milliseconds(static_cast<long>(o.printer_timeout * 1000)));
     for (const auto& [number, name] : opens) {
         try {
             m.files.open(number, name, FileMode::Input);
