@@ -170,7 +170,7 @@ void ProportionalOutput::send_unchanged(std::string text, const LineFacts& facts
 void ProportionalOutput::send_line(std::string text, std::size_t first_gap, Cell cell) {
     if (cell == Cell::Yes) text += "  ";
     std::size_t gap_from = first_gap - 1;
-    if (translates(text, b_)) text = translate(text, b_, &gap_from);
+    if (translation_.translates(text, b_)) text = translate(text, b_, &gap_from);
     if (text.empty()) return;
     make_room(4 * text.size() + 8);  // a width command and the character, for each
 

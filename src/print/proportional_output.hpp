@@ -15,6 +15,7 @@
 
 #include "print/fixed_output.hpp"
 #include "print/printer_port.hpp"
+#include "print/translate.hpp"
 #include "shared/block/shared_block.hpp"
 #include "shared/base/width_table.hpp"
 
@@ -108,6 +109,7 @@ private:
     std::size_t used_ = 0;
     int motion_index_ = 13;
     HalfUnits head_{};             // carriage position from column 1
+    TranslationCheck translation_;
 };
 
 }  // namespace tv
