@@ -8,6 +8,7 @@
 #include "print/translate.hpp"
 #include "shared/block/text_limit.hpp"
 #include "shared/base/chars.hpp"
+#include "shared/base/text.hpp"
 #include "shared/block/width_free.hpp"
 
 namespace tv {
@@ -136,15 +137,15 @@ void ProportionalOutput::justify(std::string text, Units natural, int length, co
 
     const auto first_gap = text.find(' ', start);
     if (first_gap == std::string::npos) return send_unchanged(std::move(text), facts, cell);
-    int gaps = static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(first_gap), text.end(), ' '));
+    int gaps = static_cast<int>(count_of(std::string_view(text).substr(first_gap), ' '));
     if (modes.justify_all) --gaps;  // the blank before the paragraph mark stays as it is
     if (gaps < 1) return send_unchanged(std::move(text), facts, cell);
 
     const HalfUnits total = in_half_units(extra);
-    const std::vector<int> shares = spread_over_gaps(total.value, gaps);
-    gaps = static_cast<int>(shares.size());
+    spread_over_gaps(total.value, gaps, shares_);
+    gaps = static_cast<int>(shares_.size());
     gaps_.assign(static_cast<std::size_t>(gaps) + 1, HalfUnits(0));
-    for (int g = 1; g <= gaps; ++g) gaps_[static_cast<std::size_t>(g)] = HalfUnits(shares[static_cast<std::size_t>(g - 1)]);
+    for (int g = 1; g <= gaps; ++g) gaps_[static_cast<std::size_t>(g)] = HalfUnits(shares_[static_cast<std::size_t>(g - 1)]);
 
     if (b_.printer_type == 3) return send_microspaced(text, first_gap, gaps, facts, cell);
     send_line(std::move(text), first_gap + 1, cell);

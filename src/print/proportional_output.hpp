@@ -105,6 +105,7 @@ private:
     PrinterPort& port_;
     FixedOutput& fixed_;
     std::vector<HalfUnits> gaps_;  // index 1.. : the extra of each gap
+    std::vector<int> shares_;      // the gaps' shares of a justified line (room kept from line to line)
     std::string line_;             // bytes not yet sent: the first used_ of it
     std::size_t used_ = 0;
     int motion_index_ = 13;
