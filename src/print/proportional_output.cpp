@@ -226,26 +226,68 @@ std::size_t ProportionalOutput::plain_run(const std::string& text, std::size_t p
     int head = head_.value;
     int index = motion_index_;
     std::size_t g = gap;
-    for (; p < stop; ++p) {
-        const char c = t[p];
-        const int wc = widths[byte(c)];
-        const int wn = widths[byte(t[p + 1])];
-        if (wc == 0 || wn == 0) break;
-        int m;
-        if (p >= gap_from && c == ' ') {
-            m = wn + (g < gap_count ? gap_extra[g].value : 0) + 6;
-            ++g;
-        } else {
-            m = wc + wn + 1;
-        }
-        m = std::clamp(m, 0, 255);
+    const auto put = [&out](int m, char c) {
         out[0] = esc;
         out[1] = width_command;
         out[2] = static_cast<char>(m);
         out[3] = c;
         out += 4;
-        if (m > 0 && head < head_limit) head += m - 1;
-        index = m;
+    };
+    // A step moves the carriage at most 254 half units. A run that cannot
+    // reach the limit (every run but those far out on the line) looks up one
+    // width a character (its width is its predecessor's next one), adds its
+    // steps without looking at the limit, and before the first gap that
+    // stretches looks for no gap: the same bytes and position as the
+    // general step below.
+    const bool below_limit = static_cast<long long>(head) + 255LL * static_cast<long long>(stop - p) < head_limit;
+    if (below_limit && p < stop && widths[byte(t[p])] != 0) {
+        int wc = widths[byte(t[p])];
+        const std::size_t plain_to = std::min(stop, std::max(p, gap_from));
+        bool ended = false;  // a character without a width follows
+        for (; p < plain_to; ++p) {
+            const int wn = widths[byte(t[p + 1])];
+            if (wn == 0) {
+                ended = true;
+                break;
+            }
+            index = wc + wn + 1;  // two widths of at most 8, and 1: no clamping, always a move
+            put(index, t[p]);
+            head += index - 1;
+            wc = wn;
+        }
+        for (; !ended && p < stop; ++p) {
+            const char c = t[p];
+            const int wn = widths[byte(t[p + 1])];
+            if (wn == 0) break;
+            if (c == ' ') {
+                index = std::clamp(wn + (g < gap_count ? gap_extra[g].value : 0) + 6, 0, 255);
+                ++g;
+                if (index > 0) head += index - 1;
+            } else {
+                index = wc + wn + 1;
+                head += index - 1;
+            }
+            put(index, c);
+            wc = wn;
+        }
+    } else if (!below_limit) {
+        for (; p < stop; ++p) {
+            const char c = t[p];
+            const int wc = widths[byte(c)];
+            const int wn = widths[byte(t[p + 1])];
+            if (wc == 0 || wn == 0) break;
+            int m;
+            if (p >= gap_from && c == ' ') {
+                m = wn + (g < gap_count ? gap_extra[g].value : 0) + 6;
+                ++g;
+            } else {
+                m = wc + wn + 1;
+            }
+            m = std::clamp(m, 0, 255);
+            put(m, c);
+            if (m > 0 && head < head_limit) head += m - 1;
+            index = m;
+        }
     }
     used_ = static_cast<std::size_t>(out - line_.data());
     head_ = HalfUnits(head);
