@@ -93,11 +93,21 @@ void ProportionalOutput::line_start(int column, OutputMode mode) {
     head_ = HalfUnits(0);
     motion(base_pitch);
     glyph(' ');
-    for (int c = 2; c < column; ++c) {
-        glyph(' ');
-        // A far start column goes out piece by piece, so that the printer
-        // limit ends it before the line grows without bound.
-        if (used_ >= 64 * 1024) flush();
+    // The blanks up to the column, written a piece at a time as glyph(' ')
+    // would write them one by one: a far start column goes out in pieces of
+    // 64 KB, so that the printer limit ends it before the line grows without
+    // bound, and the carriage position stops at its limit.
+    constexpr std::size_t piece = 64 * 1024;
+    const int step = motion_index_ - 1;  // the base pitch: 12 half units a blank
+    for (long long left = column - 2LL; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<long long>(left, static_cast<long long>(piece - std::min(used_, piece - 1))));
+        std::fill_n(room(n), n, ' ');
+        if (head_.value < head_limit) {
+            const long long moves = std::min<long long>(static_cast<long long>(n), (head_limit - head_.value + step - 1) / step);
+            head_ = HalfUnits(static_cast<int>(head_.value + moves * step));
+        }
+        left -= static_cast<long long>(n);
+        if (used_ >= piece) flush();
     }
     flush();
 }
