@@ -41,11 +41,18 @@ int16_t number_of(std::string_view field) {
     return whole_number(read_decimal(field));
 }
 
+// The next character 254 from `from`: looked at byte by byte first, as an
+// attribute field is a few digits long.
+std::size_t next_mark(std::string_view line, std::size_t from) {
+    for (std::size_t i = from; i < line.size() && i < from + 8; ++i)
+        if (line[i] == line_mark) return i;
+    return from + 8 < line.size() ? line.find(line_mark, from + 8) : std::string_view::npos;
+}
+
 // A document line split into its text and attributes; `what` as for
-// named_block_text.
-template <class Name> DocumentLine split_line(std::string_view line, const Name& what) {
+// named_block_text; `text_end` is where its first character 254 is.
+template <class Name> DocumentLine split_line(std::string_view line, const Name& what, std::size_t text_end) {
     DocumentLine out;
-    const std::size_t text_end = line.find(line_mark);
     if (text_end == std::string_view::npos) {
         out.text = named_block_text(line, what);
         out.tail_start = line.size();
@@ -54,7 +61,7 @@ template <class Name> DocumentLine split_line(std::string_view line, const Name&
     out.has_attrs = true;
     std::size_t open = text_end;
     for (int j = 0; j < 3; ++j) {
-        const std::size_t close = line.find(line_mark, open + 1);
+        const std::size_t close = next_mark(line, open + 1);
         if (close == std::string_view::npos)
             throw RunError(err::bad_argument, std::string(what()) + " has fewer than four characters 254");
         out.attrs[at(j)] = number_of(line.substr(open + 1, close - open - 1));
@@ -120,12 +127,13 @@ void read_group(SharedBlock& b, const Group& g, std::string_view tail) {
 
 // One line of the file into document line i.
 void store_line(SharedBlock& b, int i, std::string_view line, bool plain) {
-    if (plain || line.find(line_mark) == std::string_view::npos) {
+    const std::size_t text_end = plain ? std::string_view::npos : line.find(line_mark);
+    if (text_end == std::string_view::npos) {
         if (line.size() > max_text_length) block_text(line, "line " + std::to_string(i));  // refused there
         b.doc_lines[at(i)].assign(line);
         return;
     }
-    DocumentLine parts = split_line(line, [i] { return "line " + std::to_string(i); });
+    DocumentLine parts = split_line(line, [i] { return "line " + std::to_string(i); }, text_end);
     b.doc_lines[at(i)] = std::move(parts.text);
     for (int j = 0; j < 3; ++j) b.attr(i, j) = parts.attrs[at(j)];
     if (i != 1) return;  // after the fourth 254 only the first line carries more
@@ -150,7 +158,7 @@ struct CloseOnExit {
 }  // namespace
 
 DocumentLine split_document_line(std::string_view line, std::string_view what) {
-    return split_line(line, [&] { return what; });
+    return split_line(line, [&] { return what; }, line.find(line_mark));
 }
 
 bool is_plain_name(std::string_view name) {

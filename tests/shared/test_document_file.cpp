@@ -145,10 +145,12 @@ TEST(DocumentReader, LinesAttributesGroupsAndFormatRecord) {
 }
 
 // An attribute field is read as a decimal number rounded to a whole one,
-// whether it is a few plain digits (the usual case) or anything else.
+// whether it is a few plain digits (the usual case) or anything else, short
+// or longer than the few bytes looked at first.
 TEST(DocumentReader, AttributeFieldsReadAsRoundedDecimals) {
     const std::vector<std::string> fields = {"7",   "0012", "9999", "10000", "32767", "0",    "0000", " 5",
-                                             "5.5", "-3",   "+4",   "",      "2.49",  "1e3",  "12x",  "-0"};
+                                             "5.5", "-3",   "+4",   "",      "2.49",  "1e3",  "12x",  "-0",
+                                             "0000000000012", "   7.5000000"};
     for (const auto& f : fields) {
         const DocumentLine d = split_document_line("abc" + sep + f + sep + "65" + sep + f + sep, "a test line");
         EXPECT_EQ(d.attrs[0], whole_number(read_decimal(f))) << "[" << f << "]";
