@@ -455,16 +455,12 @@ int torvale_main(int argc, char** argv) {
     const auto jobs = add_job_commands(app, job_options);
     for (const auto& [name, command] : jobs) {
         command->add_option("--date", o.settings.date, "the date the programs see, MM-DD-YYYY (default: TORVALE_DATE, else the system date)");
-        command->add_option("--string-space", o.settings.string_space, "the string-space budget in bytes (default: TORVALE_STRING_SPACE, else 65535)");
+        command->add_option("--string-space", o.settings.string_space, "the string-space budget in bytes " + string_space_default_words());
         command->add_option("--printer-limit", o.settings.printer_limit,
-                            "the most bytes a print job may send (default: TORVALE_PRINTER_LIMIT, else 67108864)");
+                            "the most bytes a print job may send " + printer_limit_default_words());
     }
     return guarded("torvale", [&] {
-        try {
-            app.parse(argc, argv);
-        } catch (const CLI::ParseError& e) {
-            return report_parse_error(app, e, argc, argv, app.get_name());
-        }
+        if (const auto status = parse_command_line(app, argc, argv, app.get_name())) return *status;
         for (const auto& [name, command] : jobs)
             if (command->parsed()) {
                 SettingOptions given = o.settings;
@@ -495,11 +491,7 @@ int deliverable_main(std::string_view program, int argc, char** argv) {
     o.program = std::string(program);
     add_run_options(app, o);
     return guarded("torvale", [&] {
-        try {
-            app.parse(argc, argv);
-        } catch (const CLI::ParseError& e) {
-            return report_parse_error(app, e, argc, argv, app.get_name());
-        }
+        if (const auto status = parse_command_line(app, argc, argv, app.get_name())) return *status;
         return run_with_options(o, BlockDefault::EnvOrStandard, true);
     }, std::cerr);
 }

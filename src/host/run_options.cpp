@@ -23,7 +23,7 @@ void add_run_options(CLI::App& app, RunOptions& o) {
     app.add_option("--keys-file", o.keys_file, "read the key script from FILE")->check(CLI::ExistingFile);
     app.add_option("--printer", o.settings.printer, "printer target: a file, |command, or a device (default: TORVALE_PRINTER, else PRINTER.OUT)");
     app.add_option("--printer-fault", o.printer_fault, "raise a printer condition after N bytes: paper@N, timeout@N, fault@N or offline@N");
-    app.add_option("--printer-limit", o.settings.printer_limit, "the most bytes a print job may send (default: TORVALE_PRINTER_LIMIT, else 67108864); past it the job ends as out of paper, error 27");
+    app.add_option("--printer-limit", o.settings.printer_limit, "the most bytes a print job may send " + printer_limit_default_words() + "; past it the job ends as out of paper, error 27");
     app.add_option("--printer-timeout", o.printer_timeout,
                    "seconds a device or named pipe printer may leave the bytes waiting (default 10); then error 24")
         ->check(CLI::Range(0.01, 3600.0));
@@ -40,7 +40,7 @@ void add_run_options(CLI::App& app, RunOptions& o) {
     app.add_option("--open", o.opens, "open FILE for input as numbered file N before the run, as the editor opens the mail-merge data file: N=FILE (repeatable)")
         ->allow_extra_args(false);
     app.add_option("--date", o.settings.date, "the date the programs see, MM-DD-YYYY (default: TORVALE_DATE, else the system date)");
-    app.add_option("--string-space", o.settings.string_space, "the string-space budget in bytes, 0 to 100000000 (default: TORVALE_STRING_SPACE, else 65535)");
+    app.add_option("--string-space", o.settings.string_space, "the string-space budget in bytes, 0 to " + std::to_string(max_string_space) + " " + string_space_default_words());
 }
 
 namespace {
