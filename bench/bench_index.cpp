@@ -13,6 +13,7 @@
 #include "index_corpus.hpp"
 #include "indexscan/entry_scan.hpp"
 #include "indexscan/key_matcher.hpp"
+#include "indexscan/prefix_matcher.hpp"
 #include "indexscan/scan_pagination.hpp"
 
 #ifdef TV_HAVE_HYPERSCAN
@@ -151,6 +152,28 @@ void BM_Matcher_Corpus(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.bytes));
 }
 BENCHMARK(BM_Matcher_Corpus)->Unit(benchmark::kMillisecond);
+
+void BM_Prefix_Corpus(benchmark::State& state) {
+    const Corpus& c = corpus();
+    PrefixMatcher m(c.keys);
+    for (auto _ : state) {
+        long found = 0;
+        for (const auto& l : c.lines) m.for_each_key_in(l, [&](int) { ++found; });
+        benchmark::DoNotOptimize(found);
+        state.counters["keys_found"] = static_cast<double>(found);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.bytes));
+}
+BENCHMARK(BM_Prefix_Corpus)->Unit(benchmark::kMillisecond);
+
+void BM_Prefix_Build(benchmark::State& state) {
+    const Corpus& c = corpus();
+    for (auto _ : state) {
+        PrefixMatcher m(c.keys);
+        benchmark::DoNotOptimize(&m);
+    }
+}
+BENCHMARK(BM_Prefix_Build)->Unit(benchmark::kMicrosecond);
 
 // Building the matcher for the 1080 keys, as every index job does once.
 void BM_Matcher_Build(benchmark::State& state) {

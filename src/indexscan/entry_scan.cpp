@@ -151,7 +151,7 @@ std::optional<std::string> IndexCheck::key_of(const SharedBlock& b, const Text& 
     return std::string(key);
 }
 
-IndexCheck::IndexCheck(SharedBlock& b) : b_(b), found_(max_entries + 1, false), pages_(max_entries + 1) {
+IndexCheck::IndexCheck(SharedBlock& b, KeyMatcher::Table table) : b_(b), found_(max_entries + 1, 0), pages_(max_entries + 1) {
     const int n = std::clamp<int>(b.entry_count, 0, max_entries);
     std::vector<std::optional<std::string>> keys(static_cast<std::size_t>(n) + 1);
     for (int k = 1; k <= n; ++k) {
@@ -160,19 +160,19 @@ IndexCheck::IndexCheck(SharedBlock& b) : b_(b), found_(max_entries + 1, false), 
         if (line.find(running_marker) == std::string::npos) append_checked(line, running_marker, "the index key " + line.substr(0, 40));
         keys[static_cast<std::size_t>(k)] = key_of(b, line);
     }
-    matcher_ = std::make_unique<KeyMatcher>(keys);
+    matcher_ = std::make_unique<KeyMatcher>(keys, table);
 }
 
 void IndexCheck::examine(std::string_view line) {
     if (line.empty() || line == "\x14") return;
     if (b_.page_counter > b_.entry_page) {
         // A new page: every key may be recorded again.
-        std::fill(found_.begin(), found_.end(), false);
+        std::fill(found_.begin(), found_.end(), 0);
         b_.entry_page = b_.page_counter;
     }
     matcher_->for_each_key_in(line, [&](int k) {
-        if (found_[static_cast<std::size_t>(k)]) return;
-        found_[static_cast<std::size_t>(k)] = true;
+        if (found_[static_cast<std::size_t>(k)] != 0) return;
+        found_[static_cast<std::size_t>(k)] = 1;
         pages_[static_cast<std::size_t>(k)].record(b_.doc_lines[static_cast<std::size_t>(k)], b_.page_counter);
     });
 }

@@ -58,7 +58,9 @@ int load_key_list(SharedBlock& b, Files& files);
 // has none.
 class IndexCheck {
 public:
-    explicit IndexCheck(SharedBlock& b);
+    // `table` chooses the key matcher's form (its default, or the automaton
+    // alone, which the tests hold the default to).
+    explicit IndexCheck(SharedBlock& b, KeyMatcher::Table table = KeyMatcher::Table::Automatic);
     void examine(std::string_view line);
 
     // The key of key line k: the text before its marker without leading
@@ -68,7 +70,7 @@ public:
 private:
     SharedBlock& b_;
     std::unique_ptr<KeyMatcher> matcher_;
-    std::vector<bool> found_;  // the key has its page recorded for `entry_page`
+    std::vector<uint8_t> found_;  // the key has its page recorded for `entry_page`
     std::vector<PageRecorder> pages_;
 };
 

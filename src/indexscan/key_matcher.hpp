@@ -13,35 +13,64 @@
 // other bytes share one. When that table would grow too large (thousands of
 // long keys of many different bytes) the matcher keeps only the trie edges
 // and follows failure links while it reads instead.
+//
+// Lines too short to read in pieces side by side (see below) go, where the
+// keys suit it, to the prefix matcher (prefix_matcher.hpp), which tests
+// every position on its own and reports the same keys in the same order;
+// the automaton is then built only when the first long line comes.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "indexscan/prefix_matcher.hpp"
 
 namespace tv {
 
 class KeyMatcher {
 public:
     // Key i is keys[i]; a key without a value is carried but never reported.
-    enum class Table { Automatic, Sparse };
+    // Automatic: the prefix matcher for short lines where the keys suit it,
+    // the full table where it fits, else the sparse form; Automaton: the
+    // automaton for every line (the reference the prefix matcher is held to).
+    enum class Table { Automatic, Automaton, Sparse };
     explicit KeyMatcher(const std::vector<std::optional<std::string>>& keys, Table table = Table::Automatic);
 
-    // Calls found(i) once for every key i that occurs in `line`, in no
-    // particular order.
+    // Calls found(i) once for every key i that occurs in `line`: each key at
+    // its first occurrence, in the order the occurrences end (longer keys
+    // first where they end together, equal keys by number), keys without
+    // text first.
     template <class Found> void for_each_key_in(std::string_view line, Found&& found);
 
-    bool dense() const { return !dense16_.empty() || !dense32_.empty() || state_count_ == 1; }
-    int state_count() const { return state_count_; }
+    // Of the automaton (built here if no line has needed it yet).
+    bool dense() {
+        build_automaton();
+        return !dense16_.empty() || !dense32_.empty() || state_count_ == 1;
+    }
+    int state_count() {
+        build_automaton();
+        return state_count_;
+    }
+    bool uses_prefixes() const { return prefix_ != nullptr; }
 
     // Entries of the full table above which the sparse form is used (32 MB).
     static constexpr std::size_t max_dense_entries = std::size_t{8} << 20;
 
 private:
+    void build_automaton();
+    // Lines shorter than this are read in one piece.
+    std::size_t one_piece_below() const { return lanes * (longest_key_ - 1 + 64); }
     int step_sparse(int state, uint8_t byte) const;
+
+    std::vector<std::optional<std::string>> keys_;  // until the automaton is built
+    Table table_;
+    bool built_ = false;
+    std::unique_ptr<PrefixMatcher> prefix_;
     void new_line();
 
     int state_count_ = 1;
@@ -82,7 +111,7 @@ private:
         const std::size_t overlap = longest_key_ - 1;
         if (hits_.size() < line.size() + lanes * overlap + 1) hits_.resize(line.size() + lanes * overlap + 1);
         uint32_t* hits = hits_.data();
-        if (line.size() < lanes * (overlap + 64)) {
+        if (line.size() < one_piece_below()) {
             const std::size_t n = walk(next, line.data(), line.size(), hits);
             for (std::size_t k = 0; k < n; ++k) report(dense_first_output_[hits[k] - dense_output_from_]);
             return;
@@ -141,6 +170,11 @@ private:
 };
 
 template <class Found> void KeyMatcher::for_each_key_in(std::string_view line, Found&& found) {
+    if (prefix_ && line.size() < one_piece_below()) {
+        prefix_->for_each_key_in(line, found);
+        return;
+    }
+    build_automaton();
     new_line();
     for (const int32_t id : empty_keys_) found(static_cast<int>(id));
     if (state_count_ == 1) return;

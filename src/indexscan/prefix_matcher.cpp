@@ -1,0 +1,73 @@
+#include "indexscan/prefix_matcher.hpp"
+
+#include <map>
+#include <utility>
+
+namespace tv {
+namespace {
+
+// A key's prefix length (its first four bytes, or all of a shorter key) and
+// the prefix as a number, the first byte lowest.
+std::pair<int, uint32_t> prefix_of(std::string_view key) {
+    uint32_t v = 0;
+    const std::size_t p = std::min<std::size_t>(key.size(), 4);
+    for (std::size_t i = 0; i < p; ++i) v |= uint32_t{static_cast<uint8_t>(key[i])} << (8 * i);
+    return {static_cast<int>(p), v};
+}
+
+}  // namespace
+
+bool PrefixMatcher::suits(const Keys& keys) {
+    std::map<std::pair<int, uint32_t>, std::size_t> group_size;
+    std::size_t count = 0;
+    for (const auto& k : keys)
+        if (k && !k->empty()) {
+            ++count;
+            if (++group_size[prefix_of(*k)] > max_group) return false;
+        }
+    return count <= max_keys;
+}
+
+PrefixMatcher::PrefixMatcher(const Keys& keys) {
+    filter_.assign((std::size_t{1} << hash_bits) / 64, 0);
+    head_.assign(std::size_t{1} << (hash_bits - head_shift), 0);
+    entries_.emplace_back();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!keys[i]) continue;
+        const std::string& key = *keys[i];
+        if (key.empty()) {
+            empty_keys_.push_back(static_cast<uint32_t>(i));
+            continue;
+        }
+        const auto [p, prefix] = prefix_of(key);
+        has_length_[static_cast<std::size_t>(p)] = true;
+        Entry e;
+        e.prefix = prefix;
+        e.length = static_cast<uint32_t>(key.size());
+        e.id = static_cast<uint32_t>(i);
+        e.text = static_cast<uint32_t>(text_.size());
+        for (std::size_t b = static_cast<std::size_t>(p); b < key.size() && b < static_cast<std::size_t>(p) + 8 * inline_words; ++b) {
+            const std::size_t w = (b - static_cast<std::size_t>(p)) / 8, shift = 8 * ((b - static_cast<std::size_t>(p)) % 8);
+            e.rest[w] |= uint64_t{static_cast<uint8_t>(key[b])} << shift;
+            e.rest_mask[w] |= uint64_t{0xFF} << shift;
+        }
+        const uint32_t h = hash(prefix, p);
+        filter_[h >> 6] |= uint64_t{1} << (h & 63);
+        e.next = head_[h >> head_shift];
+        head_[h >> head_shift] = static_cast<uint16_t>(entries_.size());
+        entries_.push_back(e);
+        text_ += key;
+    }
+    seen_.assign(entries_.size(), 0);
+    hits_.resize(entries_.size() + 1);
+}
+
+void PrefixMatcher::new_line() {
+    if (++line_stamp_ == 0) {
+        // The stamp wrapped round: old marks could look current.
+        std::fill(seen_.begin(), seen_.end(), 0);
+        line_stamp_ = 1;
+    }
+}
+
+}  // namespace tv

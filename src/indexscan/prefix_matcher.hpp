@@ -1,0 +1,186 @@
+// Finding every index key in a line by the keys' first bytes.
+//
+// The key matcher's table form reads a line one table lookup a byte, each
+// lookup waiting for the one before; the table of a thousand keys lies
+// outside the processor's nearest cache, so on short lines (which give no
+// room to read pieces side by side) the reading waits on memory. This form
+// has no such chain. Each position of the line is tested on its own against
+// a small bitmap of the hashed first four bytes of the keys (the first one
+// to three bytes of shorter keys); only at the positions that pass are the
+// keys with that hash compared, each in a few word-sized steps and without
+// a branch on the outcome. The positions are independent, so the processor
+// works on several at once.
+//
+// It reports the same keys in the same order as the table form: each key at
+// its first occurrence, ordered by where the occurrence ends, longer keys
+// first among those that end at the same place, equal keys by number; keys
+// without text (which occur in every line) come first. `suits` tells which
+// key sets it serves well: many keys with one hash would each be compared at
+// every position the hash passes.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tv {
+
+class PrefixMatcher {
+public:
+    using Keys = std::vector<std::optional<std::string>>;
+
+    // At most this many keys may share their first bytes, and at most
+    // max_keys keys in all (entries are numbered in 16 bits).
+    static constexpr std::size_t max_group = 32;
+    static constexpr std::size_t max_keys = 0xFFFE;
+    static bool suits(const Keys& keys);
+
+    explicit PrefixMatcher(const Keys& keys);
+
+    // Calls found(i) once for every key i that occurs in `line`.
+    template <class Found> void for_each_key_in(std::string_view line, Found&& found);
+
+private:
+    // Bytes of key text compared after the prefix without a call; the rest
+    // of a longer key is compared with memcmp.
+    static constexpr std::size_t inline_words = 1;
+    // Zero bytes after the line's copy: every read of a position's prefix
+    // and inline words stays inside the copy.
+    static constexpr std::size_t padding = 4 + 8 * inline_words + 8;
+    static constexpr int hash_bits = 16;
+    static constexpr int head_shift = 3;
+
+    // Eight bytes as a number, the first byte lowest.
+    static uint64_t load8(const char* p) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+        return v;
+    }
+    static uint32_t load4(const char* p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+        return v;
+    }
+    static constexpr uint32_t prefix_mask(int p) { return p == 4 ? 0xFFFFFFFFu : (uint32_t{1} << (8 * p)) - 1; }
+    static constexpr uint32_t hash(uint32_t prefix, int p) {
+        return (prefix * 0x9E3779B1u + static_cast<uint32_t>(p) * 0x7F4A7C15u) >> (32 - hash_bits);
+    }
+
+    // A key, with its bytes after the prefix (up to inline_words words) and
+    // the masks that keep only the key's own bytes of them.
+    struct Entry {
+        uint32_t prefix = 0;
+        uint32_t length = 0;
+        uint32_t id = 0;
+        uint32_t next = 0;  // the next entry of the same hash; 0 ends
+        std::array<uint64_t, inline_words> rest{};
+        std::array<uint64_t, inline_words> rest_mask{};
+        uint32_t text = 0;  // offset of the key in text_
+    };
+
+    // A key found: where it ends, its length and number, ordered as reported.
+    struct Hit {
+        uint32_t end;
+        uint32_t length;
+        uint32_t id;
+        bool operator<(const Hit& o) const {
+            if (end != o.end) return end < o.end;
+            if (length != o.length) return length > o.length;
+            return id < o.id;
+        }
+    };
+    template <int P> std::size_t scan(const char* text, std::size_t n, std::size_t count);
+    void new_line();
+
+    std::string text_;
+    std::vector<Entry> entries_;  // entries_[0] is no key
+    std::vector<uint32_t> empty_keys_;
+    std::array<bool, 5> has_length_{};  // some key's prefix has 1 .. 4 bytes
+    std::vector<uint64_t> filter_;      // bit h: some entry has hash h
+    std::vector<uint16_t> head_;        // the first entry of each hash
+    // The entries already found in the current line (the line's stamp).
+    std::vector<uint32_t> seen_;
+    uint32_t line_stamp_ = 0;
+    std::vector<uint32_t> candidates_;
+    std::vector<Hit> hits_;
+};
+
+template <int P> std::size_t PrefixMatcher::scan(const char* text, std::size_t n, std::size_t count) {
+    if (n < static_cast<std::size_t>(P)) return count;
+    const uint64_t* filter = filter_.data();
+    uint32_t* cand = candidates_.data();
+    std::size_t candidates = 0;
+    // Every position where four bytes can be read; then the last ones from a
+    // copy padded with zeros (keys shorter than four need them).
+    std::size_t i = 0;
+#pragma GCC unroll 4
+    for (; i + 4 <= n; ++i) {
+        const uint32_t h = hash(load4(text + i) & prefix_mask(P), P);
+        cand[candidates] = static_cast<uint32_t>(i);
+        candidates += (filter[h >> 6] >> (h & 63)) & 1;
+    }
+    std::array<char, 8> tail{};
+    const std::size_t tail_from = n >= 4 ? n - 4 : 0;
+    std::memcpy(tail.data(), text + tail_from, n - tail_from);
+    for (; i + P <= n; ++i) {
+        const uint32_t h = hash(load4(tail.data() + (i - tail_from)) & prefix_mask(P), P);
+        cand[candidates] = static_cast<uint32_t>(i);
+        candidates += (filter[h >> 6] >> (h & 63)) & 1;
+    }
+    const uint32_t stamp = line_stamp_;
+    for (std::size_t c = 0; c < candidates; ++c) {
+        const uint32_t at = cand[c];
+        const char* q = text + at;
+        const uint32_t prefix = (at + 4 <= n ? load4(q) : load4(tail.data() + (at - tail_from))) & prefix_mask(P);
+        const bool room = at + P + 8 * inline_words <= n;
+        for (uint32_t e = head_[hash(prefix, P) >> head_shift]; e != 0;) {
+            const Entry& entry = entries_[e];
+            if (entry.prefix == prefix && seen_[e] != stamp && at + entry.length <= n) {
+                bool same;
+                if (room) {
+                    uint64_t differ = 0;
+                    for (std::size_t w = 0; w < inline_words; ++w)
+                        differ |= (load8(q + P + 8 * w) ^ entry.rest[w]) & entry.rest_mask[w];
+                    same = differ == 0;
+                    if (entry.length > P + 8 * inline_words) [[unlikely]]
+                        same = same && std::memcmp(q + P + 8 * inline_words, text_.data() + entry.text + P + 8 * inline_words,
+                                                   entry.length - P - 8 * inline_words) == 0;
+                } else {
+                    same = std::memcmp(q + P, text_.data() + entry.text + P, entry.length - P) == 0;
+                }
+                if (same) {
+                    seen_[e] = stamp;
+                    hits_[count++] = {at + entry.length, entry.length, entry.id};
+                }
+            }
+            e = entry.next;
+        }
+    }
+    return count;
+}
+
+template <class Found> void PrefixMatcher::for_each_key_in(std::string_view line, Found&& found) {
+    new_line();
+    for (const uint32_t id : empty_keys_) found(static_cast<int>(id));
+    if (entries_.size() == 1) return;
+    const std::size_t n = line.size();
+    if (candidates_.size() < n + 1) candidates_.resize(n + 1);
+    std::size_t count = 0;
+    if (has_length_[4]) count = scan<4>(line.data(), n, count);
+    if (has_length_[3]) count = scan<3>(line.data(), n, count);
+    if (has_length_[2]) count = scan<2>(line.data(), n, count);
+    if (has_length_[1]) count = scan<1>(line.data(), n, count);
+    Hit* hits = hits_.data();
+    if (!std::is_sorted(hits, hits + count)) std::sort(hits, hits + count);
+    for (std::size_t k = 0; k < count; ++k) found(static_cast<int>(hits[k].id));
+}
+
+}  // namespace tv
