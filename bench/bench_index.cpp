@@ -2,7 +2,8 @@
 // lines with 1080 keys: the multi-key matcher against the rule it replaces
 // (each key not yet found on the page looked for in the line on its own).
 // (b) The matcher alone on a 50 MB corpus of Zipf-distributed words, line by
-// line, against Hyperscan's literal mode on the same lines when the library
+// line (its prefix form on these short lines, also measured on its own),
+// against Hyperscan's literal mode on the same lines when the library
 // is there. bench/index_compare.sh sets the whole processes beside grep.
 #include <benchmark/benchmark.h>
 
@@ -153,6 +154,7 @@ void BM_Matcher_Corpus(benchmark::State& state) {
 }
 BENCHMARK(BM_Matcher_Corpus)->Unit(benchmark::kMillisecond);
 
+// The prefix form alone (the matcher gives it these short lines).
 void BM_Prefix_Corpus(benchmark::State& state) {
     const Corpus& c = corpus();
     PrefixMatcher m(c.keys);
@@ -166,6 +168,7 @@ void BM_Prefix_Corpus(benchmark::State& state) {
 }
 BENCHMARK(BM_Prefix_Corpus)->Unit(benchmark::kMillisecond);
 
+// Building the prefix form, as every index job does once.
 void BM_Prefix_Build(benchmark::State& state) {
     const Corpus& c = corpus();
     for (auto _ : state) {
@@ -175,7 +178,8 @@ void BM_Prefix_Build(benchmark::State& state) {
 }
 BENCHMARK(BM_Prefix_Build)->Unit(benchmark::kMicrosecond);
 
-// Building the matcher for the 1080 keys, as every index job does once.
+// Building the automaton for the 1080 keys, as an index job with a long
+// line does once (asking for its size builds it).
 void BM_Matcher_Build(benchmark::State& state) {
     const Corpus& c = corpus();
     for (auto _ : state) {
