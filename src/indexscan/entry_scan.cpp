@@ -168,11 +168,13 @@ void IndexCheck::examine(std::string_view line) {
     if (b_.page_counter > b_.entry_page) {
         // A new page: every key may be recorded again.
         std::fill(found_.begin(), found_.end(), 0);
+        matcher_->take_back_all();
         b_.entry_page = b_.page_counter;
     }
     matcher_->for_each_key_in(line, [&](int k) {
         if (found_[static_cast<std::size_t>(k)] != 0) return;
         found_[static_cast<std::size_t>(k)] = 1;
+        matcher_->set_aside(k);
         pages_[static_cast<std::size_t>(k)].record(b_.doc_lines[static_cast<std::size_t>(k)], b_.page_counter);
     });
 }

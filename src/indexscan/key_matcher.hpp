@@ -17,7 +17,10 @@
 // Lines too short to read in pieces side by side (see below) go, where the
 // keys suit it, to the prefix matcher (prefix_matcher.hpp), which tests
 // every position on its own and reports the same keys in the same order;
-// the automaton is then built only when the first long line comes.
+// so do long lines while the caller has keys set aside (the common keys,
+// found on a page's first lines, then no longer stop the prefix matcher,
+// which makes it the faster). The automaton is built only when the first
+// line comes that needs it.
 #pragma once
 
 #include <array>
@@ -46,6 +49,15 @@ public:
     // first where they end together, equal keys by number), keys without
     // text first.
     template <class Found> void for_each_key_in(std::string_view line, Found&& found);
+
+    // Key i need not be reported until take_back_all() (it may still be):
+    // the prefix form then skips the positions that begin only such keys.
+    void set_aside(int key) {
+        if (prefix_) prefix_->set_aside(key);
+    }
+    void take_back_all() {
+        if (prefix_) prefix_->take_back_all();
+    }
 
     // Of the automaton (built here if no line has needed it yet).
     bool dense() {
@@ -170,7 +182,7 @@ private:
 };
 
 template <class Found> void KeyMatcher::for_each_key_in(std::string_view line, Found&& found) {
-    if (prefix_ && line.size() < one_piece_below()) {
+    if (prefix_ && (line.size() < one_piece_below() || prefix_->keys_set_aside() > 0)) {
         prefix_->for_each_key_in(line, found);
         return;
     }

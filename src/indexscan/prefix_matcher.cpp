@@ -32,6 +32,7 @@ PrefixMatcher::PrefixMatcher(const Keys& keys) {
     filter_.assign((std::size_t{1} << hash_bits) / 64, 0);
     head_.assign(std::size_t{1} << (hash_bits - head_shift), 0);
     entries_.emplace_back();
+    entry_of_key_.assign(keys.size(), 0);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (!keys[i]) continue;
         const std::string& key = *keys[i];
@@ -52,22 +53,56 @@ PrefixMatcher::PrefixMatcher(const Keys& keys) {
             e.rest_mask[w] |= uint64_t{0xFF} << shift;
         }
         const uint32_t h = hash(prefix, p);
+        e.hash = h;
+        entry_of_key_[i] = static_cast<uint32_t>(entries_.size());
         filter_[h >> 6] |= uint64_t{1} << (h & 63);
         e.next = head_[h >> head_shift];
         head_[h >> head_shift] = static_cast<uint16_t>(entries_.size());
         entries_.push_back(e);
         text_ += key;
     }
+    empty_set_aside_.assign(empty_keys_.size(), 0);
     seen_.assign(entries_.size(), 0);
     hits_.resize(entries_.size() + 1);
 }
 
 void PrefixMatcher::new_line() {
-    if (++line_stamp_ == 0) {
-        // The stamp wrapped round: old marks could look current.
-        std::fill(seen_.begin(), seen_.end(), 0);
+    if (++line_stamp_ == set_aside_mark) {
+        // The stamps ran out: old marks could look current.
+        for (uint32_t& s : seen_)
+            if (s != set_aside_mark) s = 0;
         line_stamp_ = 1;
     }
+}
+
+void PrefixMatcher::set_aside(int key) {
+    const auto k = static_cast<std::size_t>(key);
+    if (k >= entry_of_key_.size()) return;
+    if (entry_of_key_[k] == 0) {
+        // A key without text (or without a value).
+        for (std::size_t j = 0; j < empty_keys_.size(); ++j)
+            if (empty_keys_[j] == k) empty_set_aside_[j] = 1;
+        return;
+    }
+    const uint32_t e = entry_of_key_[k];
+    if (seen_[e] == set_aside_mark) return;
+    seen_[e] = set_aside_mark;
+    set_aside_.push_back(e);
+    // The hash's bit goes once every entry of that hash is set aside.
+    const uint32_t h = entries_[e].hash;
+    for (uint32_t o = head_[h >> head_shift]; o != 0; o = entries_[o].next)
+        if (entries_[o].hash == h && seen_[o] != set_aside_mark) return;
+    filter_[h >> 6] &= ~(uint64_t{1} << (h & 63));
+}
+
+void PrefixMatcher::take_back_all() {
+    for (const uint32_t e : set_aside_) {
+        seen_[e] = 0;
+        const uint32_t h = entries_[e].hash;
+        filter_[h >> 6] |= uint64_t{1} << (h & 63);
+    }
+    set_aside_.clear();
+    std::fill(empty_set_aside_.begin(), empty_set_aside_.end(), 0);
 }
 
 }  // namespace tv

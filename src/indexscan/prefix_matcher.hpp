@@ -43,8 +43,16 @@ public:
 
     explicit PrefixMatcher(const Keys& keys);
 
-    // Calls found(i) once for every key i that occurs in `line`.
+    // Calls found(i) once for every key i that occurs in `line` and is not
+    // set aside.
     template <class Found> void for_each_key_in(std::string_view line, Found&& found);
+
+    // Key i is not looked for until take_back_all(): a caller that needs a
+    // key once a page sets it aside when it has it, and the positions that
+    // begin only such keys no longer pass the bitmap.
+    void set_aside(int key);
+    void take_back_all();
+    std::size_t keys_set_aside() const { return set_aside_.size(); }  // of those with text
 
 private:
     // Bytes of key text compared after the prefix without a call; the rest
@@ -84,6 +92,7 @@ private:
         std::array<uint64_t, inline_words> rest{};
         std::array<uint64_t, inline_words> rest_mask{};
         uint32_t text = 0;  // offset of the key in text_
+        uint32_t hash = 0;
     };
 
     // A key found: where it ends, its length and number, ordered as reported.
@@ -103,12 +112,17 @@ private:
     std::string text_;
     std::vector<Entry> entries_;  // entries_[0] is no key
     std::vector<uint32_t> empty_keys_;
+    std::vector<uint8_t> empty_set_aside_;
     std::array<bool, 5> has_length_{};  // some key's prefix has 1 .. 4 bytes
     std::vector<uint64_t> filter_;      // bit h: some entry has hash h
     std::vector<uint16_t> head_;        // the first entry of each hash
-    // The entries already found in the current line (the line's stamp).
+    // The entries already found in the current line (the line's stamp) or
+    // set aside (set_aside_mark, above every stamp).
+    static constexpr uint32_t set_aside_mark = 0xFFFFFFFFu;
     std::vector<uint32_t> seen_;
     uint32_t line_stamp_ = 0;
+    std::vector<uint32_t> entry_of_key_;  // 0: the key has no entry
+    std::vector<uint32_t> set_aside_;     // the entries set aside
     std::vector<uint32_t> candidates_;
     std::vector<Hit> hits_;
 };
@@ -143,7 +157,7 @@ template <int P> std::size_t PrefixMatcher::scan(const char* text, std::size_t n
         const bool room = at + P + 8 * inline_words <= n;
         for (uint32_t e = head_[hash(prefix, P) >> head_shift]; e != 0;) {
             const Entry& entry = entries_[e];
-            if (entry.prefix == prefix && seen_[e] != stamp && at + entry.length <= n) {
+            if (entry.prefix == prefix && seen_[e] < stamp && at + entry.length <= n) {
                 bool same;
                 if (room) {
                     uint64_t differ = 0;
@@ -169,7 +183,8 @@ template <int P> std::size_t PrefixMatcher::scan(const char* text, std::size_t n
 
 template <class Found> void PrefixMatcher::for_each_key_in(std::string_view line, Found&& found) {
     new_line();
-    for (const uint32_t id : empty_keys_) found(static_cast<int>(id));
+    for (std::size_t j = 0; j < empty_keys_.size(); ++j)
+        if (empty_set_aside_[j] == 0) found(static_cast<int>(empty_keys_[j]));
     if (entries_.size() == 1) return;
     const std::size_t n = line.size();
     if (candidates_.size() < n + 1) candidates_.resize(n + 1);

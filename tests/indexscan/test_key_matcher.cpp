@@ -105,7 +105,8 @@ TEST(KeyMatcher, AgreesWithOneKeyAtATimeOnRandomInput) {
 // The prefix form on its own (also for key sets the matcher would not give
 // it) against the automaton, order included: keys of one to thirty bytes, so
 // that short keys, keys compared in one word and longer ones all occur, on
-// lines of every length up to a few hundred bytes.
+// lines of every length up to a few hundred bytes; in every other round
+// some of the keys found are set aside, and all taken back now and then.
 TEST(PrefixMatcher, ReportsWhatTheAutomatonReports) {
     std::mt19937 rng(1083);
     for (int round = 0; round < 400; ++round) {
@@ -122,6 +123,8 @@ TEST(PrefixMatcher, ReportsWhatTheAutomatonReports) {
         for (int k = 0; k < n; ++k) keys.push_back(k % 11 == 10 ? std::nullopt : std::optional(text(static_cast<std::size_t>(key_len(rng)))));
         PrefixMatcher prefix(keys);
         KeyMatcher automaton(keys, KeyMatcher::Table::Automaton);
+        // Keys set aside are not reported, the others as before.
+        std::vector<bool> aside(keys.size(), false);
         for (int l = 0; l < 30; ++l) {
             std::string line = text(static_cast<std::size_t>(line_len(rng)));
             // Some keys placed in the line, at its start and end too.
@@ -129,7 +132,21 @@ TEST(PrefixMatcher, ReportsWhatTheAutomatonReports) {
                 const auto& k = keys[rng() % keys.size()];
                 if (k) line = (l % 4 == 0 ? *k + line : line + *k);
             }
-            ASSERT_EQ(reported(prefix, line), reported(automaton, line)) << "round " << round << " line " << l;
+            std::vector<int> expected;
+            for (const int k : reported(automaton, line))
+                if (!aside[static_cast<std::size_t>(k)]) expected.push_back(k);
+            const auto got = reported(prefix, line);
+            ASSERT_EQ(got, expected) << "round " << round << " line " << l;
+            if (l % 10 == 9) {
+                prefix.take_back_all();
+                aside.assign(keys.size(), false);
+            } else if (round % 2 == 1) {
+                for (const int k : got)
+                    if (rng() % 2 == 0) {
+                        prefix.set_aside(k);
+                        aside[static_cast<std::size_t>(k)] = true;
+                    }
+            }
         }
     }
 }
