@@ -58,11 +58,8 @@ private:
     // Bytes of key text compared after the prefix without a call; the rest
     // of a longer key is compared with memcmp.
     static constexpr std::size_t inline_words = 1;
-    // Zero bytes after the line's copy: every read of a position's prefix
-    // and inline words stays inside the copy.
-    static constexpr std::size_t padding = 4 + 8 * inline_words + 8;
-    static constexpr int hash_bits = 16;
-    static constexpr int head_shift = 3;
+    static constexpr int hash_bits = 17;
+    static constexpr int head_shift = 4;
 
     // Eight bytes as a number, the first byte lowest.
     static uint64_t load8(const char* p) {
