@@ -92,9 +92,7 @@ void PageRecorder::record(Text& entry, int page) {
         if (last_ == page - 1) {
             if (range_) {
                 // "3-7,|" becomes "3-8,|".
-                std::array<char, 12> old{};
-                const auto old_end = std::to_chars(old.data(), old.data() + old.size(), last_).ptr;
-                entry.resize(entry.size() - 2 - static_cast<std::size_t>(old_end - old.data()));
+                entry.resize(entry.size() - 2 - last_digits_);
             } else {
                 // "7,|" becomes "7-8,|".
                 entry.resize(entry.size() - 2);
@@ -107,10 +105,12 @@ void PageRecorder::record(Text& entry, int page) {
         entry += digits;
         entry += ",|";
         last_ = page;
+        last_digits_ = digits.size();
         return;
     }
     record_page(entry, page);
     last_ = page;
+    last_digits_ = digits.size();
     // Whether the item just written (the last of the list after the first
     // marker) is a range: a dash inside it.
     const auto marker = entry.find(running_marker);

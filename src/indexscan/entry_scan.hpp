@@ -42,6 +42,7 @@ public:
 
 private:
     int last_ = 0;        // the last page added, when known_
+    std::size_t last_digits_ = 0;  // its digits
     bool range_ = false;  // the last item is a range ending at last_
     bool known_ = false;
 };
