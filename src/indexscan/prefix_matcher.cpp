@@ -1,6 +1,6 @@
 #include "indexscan/prefix_matcher.hpp"
 
-#include <map>
+#include <algorithm>
 #include <utility>
 
 namespace tv {
@@ -18,14 +18,14 @@ std::pair<int, uint32_t> prefix_of(std::string_view key) {
 }  // namespace
 
 bool PrefixMatcher::suits(const Keys& keys) {
-    std::map<std::pair<int, uint32_t>, std::size_t> group_size;
-    std::size_t count = 0;
+    std::vector<std::pair<int, uint32_t>> prefixes;
     for (const auto& k : keys)
-        if (k && !k->empty()) {
-            ++count;
-            if (++group_size[prefix_of(*k)] > max_group) return false;
-        }
-    return count <= max_keys;
+        if (k && !k->empty()) prefixes.push_back(prefix_of(*k));
+    if (prefixes.size() > max_keys) return false;
+    std::sort(prefixes.begin(), prefixes.end());
+    for (std::size_t i = 0; i + max_group < prefixes.size(); ++i)
+        if (prefixes[i] == prefixes[i + max_group]) return false;
+    return true;
 }
 
 PrefixMatcher::PrefixMatcher(const Keys& keys) {
