@@ -2,7 +2,7 @@
 // lines with 1080 keys: the multi-key matcher against the rule it replaces
 // (each key not yet found on the page looked for in the line on its own).
 // (b) The matcher alone on a 50 MB corpus of Zipf-distributed words, line by
-// line (its prefix form on these short lines, also measured on its own),
+// line (its window form; the automaton also on its own),
 // against Hyperscan's literal mode on the same lines when the library
 // is there. bench/index_compare.sh sets the whole processes beside grep.
 #include <benchmark/benchmark.h>
@@ -14,7 +14,6 @@
 #include "index_corpus.hpp"
 #include "indexscan/entry_scan.hpp"
 #include "indexscan/key_matcher.hpp"
-#include "indexscan/prefix_matcher.hpp"
 #include "indexscan/scan_pagination.hpp"
 
 #ifdef TV_HAVE_HYPERSCAN
@@ -154,10 +153,11 @@ void BM_Matcher_Corpus(benchmark::State& state) {
 }
 BENCHMARK(BM_Matcher_Corpus)->Unit(benchmark::kMillisecond);
 
-// The prefix form alone (the matcher gives it these short lines).
-void BM_Prefix_Corpus(benchmark::State& state) {
+// The automaton alone, which the matcher keeps for key sets the window form
+// does not suit.
+void BM_Automaton_Corpus(benchmark::State& state) {
     const Corpus& c = corpus();
-    PrefixMatcher m(c.keys);
+    KeyMatcher m(c.keys, KeyMatcher::Table::Automaton);
     for (auto _ : state) {
         long found = 0;
         for (const auto& l : c.lines) m.for_each_key_in(l, [&](int) { ++found; });
@@ -166,17 +166,17 @@ void BM_Prefix_Corpus(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.bytes));
 }
-BENCHMARK(BM_Prefix_Corpus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Automaton_Corpus)->Unit(benchmark::kMillisecond);
 
-// Building the prefix form, as every index job does once.
-void BM_Prefix_Build(benchmark::State& state) {
+// Building the matcher (its window form), as every index job does once.
+void BM_Window_Build(benchmark::State& state) {
     const Corpus& c = corpus();
     for (auto _ : state) {
-        PrefixMatcher m(c.keys);
+        KeyMatcher m(c.keys);
         benchmark::DoNotOptimize(&m);
     }
 }
-BENCHMARK(BM_Prefix_Build)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Window_Build)->Unit(benchmark::kMicrosecond);
 
 // Building the automaton for the 1080 keys, as an index job with a long
 // line does once (asking for its size builds it).

@@ -7,12 +7,8 @@
 namespace tv {
 
 KeyMatcher::KeyMatcher(const std::vector<std::optional<std::string>>& keys, Table table) : keys_(keys), table_(table) {
-    for (const auto& k : keys)
-        if (k) longest_key_ = std::max(longest_key_, k->size());
-    if (table == Table::Automatic && PrefixMatcher::suits(keys))
-        prefix_ = std::make_unique<PrefixMatcher>(keys);
-    else
-        build_automaton();
+    if (table == Table::Automatic) windows_ = WindowMatcher::if_suited(keys);
+    if (!windows_) build_automaton();
 }
 
 void KeyMatcher::build_automaton() {
@@ -21,6 +17,8 @@ void KeyMatcher::build_automaton() {
     const auto keys = std::move(keys_);
     keys_.clear();
     const Table table = table_;
+    for (const auto& k : keys)
+        if (k) longest_key_ = std::max(longest_key_, k->size());
     // The byte classes: one for each byte some key uses, class 0 for the rest.
     std::array<bool, 256> used{};
     for (const auto& k : keys)

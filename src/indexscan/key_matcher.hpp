@@ -14,13 +14,13 @@
 // long keys of many different bytes) the matcher keeps only the trie edges
 // and follows failure links while it reads instead.
 //
-// Lines too short to read in pieces side by side (see below) go, where the
-// keys suit it, to the prefix matcher (prefix_matcher.hpp), which tests
-// every position on its own and reports the same keys in the same order;
-// so do long lines while the caller has keys set aside (the common keys,
-// found on a page's first lines, then no longer stop the prefix matcher,
-// which makes it the faster). The automaton is built only when the first
-// line comes that needs it.
+// Where the keys suit it, every line goes instead to the window matcher
+// (window_matcher.hpp), which tests every position on its own and reports
+// the same keys in the same order, without a chain of lookups each waiting
+// for the one before: it is the faster at every line length (the more so
+// once the caller sets aside the keys it has). The automaton is then not
+// built; it stays the form for other key sets and the reference the window
+// matcher is tested against.
 #pragma once
 
 #include <array>
@@ -31,16 +31,16 @@
 #include <string_view>
 #include <vector>
 
-#include "indexscan/prefix_matcher.hpp"
+#include "indexscan/window_matcher.hpp"
 
 namespace tv {
 
 class KeyMatcher {
 public:
     // Key i is keys[i]; a key without a value is carried but never reported.
-    // Automatic: the prefix matcher for short lines where the keys suit it,
-    // the full table where it fits, else the sparse form; Automaton: the
-    // automaton for every line (the reference the prefix matcher is held to).
+    // Automatic: the window matcher where the keys suit it, else the full
+    // table where it fits, else the sparse form; Automaton: the automaton
+    // (the reference the window matcher is held to).
     enum class Table { Automatic, Automaton, Sparse };
     explicit KeyMatcher(const std::vector<std::optional<std::string>>& keys, Table table = Table::Automatic);
 
@@ -51,12 +51,12 @@ public:
     template <class Found> void for_each_key_in(std::string_view line, Found&& found);
 
     // Key i need not be reported until take_back_all() (it may still be):
-    // the prefix form then skips the positions that begin only such keys.
+    // the window form then skips the positions of only such keys' windows.
     void set_aside(int key) {
-        if (prefix_) prefix_->set_aside(key);
+        if (windows_) windows_->set_aside(key);
     }
     void take_back_all() {
-        if (prefix_) prefix_->take_back_all();
+        if (windows_) windows_->take_back_all();
     }
 
     // Of the automaton (built here if no line has needed it yet).
@@ -68,21 +68,19 @@ public:
         build_automaton();
         return state_count_;
     }
-    bool uses_prefixes() const { return prefix_ != nullptr; }
+    bool uses_windows() const { return windows_ != nullptr; }
 
     // Entries of the full table above which the sparse form is used (32 MB).
     static constexpr std::size_t max_dense_entries = std::size_t{8} << 20;
 
 private:
     void build_automaton();
-    // Lines shorter than this are read in one piece.
-    std::size_t one_piece_below() const { return lanes * (longest_key_ - 1 + 64); }
     int step_sparse(int state, uint8_t byte) const;
 
-    std::vector<std::optional<std::string>> keys_;  // until the automaton is built
+    std::vector<std::optional<std::string>> keys_;  // until the automaton is built, if ever
     Table table_;
     bool built_ = false;
-    std::unique_ptr<PrefixMatcher> prefix_;
+    std::unique_ptr<WindowMatcher> windows_;
     void new_line();
 
     int state_count_ = 1;
@@ -123,7 +121,7 @@ private:
         const std::size_t overlap = longest_key_ - 1;
         if (hits_.size() < line.size() + lanes * overlap + 1) hits_.resize(line.size() + lanes * overlap + 1);
         uint32_t* hits = hits_.data();
-        if (line.size() < one_piece_below()) {
+        if (line.size() < lanes * (overlap + 64)) {
             const std::size_t n = walk(next, line.data(), line.size(), hits);
             for (std::size_t k = 0; k < n; ++k) report(dense_first_output_[hits[k] - dense_output_from_]);
             return;
@@ -182,8 +180,8 @@ private:
 };
 
 template <class Found> void KeyMatcher::for_each_key_in(std::string_view line, Found&& found) {
-    if (prefix_ && (line.size() < one_piece_below() || prefix_->keys_set_aside() > 0)) {
-        prefix_->for_each_key_in(line, found);
+    if (windows_) {
+        windows_->for_each_key_in(line, found);
         return;
     }
     build_automaton();

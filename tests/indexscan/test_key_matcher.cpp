@@ -1,5 +1,5 @@
 // The multi-key matcher against the rule it replaces (each key looked for in
-// the line on its own), and its prefix form against the automaton: the same
+// the line on its own), and its window form against the automaton: the same
 // keys in the same order, the same index entries.
 #include <gtest/gtest.h>
 
@@ -102,12 +102,12 @@ TEST(KeyMatcher, AgreesWithOneKeyAtATimeOnRandomInput) {
     }
 }
 
-// The prefix form on its own (also for key sets the matcher would not give
+// The window form on its own (also for key sets the matcher would not give
 // it) against the automaton, order included: keys of one to thirty bytes, so
 // that short keys, keys compared in one word and longer ones all occur, on
 // lines of every length up to a few hundred bytes; in every other round
 // some of the keys found are set aside, and all taken back now and then.
-TEST(PrefixMatcher, ReportsWhatTheAutomatonReports) {
+TEST(WindowMatcher, ReportsWhatTheAutomatonReports) {
     std::mt19937 rng(1083);
     for (int round = 0; round < 400; ++round) {
         const bool bytes = round % 4 == 0;
@@ -121,7 +121,7 @@ TEST(PrefixMatcher, ReportsWhatTheAutomatonReports) {
         Keys keys;
         const int n = count(rng);
         for (int k = 0; k < n; ++k) keys.push_back(k % 11 == 10 ? std::nullopt : std::optional(text(static_cast<std::size_t>(key_len(rng)))));
-        PrefixMatcher prefix(keys);
+        WindowMatcher windows(keys);
         KeyMatcher automaton(keys, KeyMatcher::Table::Automaton);
         // Keys set aside are not reported, the others as before.
         std::vector<bool> aside(keys.size(), false);
@@ -135,15 +135,15 @@ TEST(PrefixMatcher, ReportsWhatTheAutomatonReports) {
             std::vector<int> expected;
             for (const int k : reported(automaton, line))
                 if (!aside[static_cast<std::size_t>(k)]) expected.push_back(k);
-            const auto got = reported(prefix, line);
+            const auto got = reported(windows, line);
             ASSERT_EQ(got, expected) << "round " << round << " line " << l;
             if (l % 10 == 9) {
-                prefix.take_back_all();
+                windows.take_back_all();
                 aside.assign(keys.size(), false);
             } else if (round % 2 == 1) {
                 for (const int k : got)
                     if (rng() % 2 == 0) {
-                        prefix.set_aside(k);
+                        windows.set_aside(k);
                         aside[static_cast<std::size_t>(k)] = true;
                     }
             }
@@ -151,22 +151,25 @@ TEST(PrefixMatcher, ReportsWhatTheAutomatonReports) {
     }
 }
 
-// A key set with many keys of the same first bytes is left to the automaton.
-TEST(PrefixMatcher, ManyKeysOfOneBeginningDoNotSuit) {
+// Keys that share their first bytes are told apart by other windows; a key
+// set that has more keys than max_group with no window of their own (the
+// same four-byte key many times) is left to the automaton.
+TEST(WindowMatcher, KeysWithoutAWindowOfTheirOwnDoNotSuit) {
     Keys keys;
-    for (std::size_t k = 0; k <= PrefixMatcher::max_group; ++k) keys.push_back("Absent" + std::to_string(k));
-    EXPECT_FALSE(PrefixMatcher::suits(keys));
-    EXPECT_FALSE(KeyMatcher(keys).uses_prefixes());
-    keys.pop_back();
-    EXPECT_TRUE(PrefixMatcher::suits(keys));
-    EXPECT_TRUE(KeyMatcher(keys).uses_prefixes());
+    for (std::size_t k = 0; k <= 3 * WindowMatcher::max_group; ++k) keys.push_back("Absent" + std::to_string(k) + "Word");
+    EXPECT_TRUE(WindowMatcher::suits(keys));
+    keys.assign(WindowMatcher::max_group, std::string("word"));
+    EXPECT_TRUE(KeyMatcher(keys).uses_windows());
+    keys.push_back(std::string("word"));
+    EXPECT_FALSE(WindowMatcher::suits(keys));
+    EXPECT_FALSE(KeyMatcher(keys).uses_windows());
 }
 
 // Every example document scanned with the book's keys and with random
 // pieces of its own text as keys: the entries (page lists) are the same
-// with the prefix form as with the automaton alone, for the document's own
+// with the window form as with the automaton alone, for the document's own
 // lines and for its text joined into lines of 2400 characters.
-TEST(PrefixMatcher, EntriesOfEveryExampleDocumentAreTheAutomatons) {
+TEST(WindowMatcher, EntriesOfEveryExampleDocumentAreTheAutomatons) {
     const std::filesystem::path examples = std::filesystem::path(TV_SOURCE_DIR) / "examples";
     std::vector<std::string> book_keys;
     {
@@ -205,21 +208,21 @@ TEST(PrefixMatcher, EntriesOfEveryExampleDocumentAreTheAutomatons) {
             keys.push_back(piece);
         }
         for (const auto* text : {&lines, &long_lines}) {
-            SharedBlock by_prefix = fresh_block(), by_automaton = fresh_block();
-            for (SharedBlock* b : {&by_prefix, &by_automaton}) {
+            SharedBlock by_windows = fresh_block(), by_automaton = fresh_block();
+            for (SharedBlock* b : {&by_windows, &by_automaton}) {
                 for (std::size_t k = 0; k < keys.size(); ++k) b->doc_lines[k + 1] = keys[k];
                 b->entry_count = static_cast<int16_t>(keys.size());
             }
-            IndexCheck prefix(by_prefix), automaton(by_automaton, KeyMatcher::Table::Automaton);
+            IndexCheck windows(by_windows), automaton(by_automaton, KeyMatcher::Table::Automaton);
             for (std::size_t i = 0; i < text->size(); ++i) {
                 // A new page every seven lines, with a jump now and then.
                 const auto page = static_cast<int16_t>(1 + i / 7 + i / 50);
-                by_prefix.page_counter = by_automaton.page_counter = page;
-                prefix.examine((*text)[i]);
+                by_windows.page_counter = by_automaton.page_counter = page;
+                windows.examine((*text)[i]);
                 automaton.examine((*text)[i]);
             }
             for (std::size_t k = 1; k <= keys.size(); ++k)
-                ASSERT_EQ(by_prefix.doc_lines[k], by_automaton.doc_lines[k]) << file.path() << " key " << k;
+                ASSERT_EQ(by_windows.doc_lines[k], by_automaton.doc_lines[k]) << file.path() << " key " << k;
         }
     }
     EXPECT_GE(documents, 10);
