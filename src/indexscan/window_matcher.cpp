@@ -127,6 +127,7 @@ WindowMatcher::WindowMatcher(const Keys& keys, const std::vector<Window>& window
         has_length_[p] = true;
         Entry e;
         e.window = w.value;
+        e.window_length = w.length;
         e.offset = w.offset;
         e.length = static_cast<uint32_t>(key.size());
         e.id = static_cast<uint32_t>(i);

@@ -81,7 +81,10 @@ private:
     }
     static constexpr uint32_t window_mask(int p) { return p == 4 ? 0xFFFFFFFFu : (uint32_t{1} << (8 * p)) - 1; }
     static constexpr uint32_t hash(uint32_t window, int p) {
-        return (window * 0x9E3779B1u + static_cast<uint32_t>(p) * 0x7F4A7C15u) >> (32 - hash_bits);
+        // A multiplier for each window length: windows of different lengths
+        // with the same bytes get different hashes.
+        constexpr std::array<uint32_t, 5> times = {0, 0x85EBCA6Bu, 0xC2B2AE35u, 0x27D4EB2Fu, 0x9E3779B1u};
+        return (window * times[static_cast<std::size_t>(p)]) >> (32 - hash_bits);
     }
 
     // A key: its window (four of its bytes, or all of a shorter key), the
@@ -90,6 +93,10 @@ private:
     // of them; whether the rest of the key must be compared too.
     struct Entry {
         uint32_t window = 0;
+        // Windows of different lengths may have the same bytes (a short
+        // key's and a longer one's that ends in NULs): each entry is
+        // matched only by its own length's pass.
+        int window_length = 0;
         uint32_t offset = 0;
         uint32_t length = 0;
         uint32_t id = 0;
@@ -152,7 +159,7 @@ template <int P> std::size_t WindowMatcher::scan(const char* text, std::size_t n
     // Every position where four bytes can be read; then the last ones from a
     // copy padded with zeros (keys shorter than four need them).
     std::size_t i = 0;
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (; i + 4 <= n; ++i) {
         const uint32_t h = hash(load4(text + i) & window_mask(P), P);
         cand[candidates] = static_cast<uint32_t>(i);
@@ -174,7 +181,7 @@ template <int P> std::size_t WindowMatcher::scan(const char* text, std::size_t n
         const bool room = at + P + 8 * inline_words <= n;
         for (uint32_t e = head_[hash(window, P) >> head_shift]; e != 0;) {
             const Entry& entry = entries_[e];
-            if (entry.window == window && seen_[e] < stamp && at >= entry.offset && at - entry.offset + entry.length <= n) {
+            if (entry.window == window && entry.window_length == P && seen_[e] < stamp && at >= entry.offset && at - entry.offset + entry.length <= n) {
                 // The key would begin offset bytes before its window.
                 const char* start = q - entry.offset;
                 bool same;
