@@ -40,7 +40,7 @@ public:
 
     // At most this many keys may share a window, and at most max_keys keys
     // in all (entries are numbered in 16 bits).
-    static constexpr std::size_t max_group = 32;
+    static constexpr std::size_t max_group = 8;
     static constexpr std::size_t max_keys = 0xFFFE;
     static bool suits(const Keys& keys);
 
