@@ -168,22 +168,28 @@ const char* const form_tokens[] = {"[name]", "[town]", "[sum]", "[note]"};
 // A form that is one paragraph without paragraph marks, of N lines of about
 // 30 bytes, each holding a variable; a record's values are longer or shorter
 // than their tokens (or empty), so every replacement splits or refills the
-// paragraph. Argument 3 picks the values; argument 2 is 1 for the reflow that always runs to the end of
-// the paragraph (the figure before), 0 for the one that stops where the
-// lines after it are settled. The 1083-line form is 32 KB.
-SharedBlock form_without_paragraph_marks(int lines) {
+// paragraph. The 1083-line form is 32 KB. Arguments: lines, records, the
+// reflow (1: the one that runs to the end of the paragraph at every
+// replacement, the yardstick; 0: the merge's own, in steps), the values
+// (0: long and empty ones, 1: near their tokens' size) and the form (0: lines
+// half full; 1: the same text filled to the margin first; 2: every line
+// ending with a blank, so the lines do not read alike however they are
+// broken and the reflow goes back to passes that stop where the lines after
+// them are settled).
+SharedBlock merge_form(int lines, int kind) {
     SharedBlock b = fresh_block();
     for (int i = 1; i <= lines; ++i) {
-        b.doc_lines[static_cast<std::size_t>(i)] = "words of the form " + Text(form_tokens[i % 4]) + " go on";
+        b.doc_lines[static_cast<std::size_t>(i)] = "words of the form " + Text(form_tokens[i % 4]) + (kind == 2 ? " go on " : " go on");
         b.attr(i, 0) = 10;
         b.attr(i, 1) = 60;
     }
     b.last_line = static_cast<int16_t>(lines);
+    if (kind == 1) reflow_paragraph_by_width(b, 1);
     return b;
 }
 
 void MergeFormWithoutParagraphMarks(benchmark::State& st) {
-    const SharedBlock form = form_without_paragraph_marks(static_cast<int>(st.range(0)));
+    const SharedBlock form = merge_form(static_cast<int>(st.range(0)), static_cast<int>(st.range(4)));
     const int records = static_cast<int>(st.range(1));
     const bool full = st.range(2) != 0;
     for (auto _ : st) {
@@ -203,16 +209,21 @@ void MergeFormWithoutParagraphMarks(benchmark::State& st) {
     st.counters["records"] = records;
 }
 BENCHMARK(MergeFormWithoutParagraphMarks)
-    ->Args({500, 1, 0, 0})
-    ->Args({500, 1, 1, 0})
-    ->Args({1083, 1, 0, 0})
-    ->Args({1083, 1, 1, 0})
-    ->Args({1083, 100, 0, 0})
-    ->Args({1083, 100, 1, 0})
-    ->Args({500, 1, 0, 1})
-    ->Args({500, 1, 1, 1})
-    ->Args({1083, 100, 0, 1})
-    ->Args({1083, 100, 1, 1})
+    ->ArgNames({"lines", "records", "full", "near", "form"})
+    ->Args({500, 1, 0, 0, 0})
+    ->Args({500, 1, 1, 0, 0})
+    ->Args({1083, 1, 0, 0, 0})
+    ->Args({1083, 1, 1, 0, 0})
+    ->Args({1083, 100, 0, 0, 0})
+    ->Args({1083, 100, 1, 0, 0})
+    ->Args({500, 1, 0, 1, 0})
+    ->Args({500, 1, 1, 1, 0})
+    ->Args({1083, 100, 0, 1, 0})
+    ->Args({1083, 100, 1, 1, 0})
+    ->Args({1083, 100, 0, 0, 1})
+    ->Args({1083, 100, 1, 0, 1})
+    ->Args({1083, 100, 0, 0, 2})
+    ->Args({1083, 100, 1, 0, 2})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

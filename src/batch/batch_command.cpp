@@ -149,10 +149,7 @@ int run_batch(const Options& o) {
     if (!o.printer_limit.empty()) given.printer_limit = o.printer_limit;
     Settings settings = read_settings(given);
     // The drives stay where they are when each document is printed in its own folder.
-    DriveMap& drives = settings.machine.drives;
-    if (!drives.data_folder.empty()) drives.data_folder = fs::absolute(drives.data_folder);
-    for (fs::path& drive : drives.drives)
-        if (!drive.empty()) drive = fs::absolute(drive);
+    settings.machine.drives.make_absolute();
 
     Selection selection;
     if (!o.includes.empty()) selection.includes = o.includes;
@@ -279,7 +276,7 @@ int batch_main(int argc, char** argv) {
         ->check(CLI::IsMember({"auto", "plain", "none"}));
     app.add_option("--program", o.program, "the print formatter (propprint or plainprint; default propprint)")
         ->check(CLI::IsMember({"propprint", "plainprint"}));
-    app.add_option("--printer-limit", o.printer_limit, "the most bytes one document's print may send (default: TORVALE_PRINTER_LIMIT, else 67108864)");
+    app.add_option("--printer-limit", o.printer_limit, "the most bytes one document's print may send " + printer_limit_default_words());
     app.add_option("--merge-manifests", o.merge_dir, "join the shard manifests (manifest-K-of-N.jsonl) in DIR into DIR/manifest.jsonl");
     app.footer("Each output is named after its document: DIR/a/LETTER.DOC.pdf for SRC/a/LETTER.DOC. A run skips a document whose\n"
                "manifest line says done and whose outputs are newer than it (--force redoes it); an interrupted run leaves no\n"
@@ -287,11 +284,7 @@ int batch_main(int argc, char** argv) {
                "DIR/manifest-K-of-N.jsonl; --merge-manifests DIR joins them.\n"
                "Exit status: 0 every document converted; 5 some failed (DIR/manifest.jsonl says why); 2 bad usage;\n"
                "1 internal fault; 128 + the signal when interrupted.");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return report_parse_error(app, e, argc, argv, "torvale batch");
-    }
+    if (const auto status = parse_command_line(app, argc, argv, "torvale batch")) return *status;
     try {
         if (!o.merge_dir.empty()) return merge_manifests(o.merge_dir);
         return run_batch(o);

@@ -11,22 +11,17 @@
 #include "batch/fd_io.hpp"
 #include "shared/base/errors.hpp"
 #include "shared/base/safe_write.hpp"
+#include "shared/base/utf8.hpp"
 
 namespace tv::batch {
 namespace fs = std::filesystem;
 
 namespace {
 
-// Length of the valid UTF-8 sequence at s[k], or 0.
+// Length of the well-formed UTF-8 character at s[k], or 0.
 std::size_t utf8_length(std::string_view s, std::size_t k) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = b(k);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || k + n > s.size()) return 0;
-    for (std::size_t i = 1; i < n; ++i)
-        if ((b(k + i) >> 6) != 2) return 0;
-    if (n == 2 && c < 0xC2) return 0;  // overlong
-    return n;
+    const Utf8Char c = decode_utf8(s, k);
+    return c.kind == Utf8Char::Kind::valid ? c.length : 0;
 }
 
 void put_string(std::string& out, std::string_view s) {
@@ -108,16 +103,10 @@ public:
                 }
                 const unsigned v = static_cast<unsigned>(std::stoul(std::string(t_.substr(k_, 4)), nullptr, 16));
                 k_ += 4;
-                if (v < 0x100) {
+                if (v < 0x100)
                     out += static_cast<char>(v);  // our escape of a single byte
-                } else if (v < 0x800) {
-                    out += static_cast<char>(0xC0 | (v >> 6));
-                    out += static_cast<char>(0x80 | (v & 63));
-                } else {
-                    out += static_cast<char>(0xE0 | (v >> 12));
-                    out += static_cast<char>(0x80 | ((v >> 6) & 63));
-                    out += static_cast<char>(0x80 | (v & 63));
-                }
+                else
+                    append_utf8(out, v);
                 break;
             }
             default: out += c;

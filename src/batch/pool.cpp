@@ -202,17 +202,23 @@ PoolEnd run_pool(std::size_t count, const PoolOptions& o, const PoolCallbacks& c
         w.killed_for_time = false;
         w.retiring = false;
     };
-    // Waits for a worker that has ended; its document, if it had one, gets
-    // the line of how it ended.
-    const auto reap = [&](Worker& w) {
+    // Waits for a worker that has ended and closes its pipes; its exit
+    // status, and in `usage` what it used.
+    const auto wait_for = [](Worker& w, rusage& usage) {
         int status = 0;
-        rusage usage{};
         while (::wait4(w.pid, &status, 0, &usage) < 0 && errno == EINTR) {
         }
         if (w.jobs >= 0) ::close(w.jobs);
         ::close(w.results);
         w.pid = -1;
         w.jobs = -1;
+        return status;
+    };
+    // Waits for a worker that has ended; its document, if it had one, gets
+    // the line of how it ended.
+    const auto reap = [&](Worker& w) {
+        rusage usage{};
+        const int status = wait_for(w, usage);
         if (cb.worker_ended) cb.worker_ended(usage.ru_maxrss);
         if (w.busy) {
             if (w.killed_for_time && cb.stopped) cb.stopped(w.index);
@@ -271,13 +277,8 @@ PoolEnd run_pool(std::size_t count, const PoolOptions& o, const PoolCallbacks& c
                     if (w.pid > 0) ::kill(w.pid, SIGKILL);
                 for (Worker& w : workers) {
                     if (w.pid < 0) continue;
-                    int status = 0;
-                    while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-                    }
-                    if (w.jobs >= 0) ::close(w.jobs);
-                    ::close(w.results);
-                    w.pid = -1;
-                    w.jobs = -1;
+                    rusage usage{};
+                    wait_for(w, usage);
                     if (w.busy && cb.stopped) cb.stopped(w.index);
                 }
                 break;

@@ -348,6 +348,14 @@ std::string last_in_brackets(const Session& s) {
     return " [" + (s.last_search.size() > 16 ? s.last_search.substr(0, 13) + "..." : s.last_search) + "]";
 }
 
+// The cursor to a place found, shown marked on the screen.
+void show_match(SharedBlock& b, Session& s, const Match& found) {
+    place(b, s, {found.line, found.pos});
+    s.found_line = found.line;
+    s.found_pos = found.pos;
+    s.found_len = found.len;
+}
+
 // Ctrl-W and Alt-W: the next place of the text after the cursor, wrapping
 // round the end of the document.
 enum class SearchFor { NewText, LastText };
@@ -364,10 +372,7 @@ void search(Machine& m, Session& s, SearchFor what) {
     const auto found = find_text(b, s.last_search, from, {1, b.last_line}, Wrap::Round);
     if (!found) return say(s, "NOT FOUND: " + s.last_search);
     const bool wrapped = found->line < from.line || (found->line == from.line && found->pos < from.pos);
-    place(b, s, {found->line, found->pos});
-    s.found_line = found->line;
-    s.found_pos = found->pos;
-    s.found_len = found->len;
+    show_match(b, s, *found);
     say(s, "FOUND ON LINE " + std::to_string(found->line) + (wrapped ? " (FROM THE TOP AGAIN)" : "") +
                " - Alt-W FINDS THE NEXT");
 }
@@ -408,10 +413,7 @@ void replace(Machine& m, Session& s) {
             found.reset();
         if (!found) break;
         if (!all) {
-            place(b, s, {found->line, found->pos});
-            s.found_line = found->line;
-            s.found_pos = found->pos;
-            s.found_len = found->len;
+            show_match(b, s, *found);
             say(s, "REPLACE THIS ONE? Y=YES N=NO A=ALL Esc=STOP (" + std::to_string(count) + " REPLACED)");
             draw_screen(m, s);
             std::string key;

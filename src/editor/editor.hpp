@@ -3,11 +3,13 @@
 // editor would, and saves it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "editor/edit_text.hpp"
 #include "editor/edit_undo.hpp"
+#include "shared/document_file.hpp"
 #include "shared/runtime.hpp"
 
 namespace tv::editor {
@@ -103,11 +105,23 @@ std::string recovery_name(std::string_view name);
 std::string write_recovery(Machine& m);
 
 // Plain text files: UTF-8 lines read through code page 437 into the block
-// (a character without a CP437 form becomes "?" and is counted), and the
-// document written back as UTF-8 lines (a paragraph mark at a line's end left
-// out). A file is a document file when it holds character 254 anywhere.
-bool is_document_bytes(std::string_view bytes);
+// (a character without a CP437 form becomes "?" and is counted; a line keeps
+// its first max_text_length characters), and the document written back as
+// UTF-8 lines (a paragraph mark at a line's end left out).
 OpenedFile load_plain_text(SharedBlock& b, std::string_view bytes, long* lines_in_file = nullptr);
+// The bytes of a line read for the block: enough for its first
+// max_text_length characters (at most four bytes each, and one cut off at the
+// end stays past them). The rest of a longer line is read over, not kept.
+inline constexpr std::size_t plain_line_bytes = 4 * (max_text_length + 1);
+// The same for the file open as `fd` (taken over; `name` for a read
+// failure), read as a stream with no more held than the block keeps: the
+// first 1083 lines loaded, later ones only counted. As for a document file,
+// counting stops once the file has given max_counted_bytes after the block is
+// full, or once that many bytes were read over in the kept lines; `report`
+// says how far it counted. None, with the block untouched, for an empty
+// file, one that cannot be read, and a document file (one that holds
+// character 254): the document reader takes those.
+std::optional<OpenedFile> load_plain_text_file(SharedBlock& b, int fd, const std::string& name, LoadReport& report);
 std::string plain_text_bytes(const SharedBlock& b, bool crlf);
 
 }  // namespace tv::editor

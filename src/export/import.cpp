@@ -7,6 +7,7 @@
 #include "shared/base/cp437.hpp"
 #include "shared/base/errors.hpp"
 #include "shared/base/safe_write.hpp"
+#include "shared/base/utf8.hpp"
 #include "shared/base/width_table.hpp"
 #include "shared/block/document.hpp"
 #include "shared/document_file.hpp"
@@ -43,18 +44,12 @@ bool next_line(std::istream& in, std::string& line) {
 
 void marker(std::string& out, char byte) { append_utf8(out, marker_base + static_cast<unsigned char>(byte)); }
 
-// The next code point of UTF-8 text; a malformed byte reads as U+FFFD.
+// The next code point of UTF-8 text; bytes that are no character read as
+// one U+FFFD.
 char32_t decode(std::string_view s, std::size_t& k) {
-    const auto c = static_cast<unsigned char>(s[k++]);
-    if (c < 0x80) return c;
-    int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : -1;
-    if (extra < 0) return 0xFFFD;
-    char32_t cp = c & (0x3F >> extra);
-    for (int n = 0; n < extra; ++n) {
-        if (k >= s.size() || (static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return 0xFFFD;
-        cp = (cp << 6) | (static_cast<unsigned char>(s[k++]) & 0x3F);
-    }
-    return cp;
+    const Utf8Char c = decode_utf8(s, k);
+    k += c.length;
+    return c.kind == Utf8Char::Kind::valid ? c.code_point : 0xFFFD;
 }
 
 // The stand-in of a character the code page lacks.

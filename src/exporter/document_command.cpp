@@ -188,11 +188,7 @@ int document_main(int argc, char** argv) {
             "Exit status: 0 written; 2 bad usage, an unreadable input, a refused character, or an output that cannot be\n"
             "written (nothing is left half-written); 1 internal fault.");
     }
-    try {
-        app.parse(argc - 2, argv + 2);
-    } catch (const CLI::ParseError& e) {
-        return report_parse_error(app, e, argc - 2, argv + 2, "torvale doc " + sub);
-    }
+    if (const auto status = parse_command_line(app, argc - 2, argv + 2, "torvale doc " + sub)) return *status;
     return guarded("torvale: doc " + sub, [&] {
         try {
             if (sub == "export") return run_export(r);

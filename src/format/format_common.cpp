@@ -107,9 +107,9 @@ char wait_choice(Machine& m, std::string_view accepted) {
     }
 }
 
-char ask_yes_no(Machine& m, std::string_view label) {
+char ask_yes_no(Machine& m, std::string_view label, int row) {
     Console& con = m.console;
-    con.locate(25, 1);
+    con.locate(row, 1);
     set_prompt_colors(con, m.block);
     con.write(label);
     con.set_colors(6, 0);

@@ -76,9 +76,9 @@ SpecialKey special_key(Machine& m, const std::string& key);
 
 // Waits for one of `accepted` (letters taken as capitals); other keys are ignored.
 char wait_choice(Machine& m, std::string_view accepted);
-// At row 25, column 1: the label in prompt colours, " <Y/N>", a blinking "?";
-// then waits for "Y" or "N".
-char ask_yes_no(Machine& m, std::string_view label);
+// At `row` (the status row unless told), column 1: the label in prompt
+// colours, " <Y/N>", a blinking "?"; then waits for "Y" or "N".
+char ask_yes_no(Machine& m, std::string_view label, int row = screen_rows);
 
 // The editor's status row: the mode name, the cursor line's margins, the
 // indicators, the free string space and the line number.

@@ -164,15 +164,7 @@ void edit_page_texts(Machine& m, FormatState& s, PageTexts& t) {
         const Kind k = kind_of(t, odd);
         // The even pages may first become a copy of the odd ones.
         if (!odd) {
-            con.locate(22, 1);
-            set_prompt_colors(con, m.block);
-            con.write("DUPLICATE EVEN HEADERS & FOOTERS with ODD HEADERS & FOOTERS ");
-            con.set_colors(6, 0);
-            con.write(" <Y/N>");
-            con.set_colors(23, 0);
-            con.write("?");
-            set_normal_colors(con);
-            if (wait_choice(m, "YN") == 'Y') {
+            if (ask_yes_no(m, "DUPLICATE EVEN HEADERS & FOOTERS with ODD HEADERS & FOOTERS ", 22) == 'Y') {
                 t.header_even = t.header_odd;
                 t.footer_even = t.footer_odd;
                 page_screen(m, k);

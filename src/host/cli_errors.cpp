@@ -68,6 +68,8 @@ std::string nearest(std::string_view word, const std::vector<std::string>& candi
     return best;
 }
 
+namespace {
+
 int report_parse_error(CLI::App& app, const CLI::ParseError& e, int argc, char** argv, const std::string& command) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
 
@@ -126,6 +128,17 @@ int report_parse_error(CLI::App& app, const CLI::ParseError& e, int argc, char**
     }
     std::cerr << prefix(where) << e.what() << " (" << where << " --help)\n";
     return 2;
+}
+
+}  // namespace
+
+std::optional<int> parse_command_line(CLI::App& app, int argc, char** argv, const std::string& command) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return report_parse_error(app, e, argc, argv, command);
+    }
+    return std::nullopt;
 }
 
 }  // namespace tv

@@ -3,6 +3,7 @@
 // the nearest subcommand or option when one is close.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,9 @@ namespace tv {
 // its length), or "" when none is close.
 std::string nearest(std::string_view word, const std::vector<std::string>& candidates);
 
-// Reports a parse error of `app` (the command line argv[1..]) on standard
-// error and returns the exit status: 0 for --help and --version, else 2.
-int report_parse_error(CLI::App& app, const CLI::ParseError& e, int argc, char** argv, const std::string& command = "torvale");
+// Parses the command line argv[1..] into `app`. Nothing when it parses; else
+// the exit status, once the mistake is reported on standard error as above
+// (or the help or version shown): 0 for --help and --version, else 2.
+std::optional<int> parse_command_line(CLI::App& app, int argc, char** argv, const std::string& command = "torvale");
 
 }  // namespace tv

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "editor/editor.hpp"
@@ -214,16 +214,15 @@ editor::OpenedFile open_for_editing(SharedBlock& b, const DriveMap& drives, cons
         return f;
     }
     if (!is_plain_name(name) && fs::is_regular_file(path, ec)) {
-        std::ifstream in(path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.bad() && !bytes.empty() && !editor::is_document_bytes(bytes)) {
-            long lines = 0;
-            editor::OpenedFile f = editor::load_plain_text(b, bytes, &lines);
+        LoadReport report;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (const auto opened = fd < 0 ? std::nullopt : editor::load_plain_text_file(b, fd, path.string(), report)) {
+            const editor::OpenedFile& f = *opened;
             b.doc_name = name;
             b.source_name = name;
-            if (lines > max_text_lines)
-                warnings << "torvale: warning: " << name << " has " << lines << " lines; only the first "
-                         << max_text_lines << " were loaded\n";
+            if (report.truncated() || !report.counted_all)
+                warnings << "torvale: warning: " << name << " has " << (report.counted_all ? "" : "more than ")
+                         << report.lines_in_file << " lines; only the first " << report.lines_loaded << " were loaded\n";
             if (f.unmappable > 0)
                 warnings << "torvale: warning: " << name << ": " << f.unmappable
                          << " characters have no CP437 form and were read as \"?\"\n";

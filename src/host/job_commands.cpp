@@ -3,9 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <map>
 #include <sstream>
 
@@ -13,7 +11,9 @@
 #include "host/editor_defaults.hpp"
 #include "host/messages.hpp"
 #include "print/merge_engine.hpp"
+#include "shared/base/number_range.hpp"
 #include "shared/base/safe_write.hpp"
+#include "shared/io/line_reader.hpp"
 
 namespace tv {
 namespace fs = std::filesystem;
@@ -96,18 +96,10 @@ Job index_job(const JobOptions& o, bool table) {
 
 // "A-B" (or "A") of document lines, 1-based.
 std::pair<int, int> line_range(const std::string& text) {
-    const auto bad = [&] { return UsageError("--lines " + text + ": expected A-B or A with line numbers from 1 to 1083"); };
-    const auto number = [&](const std::string& t) {
-        if (t.empty() || t.size() > 4 || t.find_first_not_of("0123456789") != std::string::npos) throw bad();
-        const int n = std::stoi(t);
-        if (n < 1 || n > 1083) throw bad();
-        return n;
-    };
-    const auto dash = text.find('-');
-    const int a = number(text.substr(0, dash));
-    const int b = dash == std::string::npos ? a : number(text.substr(dash + 1));
-    if (b < a) throw bad();
-    return {a, b};
+    const auto range = parse_number_range(text, max_text_lines, OpenEnd::refused);
+    if (!range)
+        throw UsageError("--lines " + text + ": expected A-B or A with line numbers from 1 to " + std::to_string(max_text_lines));
+    return {range->first, *range->last};
 }
 
 Job format_job(const JobOptions& o, const DriveMap& drives) {
@@ -155,21 +147,38 @@ Job format_job(const JobOptions& o, const DriveMap& drives) {
     return job;
 }
 
+// The lines of a file (a last one without a line end counts), up to `most`,
+// read a buffer at a time with no line held; none when the bytes run past
+// `most_bytes` first. 0 when the file cannot be opened (the job says why).
+std::optional<std::size_t> count_lines(const std::filesystem::path& path, std::size_t most, long long most_bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    LineReader in(fd, path.string());
+    std::size_t lines = 0;
+    try {
+        for (std::string_view piece; lines < most && !(piece = in.next_piece()).empty();) {
+            if (in.consumed() > most_bytes) return std::nullopt;
+            if (piece.back() == '\n' || in.at_end()) ++lines;
+        }
+    } catch (const RunError&) {
+        return 0;  // not a file that can be read (a folder): the job says why
+    }
+    return lines;
+}
+
 Job merge_job(const JobOptions& given, const DriveMap& drives) {
     JobOptions o = given;
     o.files = {given.form, given.data};
     Job job;
     if (o.csv) {
         // The CSV becomes a comma file in a temporary the run opens.
-        std::ifstream in(resolve_for_reading(drives, o.data), std::ios::binary);
-        if (!in) throw UsageError(o.data + ": cannot be read: " + std::strerror(errno));
-        std::ostringstream text;
-        text << in.rdbuf();
-        const CommaFile converted = comma_file_from_csv(text.str(), o.data);
         auto temp = std::make_shared<TemporaryFile>("torvale-merge-data");
-        write_file_safely(temp->path(), converted.bytes);
+        SafeFileWriter comma(temp->path());
+        const std::vector<std::string> names =
+            comma_file_from_csv(drives, o.data, [&](std::string_view record) { comma.write(record); });
+        comma.commit();
         if (o.names.empty())
-            for (const auto& n : converted.names) o.names += (o.names.empty() ? "" : ",") + n;
+            for (const auto& n : names) o.names += (o.names.empty() ? "" : ",") + n;
         o.files[1] = temp->path().string();
         job.keep = temp;
     }
@@ -241,9 +250,13 @@ Job merge_job(const JobOptions& given, const DriveMap& drives) {
                 for (auto at = line.find(t); at != Text::npos; at = line.find(t, at + 1)) places.push_back({{i, at}, t});
         }
         std::sort(places.begin(), places.end());
-        std::ifstream data(resolve_for_reading(drives, o.files[1]), std::ios::binary);
-        std::size_t records = 0;
-        for (std::string line; records < 100000 && std::getline(data, line);) ++records;
+        const auto counted = count_lines(resolve_for_reading(drives, o.files[1]), most_counted_records, most_counted_data_bytes);
+        if (!counted)
+            throw UsageError(given.data + ": more than " + std::to_string(most_counted_data_bytes >> 20) +
+                             " MB of records to count for the answers to " + prompted.front() + " (at most " +
+                             std::to_string(most_counted_records) + " records, within " +
+                             std::to_string(most_counted_data_bytes >> 20) + " MB)");
+        const std::size_t records = *counted;
         std::map<std::string, std::size_t> turn;
         for (std::size_t r = 0; r < records; ++r)
             for (const auto& [where, t] : places) step.keys += "<idle:1000000>x" + typed(value_of(t, turn[t]++)) + "<Enter>";
@@ -254,71 +267,91 @@ Job merge_job(const JobOptions& given, const DriveMap& drives) {
 
 }  // namespace
 
-CommaFile comma_file_from_csv(const std::string& csv, const std::string& file_name) {
-    // The rows, fields unquoted ("" inside quotes is one ").
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
-    std::string field;
-    bool quoted = false, any = false;
-    int line = 1;
+std::vector<std::string> comma_file_from_csv(const DriveMap& drives, const std::string& name,
+                                             const std::function<void(std::string_view)>& write) {
+    constexpr int csv = 1;
+    Files files(drives);
+    long line = 0;
+    std::size_t row_number = 0;  // rows so far, the header the first; empty lines are none
     const auto refuse = [&](const std::string& why) {
-        throw UsageError(file_name + ": row " + std::to_string(rows.size() + 1) + " (line " + std::to_string(line) + "): " + why);
+        throw UsageError(name + ": row " + std::to_string(row_number + 1) + " (line " + std::to_string(line) + "): " + why);
     };
-    const auto end_row = [&] {
-        row.push_back(field);
-        field.clear();
-        if (!(row.size() == 1 && row[0].empty())) rows.push_back(row);
+    const auto unreadable = [&](const RunError& e) {
+        return UsageError(name + ": cannot be read: " + (e.reason.empty() ? e.detail : e.reason));
+    };
+    // The next line, or none at the end of the file.
+    const auto next_line = [&]() -> std::optional<std::string_view> {
+        try {
+            if (files.at_end(csv)) return std::nullopt;
+            ++line;
+            return files.read_line_view(csv);
+        } catch (const RunError& e) {
+            if (e.number == err::out_of_string_space)
+                refuse("a line longer than " + std::to_string(max_input_line) + " bytes, more than the data file takes");
+            throw unreadable(e);
+        }
+    };
+    try {
+        files.open(csv, name, FileMode::Input);
+    } catch (const RunError& e) {
+        throw unreadable(e);
+    }
+    std::vector<std::string> names, row;
+    std::string field;
+    while (const auto next = next_line()) {
+        const std::string_view text = *next;
+        // The fields, unquoted ("" inside quotes is one ").
         row.clear();
-        any = false;
-    };
-    for (std::size_t i = 0; i < csv.size(); ++i) {
-        const char c = csv[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                if (c == '\n' || c == '\r') refuse("a line end inside a field, which the data file cannot hold");
+        field.clear();
+        bool quoted = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (quoted) {
+                if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                    field += '"';
+                    ++i;
+                } else if (c == '"') {
+                    quoted = false;
+                } else {
+                    if (c == '\r') refuse("a line end inside a field, which the data file cannot hold");
+                    field += c;
+                }
+                continue;
+            }
+            if (c == '"' && field.empty()) {
+                quoted = true;
+            } else if (c == ',') {
+                row.push_back(std::move(field));
+                field.clear();
+            } else if (c != '\r') {
                 field += c;
             }
+        }
+        if (quoted)
+            refuse(files.at_end(csv) ? "a quoted field that does not end"
+                                     : "a line end inside a field, which the data file cannot hold");
+        row.push_back(std::move(field));
+        if (row.size() == 1 && row[0].empty()) continue;  // an empty line
+        ++row_number;
+        if (row_number == 1) {
+            names = row;
+            if (names.size() > 16) throw UsageError(name + ": more than 16 fields");
             continue;
         }
-        if (c == '"' && field.empty()) {
-            quoted = any = true;
-        } else if (c == ',') {
-            row.push_back(field);
-            field.clear();
-        } else if (c == '\n') {
-            end_row();
-            ++line;
-        } else if (c != '\r') {
-            field += c;
-            any = true;
-        }
-    }
-    if (quoted) refuse("a quoted field that does not end");
-    if (!field.empty() || !row.empty() || any) end_row();
-    if (rows.empty()) throw UsageError(file_name + ": no header row naming the fields");
-
-    CommaFile out;
-    out.names = rows[0];
-    if (out.names.size() > 16) throw UsageError(file_name + ": more than 16 fields");
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        if (rows[r].size() != out.names.size())
-            throw UsageError(file_name + ": row " + std::to_string(r + 1) + " has " + std::to_string(rows[r].size()) +
-                             " fields, the header " + std::to_string(out.names.size()));
+        if (row.size() != names.size())
+            throw UsageError(name + ": row " + std::to_string(row_number) + " has " + std::to_string(row.size()) +
+                             " fields, the header " + std::to_string(names.size()));
         std::string record = "id,";
-        for (const auto& f : rows[r]) {
+        for (const auto& f : row) {
             if (f.find(',') != std::string::npos)
-                throw UsageError(file_name + ": row " + std::to_string(r + 1) + ": the field '" + f +
+                throw UsageError(name + ": row " + std::to_string(row_number) + ": the field '" + f +
                                  "' holds a comma, which the data file cannot hold");
             record += f + ",";
         }
-        out.bytes += record + "\r\n";
+        write(record + "\r\n");
     }
-    return out;
+    if (names.empty()) throw UsageError(name + ": no header row naming the fields");
+    return names;
 }
 
 std::vector<std::pair<std::string, CLI::App*>> add_job_commands(CLI::App& app, JobOptions& o) {

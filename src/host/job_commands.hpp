@@ -6,9 +6,12 @@
 // its block fields and the keys that answer its questions.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,16 +51,22 @@ struct Job {
     std::shared_ptr<const void> keep;  // what the steps' files need kept while they run (a converted data file)
 };
 
+// A merge's data file has its records counted before the job when the form
+// has prompted variables (their answers are typed for every letter): up to
+// this many records, found within this many bytes, else it is refused.
+inline constexpr std::size_t most_counted_records = 100000;
+inline constexpr long long most_counted_data_bytes = 256LL << 20;
+
 // A quoted CSV file with a header row naming the fields, as the suite's
 // comma file (a record a line: a leading item, then each field followed by a
-// comma, CR LF) and the field names. Throws UsageError naming the file and
-// the row for what the comma file cannot hold (a comma or a line end inside a
-// field, a row with another number of fields than the header).
-struct CommaFile {
-    std::vector<std::string> names;
-    std::string bytes;
-};
-CommaFile comma_file_from_csv(const std::string& csv, const std::string& file_name);
+// comma, CR LF). The CSV `name` is read a row at a time (a row is one line,
+// as the comma file's records are), each record handed to `write` as soon as
+// it is made; the field names are returned. Throws UsageError naming the file
+// and the row for what the comma file cannot hold (a comma or a line end
+// inside a field, a row with another number of fields than the header, a
+// line longer than max_input_line) and for a file that cannot be read.
+std::vector<std::string> comma_file_from_csv(const DriveMap& drives, const std::string& name,
+                                             const std::function<void(std::string_view)>& write);
 
 // The options of every job command, as parsed.
 struct JobOptions {

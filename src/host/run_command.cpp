@@ -76,7 +76,7 @@ void add_run_options(CLI::App& app, RunOptions& o) {
     app.add_option("--keys-file", o.keys_file, "read the key script from FILE")->check(CLI::ExistingFile);
     app.add_option("--printer", o.settings.printer, "printer target: a file, |command, or a device (default: TORVALE_PRINTER, else PRINTER.OUT)");
     app.add_option("--printer-fault", o.printer_fault, "raise a printer condition after N bytes: paper@N, timeout@N, fault@N or offline@N");
-    app.add_option("--printer-limit", o.settings.printer_limit, "the most bytes a print job may send (default: TORVALE_PRINTER_LIMIT, else 67108864); past it the job ends as out of paper, error 27");
+    app.add_option("--printer-limit", o.settings.printer_limit, "the most bytes a print job may send " + printer_limit_default_words() + "; past it the job ends as out of paper, error 27");
     app.add_option("--printer-timeout", o.printer_timeout,
                    "seconds a device or named pipe printer may leave the bytes waiting (default 10); then error 24")
         ->check(CLI::Range(0.01, 3600.0));
@@ -93,7 +93,7 @@ void add_run_options(CLI::App& app, RunOptions& o) {
     app.add_option("--open", o.opens, "open FILE for input as numbered file N before the run, as the editor opens the mail-merge data file: N=FILE (repeatable)")
         ->allow_extra_args(false);
     app.add_option("--date", o.settings.date, "the date the programs see, MM-DD-YYYY (default: TORVALE_DATE, else the system date)");
-    app.add_option("--string-space", o.settings.string_space, "the string-space budget in bytes, 0 to 100000000 (default: TORVALE_STRING_SPACE, else 65535)");
+    app.add_option("--string-space", o.settings.string_space, "the string-space budget in bytes, 0 to " + std::to_string(max_string_space) + " " + string_space_default_words());
 }
 
 void apply_settings(SharedBlock& b, const RunOptions& o) {
@@ -511,16 +511,12 @@ int torvale_main(int argc, char** argv) {
     const auto jobs = add_job_commands(app, job_options);
     for (const auto& [name, command] : jobs) {
         command->add_option("--date", o.settings.date, "the date the programs see, MM-DD-YYYY (default: TORVALE_DATE, else the system date)");
-        command->add_option("--string-space", o.settings.string_space, "the string-space budget in bytes (default: TORVALE_STRING_SPACE, else 65535)");
+        command->add_option("--string-space", o.settings.string_space, "the string-space budget in bytes " + string_space_default_words());
         command->add_option("--printer-limit", o.settings.printer_limit,
-                            "the most bytes a print job may send (default: TORVALE_PRINTER_LIMIT, else 67108864)");
+                            "the most bytes a print job may send " + printer_limit_default_words());
     }
     return guarded("torvale", [&] {
-        try {
-            app.parse(argc, argv);
-        } catch (const CLI::ParseError& e) {
-            return report_parse_error(app, e, argc, argv, app.get_name());
-        }
+        if (const auto status = parse_command_line(app, argc, argv, app.get_name())) return *status;
         for (const auto& [name, command] : jobs)
             if (command->parsed()) {
                 SettingOptions given = o.settings;
@@ -551,11 +547,7 @@ int deliverable_main(std::string_view program, int argc, char** argv) {
     o.program = std::string(program);
     add_run_options(app, o);
     return guarded("torvale", [&] {
-        try {
-            app.parse(argc, argv);
-        } catch (const CLI::ParseError& e) {
-            return report_parse_error(app, e, argc, argv, app.get_name());
-        }
+        if (const auto status = parse_command_line(app, argc, argv, app.get_name())) return *status;
         return run_with_options(o, BlockDefault::EnvOrStandard, true);
     }, std::cerr);
 }

@@ -58,6 +58,14 @@ fs::path installed_data_folder() {
     return fs::is_directory(shared, ec) ? shared : fs::path{};
 }
 
+std::string printer_limit_default_words() {
+    return "(default: TORVALE_PRINTER_LIMIT, else " + std::to_string(default_printer_limit) + ")";
+}
+
+std::string string_space_default_words() {
+    return "(default: TORVALE_STRING_SPACE, else " + std::to_string(MachineSettings{}.string_space) + ")";
+}
+
 Settings read_settings(const SettingOptions& given, const Environment& env) {
     Settings s;
     if (const Source b = pick(given.block, "--block", "TORVALE_BLOCK", env); b.text) {

@@ -59,6 +59,11 @@ Settings read_settings(const SettingOptions& given = {}, const Environment& env 
 // The largest string-space budget accepted.
 inline constexpr long max_string_space = 100'000'000;
 
+// How the help of --printer-limit and --string-space ends: where the value
+// comes from when not given, "(default: TORVALE_PRINTER_LIMIT, else 67108864)".
+std::string printer_limit_default_words();
+std::string string_space_default_words();
+
 // "MM-DD-YYYY" with a month 1-12 and a day 1-31.
 bool valid_date(const std::string& d);
 

@@ -432,6 +432,9 @@ void PngWriter::add(int sheet, std::span<const Mark> marks) {
     // The temporary is made here, on the drawing thread, where it is noted
     // for the ending signals at once; the worker fills and closes it.
     SafeFileWriter* file = st.pages.emplace_back(std::make_unique<SafeFileWriter>(path, Durability::Deferred)).get();
+    // The worker never takes an ending signal: the handler must run where
+    // no new temporary is made and no page is put in place meanwhile.
+    const EndingSignalsHeld held;
     st.under_way.push_back(std::async(std::launch::async, [surface, file, w = st.width, h = st.height] {
         cairo_surface_t* image = surface->get();
         file->write(encode_png(cairo_image_surface_get_data(image), w, h, cairo_image_surface_get_stride(image)));

@@ -36,6 +36,7 @@
 #include "shared/block/block_file.hpp"
 #include "shared/console/console.hpp"
 #include "shared/base/escapes.hpp"
+#include "shared/base/number_range.hpp"
 #include "shared/block/field_access.hpp"
 #include "shared/base/safe_write.hpp"
 #include "shared/block/job_codes.hpp"
@@ -86,21 +87,11 @@ void add_output_options(CLI::App& app, Outputs& o) {
 // "A-B", "A-", "A" as 0-based first and last sheets within `sheets`.
 std::pair<int, int> sheet_range(const std::string& pages, int sheets) {
     if (pages.empty()) return {0, sheets - 1};
-    const auto bad = [&] { return PreviewFailure("--pages " + pages + ": expected A-B, A- or A with page numbers from 1"); };
-    const auto number = [&](std::string_view t) {
-        if (t.empty() || t.size() > 6 || t.find_first_not_of("0123456789") != std::string_view::npos) throw bad();
-        const int n = std::stoi(std::string(t));
-        if (n < 1) throw bad();
-        return n;
-    };
-    const auto dash = pages.find('-');
-    const int a = number(std::string_view(pages).substr(0, dash));
-    int b = a;
-    if (dash != std::string::npos) b = dash + 1 == pages.size() ? sheets : number(std::string_view(pages).substr(dash + 1));
-    if (b < a) throw bad();
-    if (a > sheets)
+    const auto range = parse_number_range(pages, 999999, OpenEnd::allowed);
+    if (!range) throw PreviewFailure("--pages " + pages + ": expected A-B, A- or A with page numbers from 1");
+    if (range->first > sheets)
         throw PreviewFailure("--pages " + pages + ": the printout has " + std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets"));
-    return {a - 1, std::min(b, sheets) - 1};
+    return {range->first - 1, std::min(range->last.value_or(sheets), sheets) - 1};
 }
 
 // A line on standard error that follows the sheets once a job has taken
@@ -362,10 +353,7 @@ int run_print(const std::string& doc, const std::string& program, const Outputs&
     // name; the drives stay where they were when the print runs in the
     // document's folder.
     const fs::path doc_path = fs::absolute(resolve_for_reading(settings.machine.drives, doc));
-    DriveMap& drives = settings.machine.drives;
-    if (!drives.data_folder.empty()) drives.data_folder = fs::absolute(drives.data_folder);
-    for (fs::path& drive : drives.drives)
-        if (!drive.empty()) drive = fs::absolute(drive);
+    settings.machine.drives.make_absolute();
     job.settings = settings.machine;
     job.printer_limit = settings.printer_limit;
     const TemporaryFile capture("torvale-print");  // stands in for the printer; drawn from the file
@@ -440,11 +428,7 @@ int preview_main(int argc, char** argv) {
         ->check(CLI::Range(1, 1000));
     app.footer("Exit status: 0 written; 2 bad usage, an unreadable input, an unknown profile, an output that cannot be\n"
                "written, or a document that could not be printed; 1 internal fault. Outputs are written whole or not at all.");
-    try {
-        app.parse(argc - 1, argv + 1);
-    } catch (const CLI::ParseError& e) {
-        return report_parse_error(app, e, argc - 1, argv + 1, "torvale " + sub);
-    }
+    if (const auto status = parse_command_line(app, argc - 1, argv + 1, "torvale " + sub)) return *status;
     o.lp = sub == "print" && app.count("--lp") > 0;
     struct Release {
         ~Release() { release_font_caches(); }

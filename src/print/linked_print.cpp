@@ -316,7 +316,7 @@ void PropPrint::go() {
     if (b_.job_kind == 3 || b_.job_kind == 4) hand_off(m_, index_scanner);
     b_.cursor_row = 1;
     b_.current_line = 0;
-    b_.request_code = b_.doc_name == b_.link_files[0] ? 6 : request::print::next_linked_file;
+    b_.request_code = b_.doc_name == b_.link_files[0] ? request::print::linked_from_memory : request::print::next_linked_file;
     dispatch();
 }
 

@@ -123,9 +123,13 @@ void delete_document_lines(SharedBlock& b, const std::vector<int>& lines) {
         if (b.last_line >= *it) b.last_line = static_cast<int16_t>(std::max(b.last_line - 1, 1));
 }
 
-bool split_wide_line(SharedBlock& b, int i, MergeRules r) {
-    if (!in_document(b, i) || b.last_line >= max_text_lines) return false;
-    const Text t = line_of(b, i);
+namespace {
+
+// Where line i, wider than its room, breaks: at the last blank where the
+// text before it still fits. npos when it has no such blank after its first
+// character (the line stays).
+std::size_t wide_line_break(const SharedBlock& b, int i, MergeRules r) {
+    const Text& t = b.doc_lines[at(i)];
     const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
     // The last character that still fits.
     int sum = 0;
@@ -134,19 +138,33 @@ bool split_wide_line(SharedBlock& b, int i, MergeRules r) {
         sum += width_of(t.substr(fit, 1), r);
         if (sum > capacity_of(b, i, r)) break;
     }
-    if (fit == 0) return false;
+    if (fit == 0) return Text::npos;
     const auto blank_at = t.rfind(blank, fit - 1 < t.size() ? fit - 1 : t.size());
-    if (blank_at == Text::npos || blank_at == 0) return false;  // no blank after the first character: the line stays
+    return blank_at == 0 ? Text::npos : blank_at;
+}
 
-    const Text rest = t.substr(blank_at + blank.size());
-    insert_document_line(b, i + 1);
-    line_of(b, i) = t.substr(0, blank_at);
-    line_of(b, i + 1) = rest;
+// Line i broken at `blank_at`: the rest goes to the new (empty) line after
+// it, with the same start column and length.
+void break_wide_line(SharedBlock& b, int i, std::size_t blank_at) {
+    const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
+    Text& t = line_of(b, i);
+    line_of(b, i + 1) = t.substr(blank_at + blank.size());
+    t.erase(blank_at);
     b.attr(i + 1, 0) = b.attr(i, 0);
     b.attr(i + 1, 1) = b.attr(i, 1);
-    const int moved = control_count(b, rest);
+    const int moved = control_count(b, line_of(b, i + 1));
     b.attr(i + 1, 2) = static_cast<int16_t>(moved);
     b.attr(i, 2) = static_cast<int16_t>(b.attr(i, 2) - moved);
+}
+
+}  // namespace
+
+bool split_wide_line(SharedBlock& b, int i, MergeRules r) {
+    if (!in_document(b, i) || b.last_line >= max_text_lines) return false;
+    const std::size_t blank_at = wide_line_break(b, i, r);
+    if (blank_at == Text::npos) return false;
+    insert_document_line(b, i + 1);
+    break_wide_line(b, i, blank_at);
     return true;
 }
 
@@ -190,6 +208,70 @@ bool step_is_quiet(const SharedBlock& b, int k, MergeRules r) {
 // The reflow from line i on. With `stop_from` > 0 it stops after a step that
 // changed nothing when the steps from the next line on are known to be quiet
 // (`stop_from` <= k + 1 <= `stop_to`): the rest would change nothing either.
+// What one step of the reflow did to the line it read.
+struct Step {
+    bool emptied = false;    // all of it went (or it held only blanks)
+    bool trimmed = false;    // its leading blanks went
+    bool moved_any = false;  // some of its words went and the rest stays
+};
+
+// One step of the reflow: line k, its leading blanks gone, gives its words
+// to line `target` (the line above it in the paragraph) while they fit; all
+// of it when it fits whole. The last word of a line that does not fit whole
+// stays.
+Step move_words_up(SharedBlock& b, int target, int k, MergeRules r, const Text& blank) {
+    Step step;
+    Text& line = line_of(b, k);
+    const std::size_t lead = std::min(line.find_first_not_of(' '), line.size());
+    step.trimmed = lead > 0;
+    line.erase(0, lead);
+    if (line.empty()) {
+        step.emptied = true;
+        return step;
+    }
+    Text& up = line_of(b, target);
+    const bool empty_room = blanks_only(up);
+    int room = capacity_of(b, target, r) - (empty_room ? 0 : width_of(up, r));
+    const int joint = empty_room ? 0 : joint_of(r);
+    if (width_of(line, r) + joint <= room) {
+        // All of the line fits on the line above.
+        if (empty_room)
+            up = line;
+        else
+            up.append(blank).append(line);
+        b.attr(target, 2) = static_cast<int16_t>(b.attr(target, 2) + b.attr(k, 2));
+        b.attr(k, 2) = 0;
+        line.clear();
+        step.emptied = true;
+        return step;
+    }
+    // Word by word while they fit.
+    std::size_t given = 0;  // the start of the line that moved up
+    for (;;) {
+        const auto end = line.find(blank, given);
+        if (end == Text::npos) break;
+        const Text word = line.substr(given, end - given);
+        const int need = width_of(word, r) + (blanks_only(up) ? 0 : joint_of(r));
+        if (need > room) break;
+        if (blanks_only(up))
+            up = word;
+        else
+            up.append(blank).append(word);
+        room -= need;
+        const int codes = control_count(b, word);
+        b.attr(target, 2) = static_cast<int16_t>(b.attr(target, 2) + codes);
+        b.attr(k, 2) = static_cast<int16_t>(b.attr(k, 2) - codes);
+        given = end + blank.size();
+        step.moved_any = true;
+    }
+    line.erase(0, given);
+    return step;
+}
+
+// The reflow from line i on, to the end of the paragraph. With `stop_from`
+// > 0 it stops after a step that changed nothing when the steps from the
+// next line on are known to be quiet (`stop_from` <= k + 1 <= `stop_to`):
+// the rest would change nothing either.
 ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int stop_from = 0, int stop_to = 0) {
     const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
     std::vector<int> emptied;
@@ -199,63 +281,25 @@ ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int stop_from = 0, i
     int joined_into = 0;  // the line the last soft-hyphen join took a word from
     for (int k = std::max(i, 2); in_document(b, k); ++k) {
         pass.last_step = k;
-        Text& line = line_of(b, k);
+        const Text& line = line_of(b, k);
         if (previous_ends || b.attr(k, 1) != b.attr(k - 1, 1) || outside_paragraphs(line)) break;
         previous_ends = ends_paragraph(line);
-        const std::size_t lead = std::min(line.find_first_not_of(' '), line.size());
-        bool changed = lead > 0 || joined_into == k;
-        line.erase(0, lead);
-        if (line.empty()) {
+        const Step step = move_words_up(b, target, k, r, blank);
+        if (step.emptied) {
             emptied.push_back(k);
             continue;
         }
-        Text& up = line_of(b, target);
-        const bool empty_room = blanks_only(up);
-        int room = capacity_of(b, target, r) - (empty_room ? 0 : width_of(up, r));
-        const int joint = empty_room ? 0 : joint_of(r);
-        if (width_of(line, r) + joint <= room) {
-            // All of the line fits on the line above.
-            if (empty_room)
-                up = line;
-            else
-                up.append(blank).append(line);
-            b.attr(target, 2) = static_cast<int16_t>(b.attr(target, 2) + b.attr(k, 2));
-            b.attr(k, 2) = 0;
-            line.clear();
-            emptied.push_back(k);
-            continue;
-        }
-        // Word by word while they fit.
-        bool moved_any = false;
-        std::size_t given = 0;  // the start of the line that moved up
-        for (;;) {
-            const auto end = line.find(blank, given);
-            if (end == Text::npos) break;  // the last word of a line that did not fit whole stays
-            const Text word = line.substr(given, end - given);
-            const int need = width_of(word, r) + (blanks_only(up) ? 0 : joint_of(r));
-            if (need > room) break;
-            if (blanks_only(up))
-                up = word;
-            else
-                up.append(blank).append(word);
-            room -= need;
-            const int codes = control_count(b, word);
-            b.attr(target, 2) = static_cast<int16_t>(b.attr(target, 2) + codes);
-            b.attr(k, 2) = static_cast<int16_t>(b.attr(k, 2) - codes);
-            given = end + blank.size();
-            moved_any = true;
-        }
-        line.erase(0, given);
+        const bool changed = step.trimmed || joined_into == k;
         // A word broken by a soft hyphen at the end of the line that gave
         // words comes together with its other half from the next line.
-        if (r.join_soft_hyphens && moved_any && in_document(b, k + 1)) {
+        if (r.join_soft_hyphens && step.moved_any && in_document(b, k + 1)) {
             join_hyphenated_word(b, k, k + 1);
             joined_into = k + 1;
         }
         target = k;
         // Line k is as it was, and so are the lines after it: when their
         // steps are known to be quiet, the rest of the pass changes nothing.
-        if (!changed && !moved_any && stop_from > 0 && stop_from <= k + 1 && k + 1 <= stop_to) {
+        if (!changed && !step.moved_any && stop_from > 0 && stop_from <= k + 1 && k + 1 <= stop_to) {
             pass.stopped_early = true;
             break;
         }
@@ -301,42 +345,55 @@ void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
     long budget = 200000;  // a value that holds its own token cannot make this endless
     grown_ = 0;
     settled_ = {};
-    int i = std::max(first_line, 1);
-    while (i <= b_.last_line && i < doc_line_count && budget > 0) {
-        bool reshaped = false;
-        for (const Pair* p : pairs) {
-            for (int f = 0; f < p->forms && !reshaped; ++f) {
-                const Text& find = p->find[static_cast<std::size_t>(f)];
-                if (find.empty()) continue;
-                std::size_t pos = 0;
-                while (--budget > 0) {
-                    const Text& line = line_of(b_, i);
-                    const auto hit = line.find(find, pos);
-                    if (hit == Text::npos) break;
-                    const bool letter_before = hit > 0 && is_letter(line[hit - 1]);
-                    const bool letter_after = hit + find.size() < line.size() && is_letter(line[hit + find.size()]);
-                    if (letter_before || letter_after) {
-                        pos = hit + 1;
-                        continue;
-                    }
-                    Text replacement = p->replace[static_cast<std::size_t>(f)];
-                    int difference = p->code_difference;
-                    if (find.rfind("[*", 0) == 0 && prompted_) {
-                        replacement = prompted_(i, hit, find);
-                        settled_ = {};  // asked for at the keyboard: the document is looked at anew
-                        difference = control_count(b_, replacement) - control_count(b_, find);
-                    }
-                    pos = hit;
-                    if (replace_at(i, pos, find, replacement, difference)) {
-                        reshaped = true;
-                        break;
+    free_codes_ = WidthFreeSet(b_);
+    pass_ = {};
+    clean_run_ = {};
+    stepwise_from_ = 0;
+    try {
+        int i = std::max(first_line, 1);
+        while (budget > 0) {
+            advance_pass(i);  // line i takes no more words
+            if (i > b_.last_line || i >= doc_line_count) break;
+            bool reshaped = false;
+            for (const Pair* p : pairs) {
+                for (int f = 0; f < p->forms && !reshaped; ++f) {
+                    const Text& find = p->find[static_cast<std::size_t>(f)];
+                    if (find.empty()) continue;
+                    std::size_t pos = 0;
+                    while (--budget > 0) {
+                        const Text& line = line_of(b_, i);
+                        const auto hit = line.find(find, pos);
+                        if (hit == Text::npos) break;
+                        const bool letter_before = hit > 0 && is_letter(line[hit - 1]);
+                        const bool letter_after = hit + find.size() < line.size() && is_letter(line[hit + find.size()]);
+                        if (letter_before || letter_after) {
+                            pos = hit + 1;
+                            continue;
+                        }
+                        Text replacement = p->replace[static_cast<std::size_t>(f)];
+                        int difference = p->code_difference;
+                        if (find.rfind("[*", 0) == 0 && prompted_) {
+                            finish_pass();  // the document is shown whole while the value is asked for
+                            replacement = prompted_(i, hit, find);
+                            settled_ = {};  // asked for at the keyboard: the document is looked at anew
+                            difference = control_count(b_, replacement) - control_count(b_, find);
+                        }
+                        pos = hit;
+                        if (replace_at(i, pos, find, replacement, difference)) {
+                            reshaped = true;
+                            break;
+                        }
                     }
                 }
+                if (reshaped) break;
             }
-            if (reshaped) break;
+            i = reshaped ? std::max(std::max(first_line, 1), i - 1) : i + 1;
         }
-        i = reshaped ? std::max(std::max(first_line, 1), i - 1) : i + 1;
+    } catch (...) {
+        finish_pass();  // a run that ends in an error leaves every paragraph filled
+        throw;
     }
+    finish_pass();
 }
 
 bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text replacement, int code_difference) {
@@ -359,6 +416,7 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text
         return false;
     }
     const ReflowPass pass = [&] {
+        int parts = 0;  // lines the replaced one was broken into after it
         if (replacement.size() < find.size() && replacement_width <= find_width) {
             line.replace(where, find.size(), replacement);
             if (replacement.empty() && !line.empty()) {
@@ -369,23 +427,287 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text
                     line.erase(where - 1, 1);
             }
             if (line.empty()) {
-                delete_document_line(b_, i);
+                delete_line(i);
                 lines_replaced(i, i, -1);
                 return ReflowPass{};
             }
             lines_replaced(i, i, 0);
         } else {
             line.replace(where, find.size(), replacement);
-            int added = 0;
-            for (int k = i; in_document(b_, k) && width_of(line_of(b_, k), rules_) > capacity_of(b_, k, rules_); ++k, ++added)
-                if (!split_wide_line(b_, k, rules_)) break;
-            lines_replaced(i, i, added);
+            for (int k = i; in_document(b_, k) && width_of(line_of(b_, k), rules_) > capacity_of(b_, k, rules_); ++k, ++parts) {
+                const std::size_t blank_at = wide_line_break(b_, k, rules_);
+                if (blank_at == Text::npos) break;
+                // The emptied lines a pass in steps still holds are room
+                // only when they are known to leave the document short enough.
+                if (pass_.active && b_.last_line - gap_lines() >= max_text_lines) finish_pass();
+                if (b_.last_line - (pass_.active ? gap_lines() : 0) >= max_text_lines) break;
+                insert_line(k + 1);
+                break_wide_line(b_, k, blank_at);
+            }
+            lines_replaced(i, i, parts);
         }
         if (full_reflow_) return reflow_from(b_, i, rules_);
+        // The reflow in steps, taking over the one under way when the
+        // lines it has still to fill read alike however it breaks them.
+        if (pass_.active) {
+            if (pass_may_continue_from(i)) {
+                Pass next;
+                next.gaps = std::move(pass_.gaps);
+                if (pass_.next > pass_.target + 1) next.gaps.insert(next.gaps.begin(), {pass_.target + 1, pass_.next - 1});
+                start_pass(i);
+                pass_.gaps = std::move(next.gaps);
+                return ReflowPass{};
+            }
+            finish_pass();
+        }
+        if (i >= stepwise_from_) {
+            const int rest = i + parts + 1;
+            if (clean_to_paragraph_end(rest, b_.attr(i, 1), b_.attr(std::min(rest, doc_line_count - 1), 0))) {
+                start_pass(i);
+                return ReflowPass{};
+            }
+            // Up to that line, which does not read alike, each reflow is
+            // done at once (stopping where the lines after it are settled).
+            stepwise_from_ = clean_run_.to + 1;
+        }
+        clean_run_ = {};
         return reflow_from(b_, i, rules_, settled_.from, settled_.to);
     }();
     if (pass.last_step > 0) settle_after_reflow(i, pass.last_step, pass.removed, pass.stopped_early);
     return true;
+}
+
+// The pass in steps from line i on: line i - 1 (line 1 for the first line)
+// is the line words move up into first.
+void Substitution::start_pass(int i) {
+    const int k = std::max(i, 2);
+    pass_ = {};
+    pass_.active = true;
+    pass_.target = k - 1;
+    pass_.next = k;
+    pass_.previous_length = b_.attr(k - 1, 1);
+    pass_.previous_ends = ends_paragraph(line_of(b_, k - 1)) || outside_paragraphs(line_of(b_, k - 1));
+    settled_ = {};
+}
+
+// The next line read, past the gaps it has come to.
+int Substitution::next_line_read() {
+    Pass& p = pass_;
+    while (!p.gaps.empty() && p.next >= p.gaps.front().first) {
+        p.next = std::max(p.next, p.gaps.front().second + 1);
+        p.gaps.erase(p.gaps.begin());
+    }
+    return p.next;
+}
+
+// One step of the pass; false when it has come to the end of its paragraph.
+bool Substitution::step_pass() {
+    Pass& p = pass_;
+    const int k = next_line_read();
+    if (!in_document(b_, k)) return false;
+    if (p.previous_ends || b_.attr(k, 1) != p.previous_length || outside_paragraphs(line_of(b_, k))) return false;
+    p.previous_ends = ends_paragraph(line_of(b_, k));
+    p.previous_length = b_.attr(k, 1);
+    ++p.next;
+    settled_ = {};
+    const Text& blank = b_.blank_string.empty() ? Text(" ") : b_.blank_string;
+    const Step step = move_words_up(b_, p.target, k, rules_, blank);
+    if (step.emptied) return true;
+    if (rules_.join_soft_hyphens && step.moved_any && in_document(b_, next_line_read())) {
+        join_hyphenated_word(b_, k, p.next);
+        clean_run_ = {};
+    }
+    // The line stays: it moves up to just after the line above it.
+    ++p.target;
+    if (p.target != k) {
+        b_.doc_lines[at(p.target)] = std::move(line_of(b_, k));
+        line_of(b_, k).clear();
+        for (int j = 0; j < 3; ++j) b_.attr(p.target, j) = b_.attr(k, j);
+    }
+    return true;
+}
+
+// The pass is over: its emptied lines go, in one move.
+void Substitution::close_pass() {
+    std::vector<int> emptied;
+    for (int k = pass_.target + 1; k < pass_.next; ++k) emptied.push_back(k);
+    for (const auto& [first, last] : pass_.gaps)
+        for (int k = first; k <= last; ++k) emptied.push_back(k);
+    pass_ = {};
+    clean_run_ = {};
+    delete_document_lines(b_, emptied);
+}
+
+void Substitution::advance_pass(int line) {
+    while (pass_.active && pass_.target <= line)
+        if (!step_pass()) close_pass();
+}
+
+void Substitution::finish_pass() {
+    while (pass_.active)
+        if (!step_pass()) close_pass();
+}
+
+int Substitution::gap_lines() const {
+    int n = pass_.next - pass_.target - 1;
+    for (const auto& [first, last] : pass_.gaps) n += last - first + 1;
+    return n;
+}
+
+// A line the pass may break anywhere with the same outcome: words of one
+// blank each between them, no leading or trailing blank, none starting as
+// a command line or page break does, no paragraph mark but at its end, no
+// wider than its room, its width-free count its own (none by characters,
+// where the count widens the room) and no soft hyphen to join. The blank
+// must measure what the reflow counts between two words.
+bool Substitution::clean_line(int k) const {
+    const Text& t = b_.doc_lines[at(k)];
+    const Text& blank_string = b_.blank_string.empty() ? Text(" ") : b_.blank_string;
+    if (t.empty() || blank_string.size() != 1 || width_of(blank_string, rules_) != joint_of(rules_) || free_codes_(blank_string[0]))
+        return false;
+    const int codes = free_codes_.count(t);
+    if (b_.attr(k, 2) != codes || (rules_.by_characters && codes != 0)) return false;
+    if (width_of(t, rules_) > capacity_of(b_, k, rules_)) return false;
+    const char blank = blank_string[0];
+    if (t.back() == blank) return false;
+    bool word_start = true;
+    for (std::size_t n = 0; n < t.size(); ++n) {
+        const char c = t[n];
+        if (c == blank) {
+            if (word_start) return false;
+            word_start = true;
+            continue;
+        }
+        if (word_start && (c == ' ' || c == '/' || c == chars::page_break)) return false;
+        if ((c == paragraph_mark && n + 1 != t.size()) || (c == chars::soft_hyphen && rules_.join_soft_hyphens)) return false;
+        word_start = false;
+    }
+    return true;
+}
+
+// Whether the lines from `from` to the end of their paragraph (lines of
+// line length `length`) are all clean and begin at `column` (a line the
+// pass leaves keeps its own start column). What is found is kept for the
+// next question while the lines stay as they are.
+bool Substitution::clean_to_paragraph_end(int from, int16_t length, int16_t column) {
+    CleanRun& c = clean_run_;
+    if (c.known && c.length == length && c.column == column && c.from <= from && from <= c.to) return c.clean;
+    int k = from;
+    bool clean = true;
+    for (;; ++k) {
+        if (c.known && c.length == length && c.column == column && k == c.from) {
+            clean = c.clean;
+            k = c.to;
+            break;
+        }
+        if (!in_document(b_, k) || b_.attr(k, 1) != length || outside_paragraphs(line_of(b_, k))) break;
+        if (!clean_line(k) || b_.attr(k, 0) != column) {
+            clean = false;
+            break;
+        }
+        if (ends_paragraph(line_of(b_, k))) {
+            ++k;
+            break;
+        }
+    }
+    c = {true, clean, from, k, length, column};
+    return clean;
+}
+
+// Whether a new pass from line s may take over the pass under way: it goes
+// through the lines up to that pass's target without coming to the end of
+// its paragraph, and the target and the lines the old pass has still to read
+// are clean (a fill of clean lines reads the same words whichever way they
+// were broken, so filling them again gives what filling them twice would).
+bool Substitution::pass_may_continue_from(int s) {
+    const Pass& p = pass_;
+    const int from = std::max(s, 2);
+    if (from > p.target) return false;
+    if (ends_paragraph(line_of(b_, from - 1)) || outside_paragraphs(line_of(b_, from - 1))) return false;
+    for (int k = from; k <= p.target; ++k)
+        if (b_.attr(k, 1) != b_.attr(k - 1, 1) || outside_paragraphs(line_of(b_, k)) || (k < p.target && ends_paragraph(line_of(b_, k))))
+            return false;
+    if (rules_.join_soft_hyphens)
+        for (int k = from - 1; k <= p.target; ++k)
+            if (!line_of(b_, k).empty() && line_of(b_, k).back() == chars::soft_hyphen) return false;
+    if (!clean_line(p.target)) return false;
+    if (p.previous_ends) return true;
+    const int16_t column = b_.attr(p.target, 0);
+    int k = p.next;
+    for (const auto& [first, last] : p.gaps) {
+        for (; k < first; ++k)
+            if (!in_document(b_, k) || b_.attr(k, 1) != p.previous_length || !clean_line(k) || b_.attr(k, 0) != column ||
+                ends_paragraph(line_of(b_, k)))
+                return false;
+        k = last + 1;
+    }
+    return clean_to_paragraph_end(k, p.previous_length, column);
+}
+
+// A line put in before line `at` (at most the pass's target): with a pass
+// under way, the lines from `at` move down into the first of its emptied
+// lines, as they would once those had gone.
+void Substitution::insert_line(int where) {
+    Pass& p = pass_;
+    const int last = doc_line_count - 1;
+    const bool last_in_use = !b_.doc_lines[at(last)].empty() || b_.attr(last, 0) != 0 || b_.attr(last, 1) != 0 || b_.attr(last, 2) != 0;
+    if (p.active && p.next == p.target + 1 && p.gaps.empty() && last_in_use)
+        finish_pass();  // the block's last line would go before the lines the pass empties have
+    if (!p.active) {
+        insert_document_line(b_, where);
+        clean_run_ = {};
+        return;
+    }
+    const bool in_gap_ahead = p.next == p.target + 1 && !p.gaps.empty();
+    const int slot = p.next > p.target + 1 ? p.target + 1 : in_gap_ahead ? p.gaps.front().first : 0;
+    if (slot == 0) {
+        insert_document_line(b_, where);
+        ++p.target;
+        ++p.next;
+        keep_clean_run_from(where, 1);
+        return;
+    }
+    for (int k = slot; k > where; --k) {
+        b_.doc_lines[at(k)] = std::move(b_.doc_lines[at(k - 1)]);
+        for (int j = 0; j < 3; ++j) b_.attr(k, j) = b_.attr(k - 1, j);
+    }
+    b_.doc_lines[at(where)].clear();
+    if (in_gap_ahead) {
+        // The lines before the gap, and the one the pass reads next, moved down.
+        ++p.next;
+        if (++p.gaps.front().first > p.gaps.front().second) p.gaps.erase(p.gaps.begin());
+        keep_clean_run_from(slot + 1, 0);
+    }
+    ++p.target;
+}
+
+// Line i (before the pass's target) deleted: with a pass under way, the
+// lines after it up to the target move up and the target's old place is
+// one more emptied line.
+void Substitution::delete_line(int i) {
+    Pass& p = pass_;
+    if (!p.active) {
+        delete_document_line(b_, i);
+        clean_run_ = {};
+        return;
+    }
+    for (int k = i; k < p.target; ++k) {
+        b_.doc_lines[at(k)] = std::move(b_.doc_lines[at(k + 1)]);
+        for (int j = 0; j < 3; ++j) b_.attr(k, j) = b_.attr(k + 1, j);
+    }
+    b_.doc_lines[at(p.target)].clear();
+    keep_clean_run_from(p.target + 1, 0);
+    --p.target;
+}
+
+// What is known of the lines from `line` on still holds, `shift` lines
+// further down; what was known of the lines before it no longer does.
+void Substitution::keep_clean_run_from(int line, int shift) {
+    CleanRun& c = clean_run_;
+    if (!c.known) return;
+    c.from = std::max(c.from, line) + shift;
+    c.to += shift;
+    if (c.from > c.to) c = {};
 }
 
 // Line `first` was edited; `inserted` lines were put after it (or, at -1,

@@ -10,9 +10,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shared/block/shared_block.hpp"
+#include "shared/block/width_free.hpp"
 
 namespace tv {
 
@@ -48,7 +50,7 @@ struct MergeRules {
 class Substitution {
 public:
     explicit Substitution(SharedBlock& b, PromptedValue prompted = {}, MergeRules rules = {})
-        : b_(b), prompted_(std::move(prompted)), rules_(rules) {}
+        : b_(b), prompted_(std::move(prompted)), rules_(rules), free_codes_(b) {}
 
     void reset() { pairs_.clear(); }
     std::size_t size() const { return pairs_.size(); }
@@ -61,9 +63,9 @@ public:
     // to `last_line`.
     void replace_pairs(int first_line);
 
-    // Every reflow after a replacement runs to the end of its paragraph, as
-    // the plain reflow does (the yardstick the faster engine is measured
-    // and checked against).
+    // Every reflow after a replacement runs to the end of its paragraph at
+    // once, as the plain reflow does (the yardstick the faster engine is
+    // measured and checked against).
     void use_full_reflow() { full_reflow_ = true; }
 
 private:
@@ -95,6 +97,47 @@ private:
     void settle_after_reflow(int start, int last_step, int removed, bool stopped_early);
     Settled settled_;
     bool full_reflow_ = false;
+
+    // The reflow in steps: a pass is taken only as far as the search has
+    // come, so the lines after it are filled once however many
+    // replacements come before them. Lines up to `target` are in place (all
+    // but `target` final); the lines after it up to `next` are emptied ones
+    // waiting to go, and so are the `gaps` (left by an earlier pass) that
+    // reading jumps over; from `next` on the lines are as before the pass.
+    struct Pass {
+        bool active = false;
+        int target = 0;  // the line words move up into
+        int next = 0;    // the line read next
+        int16_t previous_length = 0;  // the line length of the line read last
+        bool previous_ends = false;   // the line read last ends its paragraph
+        std::vector<std::pair<int, int>> gaps;  // first and last line, in order
+    };
+    // What is known of the lines from `from` on: up to `to` (not included)
+    // they read alike however the pass breaks them, with line length
+    // `length` and start column `column`; at `to` the paragraph ends
+    // (`clean`) or a line that does not read alike is found.
+    struct CleanRun {
+        bool known = false, clean = false;
+        int from = 0, to = 0;
+        int16_t length = 0, column = 0;
+    };
+    void start_pass(int i);
+    int next_line_read();
+    bool step_pass();
+    void close_pass();
+    void advance_pass(int line);
+    void finish_pass();
+    int gap_lines() const;
+    bool pass_may_continue_from(int s);
+    bool clean_line(int k) const;
+    bool clean_to_paragraph_end(int from, int16_t length, int16_t column);
+    void keep_clean_run_from(int line, int shift);
+    void insert_line(int at);
+    void delete_line(int i);
+    WidthFreeSet free_codes_;  // the block's width-free codes when the run began
+    Pass pass_;
+    CleanRun clean_run_;
+    int stepwise_from_ = 0;  // no pass in steps begins before this line
 };
 
 // Line i is wider than its line length: broken at the last blank where the

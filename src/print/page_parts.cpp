@@ -88,14 +88,20 @@ void PrintPageParts::count_references(Text& line, LayoutState& s) {
     if (active_) tv::count_references(line, counts_, s.footnote_reserve);
 }
 
-int PrintPageParts::print_footnotes(int /*lines_left*/, LayoutState& s) {
-    if (!active_) return 0;
-    const int room = footnote_room_at_page_end(counts_, s.footnote_reserve, s.lines_at_line_start, b_.lines_per_page);
-    if (room < 1) return 0;
+// Before footnotes are printed: the footnote wheel in, where the footnotes
+// ask for one and the text wheel is in.
+void PrintPageParts::footnote_wheel_in() {
     if (printing() && wheel_state_ == 1) {
         wheel_state_ = 2;
         host_.wheel_exchange();
     }
+}
+
+int PrintPageParts::print_footnotes(int /*lines_left*/, LayoutState& s) {
+    if (!active_) return 0;
+    const int room = footnote_room_at_page_end(counts_, s.footnote_reserve, s.lines_at_line_start, b_.lines_per_page);
+    if (room < 1) return 0;
+    footnote_wheel_in();
     // The empty line above the footnotes.
     if (printing()) out_.line_end(s.mode());
     return 1 + footnote_lines(room, s.mode());
@@ -105,10 +111,7 @@ int PrintPageParts::print_footnote_page(LayoutState& s) {
     if (!active_) return 0;
     const int room = footnote_room_on_extra_page(s.footnote_reserve, b_.lines_per_page);
     if (room < 1) return 0;
-    if (printing() && wheel_state_ == 1) {
-        wheel_state_ = 2;
-        host_.wheel_exchange();
-    }
+    footnote_wheel_in();
     return footnote_lines(room, s.mode());
 }
 

@@ -39,6 +39,7 @@ private:
     enum class Spread { Stretched, Natural };
     void send_line(const Text& text, int column, int length, OutputMode mode, Spread spread);
     bool printing() const { return b_.job_kind == 0; }
+    void footnote_wheel_in();
 
     const SharedBlock& b_;
     Files& files_;

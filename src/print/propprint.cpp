@@ -41,6 +41,7 @@ void PropPrint::dispatch() {
             mail_merge();
         case request::print::next_linked_file:
             next_file();
+        case request::print::linked_from_memory:
         default:
             print_linked_files();
         }

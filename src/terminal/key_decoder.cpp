@@ -5,6 +5,7 @@
 
 #include "shared/base/cp437.hpp"
 #include "shared/base/keys.hpp"
+#include "shared/base/utf8.hpp"
 
 namespace tv {
 namespace {
@@ -121,17 +122,6 @@ EscapeMatch match_escape(std::string_view s) {
     return m;
 }
 
-// The length of a UTF-8 character from its first byte, or 0 if the byte
-// cannot start a multibyte character.
-std::size_t utf8_length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
 }  // namespace
 
 void KeyDecoder::add_sequence(std::string bytes, int scan) {
@@ -204,25 +194,20 @@ void KeyDecoder::decode(bool at_timeout) {
             pos += m.length;
             continue;
         }
-        if (const std::size_t n = utf8_length(c); n != 0) {
-            std::size_t have = 1;
-            while (have < n && pos + have < s.size() && is_continuation(static_cast<unsigned char>(s[pos + have])))
-                ++have;
-            if (have < n && pos + have == s.size() && !at_timeout) break;  // the rest may still come
-            if (have < n) {
+        if (c >= 0x80) {
+            const Utf8Char u = decode_utf8(s, pos);
+            if (u.kind == Utf8Char::Kind::cut && !at_timeout) break;  // the rest may still come
+            if (u.kind != Utf8Char::Kind::valid) {
                 // Not UTF-8 after all: a meta-bit Alt key, else the bytes stand for themselves.
-                for (std::size_t k = 0; k < have; ++k) high_byte_key(static_cast<unsigned char>(s[pos + k]));
-                pos += have;
+                for (std::size_t k = 0; k < u.length; ++k) high_byte_key(static_cast<unsigned char>(s[pos + k]));
+                pos += u.length;
                 continue;
             }
-            char32_t cp = c & (0x7F >> n);
-            for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[pos + k]) & 0x3F);
-            if (const int b = cp437_from_code_point(cp); b > 0) byte_key(static_cast<unsigned char>(b));
-            pos += n;
+            if (const int b = cp437_from_code_point(u.code_point); b > 0) byte_key(static_cast<unsigned char>(b));
+            pos += u.length;
             continue;
         }
         if (c == 127) byte_key(key::backspace);
-        else if (c >= 0x80) high_byte_key(c);
         else if (c != 0) byte_key(c);
         ++pos;
     }

@@ -1,11 +1,17 @@
 #include "window/convert.hpp"
 
+#include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "shared/dir_browser.hpp"
@@ -20,44 +26,68 @@ namespace {
 
 constexpr int status_row = 25;
 
-// The parts of one conversion: each part is written to a temporary beside it
+// The parts of one conversion. Each part is written to a temporary beside it
 // and put in place when the next part begins or the conversion ends, so a
 // failure leaves every earlier part whole and the failing part as it was.
+// The files are made and written by a thread of their own while this one
+// reads and cleans the source (each costs about as much as the other); the
+// pieces between them are bounded, so memory stays a few buffers. A part
+// replacing one of an earlier conversion is written over the file the
+// previous replacement displaced (SpareFile) instead of a new one.
 class PartWriter {
 public:
     PartWriter(const Files& files, std::string drive) : files_(files), drive_(std::move(drive)) {}
+    ~PartWriter() { stop(); }
+    PartWriter(const PartWriter&) = delete;
+    PartWriter& operator=(const PartWriter&) = delete;
 
     static std::string name_of(const std::string& drive, int part) { return drive + "TEMP" + part_letters(part) + ".QV"; }
     std::string name_of(int part) const { return name_of(drive_, part); }
 
     void begin(int part) {
-        finish();
-        current_name_ = name_of(part);
         // The folder is looked up once: a conversion writes thousands of parts
         // into one folder, and looking each new name up there again would
         // cost a scan of the growing folder per part.
+        fs::path path;
         if (folder_.empty()) {
-            const fs::path first = files_.resolve(current_name_);
-            folder_ = first.has_parent_path() ? first.parent_path() : fs::path(".");
-            out_ = std::make_unique<SafeFileWriter>(first, Durability::Deferred);
+            path = files_.resolve(name_of(part));
+            folder_ = path.has_parent_path() ? path.parent_path() : fs::path(".");
+            // The writer takes no ending signal; this thread handles them.
+            const EndingSignalsHeld held;
+            worker_ = std::thread([this] { write_parts(); });
         } else {
-            out_ = std::make_unique<SafeFileWriter>(folder_ / ("TEMP" + part_letters(part) + ".QV"), Durability::Deferred);
+            path = folder_ / ("TEMP" + part_letters(part) + ".QV");
         }
+        hand_over();
+        send(Piece{Piece::begin, std::move(path), name_of(part), {}});
     }
 
     void text(std::string_view text) {
         buffer_ += text;
-        if (buffer_.size() >= flush_size) flush();
+        if (buffer_.size() >= piece_size) hand_over();
     }
-    void end_line() { text("\r\n"); }
 
-    // Puts the part being written in place.
+    // Puts the last part in place and waits until every part is; a failure
+    // of the writing thread is thrown here or by the call that meets it.
     void finish() {
-        if (!out_) return;
-        flush();
-        out_->commit();
-        out_.reset();
-        written_.push_back(current_name_);
+        if (!worker_.joinable()) return;
+        hand_over();
+        send(Piece{Piece::end, {}, {}, {}});
+        worker_.join();
+        std::lock_guard lock(mutex_);
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+    // After a failure: the parts already complete are put in place, the one
+    // being written is dropped, and the writing thread ends.
+    void stop() noexcept {
+        if (!worker_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(Piece{Piece::drop, {}, {}, {}});
+        }
+        ready_.notify_one();
+        worker_.join();
     }
 
     // Every part is put in place whole as soon as it is complete; the disk
@@ -66,22 +96,106 @@ public:
         if (!folder_.empty()) sync_file_system(folder_);
     }
 
+    // The parts put in place (once finish() or stop() has returned).
     const std::vector<std::string>& written() const { return written_; }
 
 private:
-    static constexpr std::size_t flush_size = 1 << 18;
+    static constexpr std::size_t piece_size = 1 << 18;
+    static constexpr std::size_t queued_limit = 4 * piece_size;
 
-    void flush() {
-        out_->write(buffer_);
-        buffer_.clear();
+    // What the writing thread is handed, in order: a part begins (its file
+    // `path`, its name `name` for the report), bytes of the part begun last,
+    // the end (the last part is put in place), or a drop after a failure
+    // (the part being written is dropped).
+    struct Piece {
+        enum Kind { begin, bytes, end, drop } kind;
+        fs::path path;
+        std::string name;
+        std::string text;
+    };
+
+    void hand_over() {
+        if (buffer_.empty()) return;
+        std::string bytes = std::move(buffer_);
+        buffer_ = take_spare_buffer();
+        send(Piece{Piece::bytes, {}, {}, std::move(bytes)});
+    }
+
+    void send(Piece piece) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return failure_ || queued_ < queued_limit; });
+        if (failure_) std::rethrow_exception(failure_);
+        queued_ += piece.text.size();
+        queue_.push_back(std::move(piece));
+        lock.unlock();
+        ready_.notify_one();
+    }
+
+    std::string take_spare_buffer() {
+        std::lock_guard lock(mutex_);
+        if (buffers_.empty()) return {};
+        std::string b = std::move(buffers_.back());
+        buffers_.pop_back();
+        return b;
+    }
+
+    // The writing thread: takes the pieces in order until the end.
+    void write_parts() {
+        SpareFile spare;
+        std::unique_ptr<SafeFileWriter> out;
+        std::string out_name;
+        for (;;) {
+            Piece piece;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return !queue_.empty(); });
+                piece = std::move(queue_.front());
+                queue_.pop_front();
+                queued_ -= piece.text.size();
+            }
+            room_.notify_one();
+            if (piece.kind == Piece::drop) return;
+            try {
+                if (piece.kind != Piece::bytes) {
+                    if (out) {
+                        out->commit();
+                        out.reset();
+                        std::lock_guard lock(mutex_);
+                        written_.push_back(out_name);
+                    }
+                    if (piece.kind == Piece::end) return;
+                    out = std::make_unique<SafeFileWriter>(piece.path, Durability::Deferred, NullDevice::Refused, &spare);
+                    out_name = std::move(piece.name);
+                }
+                if (piece.kind == Piece::bytes) {
+                    out->write(piece.text);
+                    piece.text.clear();
+                    std::lock_guard lock(mutex_);
+                    buffers_.push_back(std::move(piece.text));
+                }
+            } catch (...) {
+                {
+                    std::lock_guard lock(mutex_);
+                    failure_ = std::current_exception();
+                }
+                room_.notify_all();
+                return;
+            }
+        }
     }
 
     const Files& files_;
     std::string drive_;
-    std::string current_name_;
     fs::path folder_;
-    std::unique_ptr<SafeFileWriter> out_;
     std::string buffer_;
+    std::thread worker_;
+    std::mutex mutex_;                 // guards what follows
+    std::condition_variable ready_;    // a piece is queued
+    std::condition_variable room_;     // room in the queue, or a failure
+    std::deque<Piece> queue_;
+    std::size_t queued_ = 0;           // bytes in the queue
+    std::vector<std::string> buffers_; // written pieces' buffers, for reuse
+    std::exception_ptr failure_;
     std::vector<std::string> written_;
 };
 
@@ -157,15 +271,16 @@ private:
         try {
             m_.files.close_all();
             std::ifstream in = open_source(m_.files, source);
-            convert_stream(in, PartSink{[&](int part) {
-                                            parts.begin(part);
-                                            show_status(parts.name_of(part));
-                                        },
-                                        [&](std::string_view text) { parts.text(text); }, [&] { parts.end_line(); }});
+            convert_stream(in, PartBytesSink{[&](int part) {
+                                                 parts.begin(part);
+                                                 show_status(parts.name_of(part));
+                                             },
+                                             [&](std::string_view bytes) { parts.text(bytes); }});
             parts.finish();
             parts.sync();
         } catch (const std::exception& e) {
             note_job_failure(m_, e);
+            parts.stop();
             parts.sync();
             report_parts(parts.written());
             b_.error_number = static_cast<int16_t>(error_number_of(e));
@@ -214,13 +329,36 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The line by line form of a sink, fed from the bytes form: `bytes` hold
+// whole or partial lines, each line ended by CR LF (CR occurs nowhere else).
+void as_lines(const PartSink& sink, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t cr = bytes.find('\r');
+        if (cr == std::string_view::npos) return sink.text(bytes);
+        if (cr > 0) sink.text(bytes.substr(0, cr));
+        sink.end_line();
+        bytes.remove_prefix(std::min(cr + 2, bytes.size()));
+    }
+}
+
+}  // namespace
+
 int convert_stream(std::istream& in, const PartSink& sink) {
+    return convert_stream(in, PartBytesSink{sink.begin_part, [&](std::string_view bytes) { as_lines(sink, bytes); }});
+}
+
+int convert_stream(std::istream& in, const PartBytesSink& sink) {
     // The bytes a part keeps: the printable ones (the line feed ends lines).
     static constexpr auto keep = [] {
         std::array<uint8_t, 256> t{};
         for (int c = 32; c <= 126; ++c) t[static_cast<std::size_t>(c)] = 1;
         return t;
     }();
+    const auto deliver = [&](const char* from, std::size_t count) {
+        if (count > 0) sink.bytes(std::string_view(from, count));
+    };
     int part = 0;
     sink.begin_part(part);
     long lines_in_part = 0, chars_in_part = 0;
@@ -231,34 +369,18 @@ int convert_stream(std::istream& in, const PartSink& sink) {
     };
     bool any_line = false;
     bool open_line = false;  // bytes of a line not yet ended by LF
-    // The cleaned start of the current line while its part is not yet known
-    // (never more than the part's room); once it passes the room the line
-    // opens the next part and its rest goes straight there.
-    std::string held;
-    bool placed = false;
-    const auto take = [&](std::string_view text) {
-        if (placed) return sink.text(text);
-        if (chars_in_part + static_cast<long>(held.size() + text.size()) <= part_char_limit) return held.append(text), void();
-        new_part();
-        sink.text(held);
-        sink.text(text);
-        held.clear();
-        placed = true;
-    };
-    const auto end_line = [&] {
-        any_line = true;
-        if (!placed) {
-            ++lines_in_part;
-            chars_in_part += static_cast<long>(held.size());
-            if (lines_in_part > part_line_limit || chars_in_part > part_char_limit) new_part();
-            if (!held.empty()) sink.text(held);
-        }
-        sink.end_line();
-        held.clear();
-        placed = open_line = false;
-    };
+    // The source is read in blocks and cleaned straight into `out`, a line's
+    // kept bytes followed by CR LF, without a call per line. Ended lines are
+    // handed on a block at a time. The current line's start stays in `out`
+    // while its part is not yet known (never more than the part's room);
+    // once it passes the room the line opens the next part and its rest
+    // goes straight there (`placed`).
     constexpr std::size_t block = std::size_t{1} << 18;
-    std::vector<char> buffer(block), cleaned(block);
+    std::vector<char> buffer(block);
+    std::vector<char> out(2 * block + static_cast<std::size_t>(part_char_limit) + 2);
+    std::size_t n = 0;           // bytes in `out`
+    std::size_t line_start = 0;  // where the current line begins in `out`
+    bool placed = false;
     for (;;) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const auto got = static_cast<std::size_t>(in.gcount());
@@ -267,23 +389,64 @@ int convert_stream(std::istream& in, const PartSink& sink) {
         const char* const end = p + got;
         while (p < end) {
             const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-            const char* stop = lf ? lf : end;
+            const char* const stop = lf ? lf : end;
             // Cleaned without a branch: each byte is stored, and kept when
             // the table says so.
-            std::size_t n = 0;
+            char* o = out.data() + n;
             for (const char* q = p; q < stop; ++q) {
-                cleaned[n] = *q;
-                n += keep[static_cast<uint8_t>(*q)];
+                *o = *q;
+                o += keep[static_cast<uint8_t>(*q)];
             }
+            n = static_cast<std::size_t>(o - out.data());
             open_line = open_line || stop > p;
-            if (n > 0) take(std::string_view(cleaned.data(), n));
             if (!lf) break;
-            end_line();
+            any_line = true;
+            if (!placed) {
+                const auto length = static_cast<long>(n - line_start);
+                if (lines_in_part >= part_line_limit || chars_in_part + length > part_char_limit) {
+                    // The line opens the next part (and is not counted in it).
+                    deliver(out.data(), line_start);
+                    new_part();
+                    std::memmove(out.data(), out.data() + line_start, n - line_start);
+                    n -= line_start;
+                } else {
+                    ++lines_in_part;
+                    chars_in_part += length;
+                }
+            }
+            out[n++] = '\r';
+            out[n++] = '\n';
+            line_start = n;
+            placed = open_line = false;
             p = lf + 1;
+        }
+        // The ended lines go on; the open line's start waits for its end
+        // unless it already passes what the part has room for.
+        if (!placed && chars_in_part + static_cast<long>(n - line_start) > part_char_limit) {
+            deliver(out.data(), line_start);
+            new_part();
+            deliver(out.data() + line_start, n - line_start);
+            n = line_start = 0;
+            placed = true;
+        } else if (placed) {
+            deliver(out.data(), n);
+            n = line_start = 0;
+        } else {
+            deliver(out.data(), line_start);
+            std::memmove(out.data(), out.data() + line_start, n - line_start);
+            n -= line_start;
+            line_start = 0;
         }
         if (got == 0 || in.eof()) break;
     }
-    if (open_line) end_line();
+    if (open_line) {
+        // The last line, without a line end: counted and placed as any other.
+        any_line = true;
+        if (!placed && (lines_in_part >= part_line_limit || chars_in_part + static_cast<long>(n) > part_char_limit)) new_part();
+        out[n++] = '\r';
+        out[n++] = '\n';
+        deliver(out.data(), n);
+    }
     if (!any_line) throw RunError(err::input_past_end, "the source file has no lines");
     return part + 1;
 }

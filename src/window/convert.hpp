@@ -28,6 +28,14 @@ struct PartSink {
     std::function<void()> end_line;
 };
 
+// The same, with the lines as the part files hold them: each line's
+// characters followed by CR LF, many lines a call (a long line possibly
+// over several), which costs no call per line.
+struct PartBytesSink {
+    std::function<void(int part)> begin_part;
+    std::function<void(std::string_view bytes)> bytes;
+};
+
 // Streams `in` line by line (a line ends at LF; a last line without one still
 // counts; CR and every other byte outside 32..126 is removed) into `sink`.
 // Every line stays whole, however long: the part a line goes to depends only
@@ -37,6 +45,7 @@ struct PartSink {
 // Every line of the source is written, its last one included. A source with
 // no lines at all is run-time error 62; a read failure is 72. Returns the
 // number of parts begun.
+int convert_stream(std::istream& in, const PartBytesSink& sink);
 int convert_stream(std::istream& in, const PartSink& sink);
 
 // The part letters: "A" to "Z", then "AA", "AB", ... so that no two parts

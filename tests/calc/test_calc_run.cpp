@@ -2,6 +2,7 @@
 // typical key sequences, the insert into the document, and the hand-backs.
 #include <gtest/gtest.h>
 
+#include "calculator_box.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {
@@ -92,13 +93,7 @@ TEST(CalcRun, StartScreenAndColours) {
     ScratchDir dir;
     const auto r = run_torvale(dir, {"run", "calcindex", "--set", "back_color=3", "--keys", "", "--get", "request_code"});
     ASSERT_EQ(r.status, 3);
-    const char* box[] = {
-        "╔═════════════════════════════╗", "║╔═══════════════════════════╗║", "║║                           ║║",
-        "║╚═══════════════════════════╝║", "║┌───────────────────────────┐║", "║│ 7  8  9  /   C-Ce  Memory │║",
-        "║│ 4  5  6  x   P %    Rm C  │║", "║│ 1  2  3  -   S √    M -   │║", "║│ 0  · ENT +          M +   │║",
-        "║└───────────────────────────┘║", "╚═════════════════════════════╝",
-    };
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(r.row(12 + i), std::string(box[i]) + std::string(49, ' ')) << "row " << 12 + i;
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(r.row(12 + i), std::string(calculator_box[i]) + std::string(49, ' ')) << "row " << 12 + i;
     EXPECT_EQ(r.row(25), "CALCULATOR" + std::string(70, ' '));
     EXPECT_EQ(r.attr(25, 1), 0x30);   // the label black on the editor's background
     EXPECT_EQ(r.attr(12, 1), 0x30);   // the box too

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "calc/calculator.hpp"
+#include "calculator_box.hpp"
 #include "host/editor_defaults.hpp"
 #include "shared/base/cp437.hpp"
 #include "shared/base/keys.hpp"
@@ -247,13 +248,6 @@ TEST(Calculator, InsertRefusesALineItCannotShowBack) {
 
 // --- Random key sequences ----------------------------------------------------
 
-const char* const box_glyphs[] = {
-    "╔═════════════════════════════╗", "║╔═══════════════════════════╗║", "║║                           ║║",
-    "║╚═══════════════════════════╝║", "║┌───────────────────────────┐║", "║│ 7  8  9  /   C-Ce  Memory │║",
-    "║│ 4  5  6  x   P %    Rm C  │║", "║│ 1  2  3  -   S √    M -   │║", "║│ 0  · ENT +          M +   │║",
-    "║└───────────────────────────┘║", "╚═════════════════════════════╝",
-};
-
 bool is_number_field(const std::string& f) {
     // "##############.######### ": blanks, an optional minus, digits; the point; 9 digits; a blank.
     if (f.size() != 25 || f[14] != '.' || f[24] != ' ') return false;
@@ -272,7 +266,7 @@ bool is_number_field(const std::string& f) {
 void expect_well_formed(const Rig& rig) {
     static const std::vector<std::string> box = [] {
         std::vector<std::string> rows;
-        for (const char* g : box_glyphs) rows.push_back(utf8_to_cp437(g));
+        for (const char* g : calculator_box) rows.push_back(utf8_to_cp437(g));
         return rows;
     }();
     for (int i = 0; i < 11; ++i) {

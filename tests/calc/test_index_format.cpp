@@ -8,6 +8,7 @@
 #include "calc/index_format.hpp"
 #include "host/editor_defaults.hpp"
 #include "shared/base/width_table.hpp"
+#include "support/block_lines.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {
@@ -23,19 +24,8 @@ SharedBlock entries(const Lines& lines, const char* name = "NINDEX.QV", int ll =
     b.doc_name = name;
     b.active_left_margin = 1;
     b.active_line_length = static_cast<int16_t>(ll);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        b.doc_lines[i + 1] = lines[i];
-        b.attr(static_cast<int>(i + 1), 0) = 1;
-        b.attr(static_cast<int>(i + 1), 1) = 255;
-    }
-    b.last_line = static_cast<int16_t>(lines.size());
+    testing::put_lines(b, lines, 1, 255);
     return b;
-}
-
-Lines result(const SharedBlock& b) {
-    Lines out;
-    for (int i = 1; i <= b.last_line; ++i) out.push_back(b.doc_lines[static_cast<std::size_t>(i)]);
-    return out;
 }
 
 // Prepare, sort (for an index) and lay out in fixed pitch.
@@ -43,7 +33,7 @@ Lines fixed(SharedBlock& b, const Text& leader = ".") {
     prepare_entries(b, false);
     if (sorts(b, false)) sort_entries(b, false);
     format_fixed(b, leader);
-    return result(b);
+    return testing::document_lines(b);
 }
 
 // The text, one blank, the leader up to the page list, the page list ending in column 60.
@@ -125,7 +115,7 @@ TEST(IndexFormat, SortOnlyCapitalisesAndKeepsTheLines) {
     SharedBlock b = entries({"pear]]2,|", "apple]]1,|", "/.x"}, "MY.DOC");
     prepare_entries(b, true);
     sort_entries(b, true);
-    EXPECT_EQ(result(b), (Lines{"/.x", "Apple]]1,|", "Pear]]2,|"}));
+    EXPECT_EQ(testing::document_lines(b), (Lines{"/.x", "Apple]]1,|", "Pear]]2,|"}));
     EXPECT_EQ(b.source_name, "MY.DOC");
 }
 
@@ -142,7 +132,7 @@ TEST(IndexFormat, TrueProportionalMeasuresAndAddsOnePsLine) {
     format_proportional(b, ".");
     append_proportional_line(b);
     append_proportional_line(b);
-    const Lines out = result(b);
+    const Lines out = testing::document_lines(b);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1], "/PS\x14");
     // The measured line fills 360 units less the remainder of a dot's 3.
@@ -157,7 +147,7 @@ TEST(IndexFormat, AlphabetHeadingsBeforeEachNewInitial) {
     SharedBlock b = entries({"Apple]]1,|", "Avocado]]2,|", "Banana]]3,|"}, "NINDEX.QV", 20);
     fixed(b);
     alphabet_headings(b, false);
-    const Lines out = result(b);
+    const Lines out = testing::document_lines(b);
     ASSERT_EQ(out.size(), 13u);
     EXPECT_EQ(out[0], "\x14");
     EXPECT_EQ(out[2], std::string(9, ' ') + "A\x14");

@@ -12,16 +12,12 @@
 #include "host/edit_command.hpp"
 #include "host/registry.hpp"
 #include "shared/console/scripted_backend.hpp"
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
 
-using testing::run_torvale;
-using testing::ScratchDir;
 namespace fs = std::filesystem;
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Keys from a script; once they are used up, the terminal is gone the way
 // `end` says (a signal, or -1 for a hang-up), as a real terminal reports it.

@@ -10,19 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
 
-using testing::run_torvale;
-using testing::ScratchDir;
 namespace fs = std::filesystem;
 
 const std::string paragraph =
     "Dear reader, this paragraph is long enough to wrap over two lines of sixty columns.";
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(EditRun, TypingWrapsAtTheLineLengthAndASaveReloadsByteForByte) {
     ScratchDir dir;
@@ -215,12 +211,6 @@ TEST(EditRun, AFileThatCannotBeReadIsRefused) {
     EXPECT_TRUE(has(r.err, "BAD.DOC"));
 }
 
-}  // namespace
-}  // namespace tv
-
-namespace tv {
-namespace {
-
 TEST(EditRun, ThePreviewDrawsTheLastPrintJobAsAPdf) {
     testing::ScratchDir dir;
     auto r = testing::run_torvale(dir, {"edit", "P.DOC", "--keys", "Hello there<F9>v"});
@@ -229,12 +219,6 @@ TEST(EditRun, ThePreviewDrawsTheLastPrintJobAsAPdf) {
     EXPECT_NE(r.row(25).find("PREVIEW OF THE LAST PRINT JOB: PRINTOUT.PDF (1 PAGE)"), std::string::npos) << r.row(25);
     EXPECT_EQ(dir.read("PRINTOUT.PDF").substr(0, 5), "%PDF-");
 }
-
-}  // namespace
-}  // namespace tv
-
-namespace tv {
-namespace {
 
 // The letters of a printer stream in order, without the width codes between them.
 std::string letters_of(const std::string& stream) {

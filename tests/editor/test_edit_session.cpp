@@ -9,16 +9,12 @@
 #include <random>
 
 #include "shared/base/text.hpp"
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
 
-using testing::run_torvale;
-using testing::ScratchDir;
 namespace fs = std::filesystem;
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A saved document to start from, written by the editor itself.
 void make_document(const ScratchDir& dir, const std::string& name, const std::string& keys) {

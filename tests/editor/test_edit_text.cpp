@@ -8,6 +8,7 @@
 #include "editor/edit_text.hpp"
 #include "editor/editor.hpp"
 #include "host/editor_defaults.hpp"
+#include "support/block_lines.hpp"
 
 namespace tv::editor {
 namespace {
@@ -17,21 +18,10 @@ const std::string mark(1, paragraph_mark);
 // A fresh block holding `lines`, each with margin 10 and the given length.
 SharedBlock block_with(const std::vector<std::string>& lines, int length = 20) {
     SharedBlock b = fresh_block();
-    b.last_line = static_cast<int16_t>(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        b.doc_lines[i + 1] = lines[i];
-        b.attr(static_cast<int>(i + 1), 0) = 10;
-        b.attr(static_cast<int>(i + 1), 1) = static_cast<int16_t>(length);
-    }
+    testing::put_lines(b, lines, 10, length);
     b.active_left_margin = 5;
     b.active_line_length = 30;
     return b;
-}
-
-std::vector<std::string> lines_of(const SharedBlock& b) {
-    std::vector<std::string> out;
-    for (int i = 1; i <= b.last_line; ++i) out.push_back(b.doc_lines[static_cast<std::size_t>(i)]);
-    return out;
 }
 
 EditResult type_text(SharedBlock& b, Position at, const std::string& text) {
@@ -46,7 +36,7 @@ EditResult type_text(SharedBlock& b, Position at, const std::string& text) {
 TEST(EditText, TypingWrapsWordsAtTheLineLengthAndTheCursorFollows) {
     SharedBlock b = block_with({""});
     const EditResult r = type_text(b, {1, 0}, "the quick brown fox jumps over the lazy dog");
-    EXPECT_EQ(lines_of(b), (std::vector<std::string>{"the quick brown fox", "jumps over the lazy", "dog"}));
+    EXPECT_EQ(testing::document_lines(b), (std::vector<std::string>{"the quick brown fox", "jumps over the lazy", "dog"}));
     EXPECT_EQ(r.at, (Position{3, 3}));
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(b.attr(i, 0), 10);
@@ -57,14 +47,14 @@ TEST(EditText, TypingWrapsWordsAtTheLineLengthAndTheCursorFollows) {
 TEST(EditText, InsertingInAFullLinePushesTheLastWordIntoTheParagraphsNextLine) {
     SharedBlock b = block_with({"aaaa bbbb cccc dddd", "eeee ffff" + mark, "next"});
     const EditResult r = type_text(b, {1, 0}, "xx ");
-    EXPECT_EQ(lines_of(b), (std::vector<std::string>{"xx aaaa bbbb cccc", "dddd eeee ffff" + mark, "next"}));
+    EXPECT_EQ(testing::document_lines(b), (std::vector<std::string>{"xx aaaa bbbb cccc", "dddd eeee ffff" + mark, "next"}));
     EXPECT_EQ(r.at, (Position{1, 3}));
 }
 
 TEST(EditText, AParagraphMarkStopsTheWrapAndMovesToTheNewLine) {
     SharedBlock b = block_with({"aaaa bbbb cccc dddd" + mark, "other"});
     type_text(b, {1, 19}, " eeee");
-    EXPECT_EQ(lines_of(b), (std::vector<std::string>{"aaaa bbbb cccc dddd", "eeee" + mark, "other"}));
+    EXPECT_EQ(testing::document_lines(b), (std::vector<std::string>{"aaaa bbbb cccc dddd", "eeee" + mark, "other"}));
 }
 
 TEST(EditText, PrinterCodesTakeNoRoomAndAreCounted) {
@@ -74,7 +64,7 @@ TEST(EditText, PrinterCodesTakeNoRoomAndAreCounted) {
     EXPECT_EQ(b.doc_lines[1], "\x02" "aaaa bbbb cccc ddd\x02" "e");
     EXPECT_EQ(b.attr(1, 2), 2);
     type_text(b, {1, 22}, "ff");
-    EXPECT_EQ(lines_of(b), (std::vector<std::string>{"\x02" "aaaa bbbb cccc", "ddd\x02" "eff"}));
+    EXPECT_EQ(testing::document_lines(b), (std::vector<std::string>{"\x02" "aaaa bbbb cccc", "ddd\x02" "eff"}));
     EXPECT_EQ(b.attr(1, 2), 1);
     EXPECT_EQ(b.attr(2, 2), 1);
 }
@@ -82,7 +72,7 @@ TEST(EditText, PrinterCodesTakeNoRoomAndAreCounted) {
 TEST(EditText, AWordLongerThanTheLineIsCut) {
     SharedBlock b = block_with({""}, 5);
     type_text(b, {1, 0}, "abcdefgh");
-    EXPECT_EQ(lines_of(b), (std::vector<std::string>{"abcde", "fgh"}));
+    EXPECT_EQ(testing::document_lines(b), (std::vector<std::string>{"abcde", "fgh"}));
 }
 
 TEST(EditText, OverwriteReplacesAndPassesTheEndAsInsert) {
@@ -103,7 +93,7 @@ TEST(EditText, BytesALineCannotHoldAreRefused) {
 TEST(EditText, EnterEndsTheParagraphAndOpensALineWithTheActiveMargins) {
     SharedBlock b = block_with({"hello world" + mark, "after"});
     const EditResult r = split_line(b, {1, 5});
-    EXPECT_EQ(lines_of(b), (std::vector<std::string>{"hello" + mark, " world" + mark, "after"}));
+    EXPECT_EQ(testing::document_lines(b), (std::vector<std::string>{"hello" + mark, " world" + mark, "after"}));
     EXPECT_EQ(r.at, (Position{2, 0}));
     EXPECT_EQ(b.attr(2, 0), 5);
     EXPECT_EQ(b.attr(2, 1), 30);
@@ -117,10 +107,10 @@ TEST(EditText, EnterEndsTheParagraphAndOpensALineWithTheActiveMargins) {
 TEST(EditText, BackspaceAndDelJoinLines) {
     SharedBlock b = block_with({"one" + mark, "two" + mark, "three"});
     EditResult r = delete_before(b, {2, 0});
-    EXPECT_EQ(lines_of(b), (std::vector<std::string>{"onetwo" + mark, "three"}));
+    EXPECT_EQ(testing::document_lines(b), (std::vector<std::string>{"onetwo" + mark, "three"}));
     EXPECT_EQ(r.at, (Position{1, 3}));
     r = delete_at(b, {1, 6});
-    EXPECT_EQ(lines_of(b), (std::vector<std::string>{"onetwothree"}));
+    EXPECT_EQ(testing::document_lines(b), (std::vector<std::string>{"onetwothree"}));
     r = delete_at(b, {1, 0});
     EXPECT_EQ(b.doc_lines[1], "netwothree");
     EXPECT_EQ(delete_before(b, {1, 0}).status, EditStatus::Refused);
@@ -130,7 +120,7 @@ TEST(EditText, BackspaceAndDelJoinLines) {
 TEST(EditText, AJoinThatOverflowsWrapsAgain) {
     SharedBlock b = block_with({"aaaa bbbb cccc" + mark, "dddd eeee"});
     delete_at(b, {1, 14});
-    EXPECT_EQ(lines_of(b), (std::vector<std::string>{"aaaa bbbb ccccdddd", "eeee"}));
+    EXPECT_EQ(testing::document_lines(b), (std::vector<std::string>{"aaaa bbbb ccccdddd", "eeee"}));
 }
 
 TEST(EditText, TheLineLimitRefusesInsteadOfLosingText) {

@@ -8,15 +8,10 @@
 
 #include <filesystem>
 
-#include "support/run_torvale.hpp"
+#include "support/run_names.hpp"
 
 namespace tv {
 namespace {
-
-using testing::run_torvale;
-using testing::ScratchDir;
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(EditToolFailure, TheDocumentComesBackAsItWasWithTheReasonOnRow25) {
     // The saved document is a merge form (the merge reads it from disk); a

@@ -7,18 +7,14 @@
 
 #include "editor/edit_undo.hpp"
 #include "host/editor_defaults.hpp"
+#include "support/block_lines.hpp"
 
 namespace tv::editor {
 namespace {
 
 SharedBlock document(const std::vector<std::string>& lines) {
     SharedBlock b = fresh_block();
-    b.last_line = static_cast<int16_t>(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        b.doc_lines[i + 1] = lines[i];
-        b.attr(static_cast<int>(i + 1), 0) = 10;
-        b.attr(static_cast<int>(i + 1), 1) = 60;
-    }
+    testing::put_lines(b, lines);
     return b;
 }
 

@@ -6,6 +6,7 @@
 
 #include "export/export.hpp"
 #include "shared/block/document.hpp"
+#include "support/block_lines.hpp"
 
 namespace tv {
 namespace {
@@ -14,13 +15,7 @@ namespace {
 SharedBlock block_of(const std::vector<std::string>& lines) {
     SharedBlock b;
     reset_document(b);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const int n = static_cast<int>(i) + 1;
-        b.doc_lines[static_cast<std::size_t>(n)] = lines[i];
-        b.attr(n, 0) = 10;
-        b.attr(n, 1) = 60;
-    }
-    b.last_line = static_cast<int16_t>(lines.size());
+    testing::put_lines(b, lines);
     b.doc_name = "C:\\LETTERS\\TEST.DOC";
     return b;
 }

@@ -76,6 +76,13 @@ TEST(DocImport, CharactersCodePage437CannotHoldAreCountedOrRefused) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("IN.TXT: line 1: U+2603 is not in code page 437"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "B.DOC"));
+    // Bytes that are no UTF-8 character (here an overlong "A") are replaced, never read as the letter.
+    dir.write("BAD.TXT", "x\xE0\x81\x81y\n");
+    r = run_torvale(dir, {"doc", "import", "BAD.TXT", "--doc", "C.DOC"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_of(dir, "C.DOC").front(), "10,60|x???y<20>");
+    EXPECT_NE(r.err.find("BAD.TXT: 3 characters not in code page 437 replaced by ?: U+FFFD line 1"), std::string::npos)
+        << r.err;
 }
 
 TEST(DocImport, AnEndlessInputIsReadOnlyUntilTheDocumentIsFull) {

@@ -112,12 +112,6 @@ TEST(Hyphenation, NextToLastLineDoesNothing) {
     EXPECT_EQ(r.get("doc_lines[2]"), word15 + " rest<20>");
 }
 
-}  // namespace
-}  // namespace tv
-
-namespace tv {
-namespace {
-
 TEST(Hyphenation, ByMeasuredWidthOnAPreparedDocument) {
     // 26 letters "u" take 130 of the 180 units of length 30: 41 units are left
     // for letters after a blank and the hyphen, which hold "abcdefgh".

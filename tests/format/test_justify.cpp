@@ -119,12 +119,6 @@ TEST(ParagraphIndent, FirstLinesGoToTheNextTabStop) {
     }
 }
 
-}  // namespace
-}  // namespace tv
-
-namespace tv {
-namespace {
-
 // The three line functions as the editor starts them.
 TEST(LineFunctions, RunThroughTheDispatch) {
     struct Case {

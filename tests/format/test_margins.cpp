@@ -295,12 +295,6 @@ TEST(Reflow, FromOneLineOnToTheParagraphEnd) {
     EXPECT_TRUE(line(b, 4).empty());
 }
 
-}  // namespace
-}  // namespace tv
-
-namespace tv {
-namespace {
-
 // The README's example: the letter's line length changed from 65 to 40 on
 // the settings screen, saved, and read back.
 TEST(MarginPass, TheExampleLetterFromTheReadme) {

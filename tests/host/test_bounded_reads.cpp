@@ -5,7 +5,12 @@
 
 #include <filesystem>
 
+#include "host/job_commands.hpp"
+#include "host/messages.hpp"
 #include "shared/block/block_file.hpp"
+#include "shared/block/shared_block.hpp"
+#include "shared/document_file.hpp"
+#include "shared/io/files.hpp"
 #include "support/run_torvale.hpp"
 
 namespace tv {
@@ -15,16 +20,10 @@ namespace fs = std::filesystem;
 using testing::run_torvale;
 using testing::ScratchDir;
 
-// A file of `size` zero bytes that takes no room on the disk.
-void sparse_file(const ScratchDir& dir, const std::string& name, std::uintmax_t size) {
-    dir.write(name, "");
-    fs::resize_file(dir / name, size);
-}
-
 TEST(BoundedReads, InputsPastTheirBoundsAreRefusedWithAMessage) {
     ScratchDir dir;
-    sparse_file(dir, "HUGE.BLK", max_block_file_size() + 1);
-    sparse_file(dir, "KEYS.TXT", 16 * 1024 * 1024 + 1);
+    dir.write_sparse("HUGE.BLK", max_block_file_size() + 1);
+    dir.write_sparse("KEYS.TXT", 16 * 1024 * 1024 + 1);
     const struct {
         std::vector<std::string> args;
         const char* message;
@@ -51,6 +50,71 @@ TEST(BoundedReads, AVeryLongDocumentIsCutAndCountedOnlySoFar) {
     EXPECT_EQ(r.get("last_line"), "1083");
     EXPECT_NE(r.err.find("LONG.DOC has more than 16777217 text lines; only the first 1083 were loaded"), std::string::npos)
         << r.err;
+}
+
+// The editor reads a text file as a stream; past the bound it says the
+// count stopped there.
+TEST(BoundedReads, AVeryLongTextFileInTheEditorIsCutAndCountedOnlySoFar) {
+    ScratchDir dir;
+    std::string lines;
+    for (int i = 0; i < max_text_lines; ++i) lines += "x\n";
+    dir.write_sparse("LONG.TXT", static_cast<std::uintmax_t>(max_counted_bytes) + 1, lines);
+    const auto r = run_torvale(dir, {"edit", "LONG.TXT", "--keys", "<Ctrl-Q>", "--get", "last_line"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.get("last_line"), "1083");
+    EXPECT_NE(r.err.find("LONG.TXT has more than 1083 lines; only the first 1083 were loaded"), std::string::npos) << r.err;
+}
+
+// A CSV is converted a line at a time: a line up to the longest a data file
+// takes is a record, a longer one (or a device without line ends) is refused.
+TEST(BoundedReads, ACsvLineIsTakenUpToTheLongestLineADataFileReads) {
+    ScratchDir dir;
+    dir.write("AT.CSV", "a\n" + std::string(max_input_line, 'x') + "\n");
+    dir.write("PAST.CSV", "a\n" + std::string(max_input_line + 1, 'x') + "\n");
+    std::string records;
+    const auto names = comma_file_from_csv({}, (dir / "AT.CSV").string(), [&](std::string_view r) { records += r; });
+    EXPECT_EQ(names, std::vector<std::string>{"a"});
+    EXPECT_EQ(records, "id," + std::string(max_input_line, 'x') + ",\r\n");
+    const std::string past = "a line longer than " + std::to_string(max_input_line) + " bytes, more than the data file takes";
+    const struct {
+        std::string name, says;
+    } refused[] = {
+        {(dir / "PAST.CSV").string(), "PAST.CSV: row 2 (line 2): " + past},
+        {"/dev/zero", "/dev/zero: row 1 (line 1): " + past},
+        {(dir / "MISSING.CSV").string(), "MISSING.CSV: cannot be read: No such file or directory"},
+    };
+    for (const auto& c : refused) {
+        try {
+            comma_file_from_csv({}, c.name, [](std::string_view) {});
+            ADD_FAILURE() << c.name << " was taken";
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    const auto r = run_torvale(dir, {"merge", "FORM.DOC", "PAST.CSV", "--csv"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("PAST.CSV: row 2 (line 2): " + past), std::string::npos) << r.err;
+}
+
+// The records of a merge with prompted answers are counted first, within a
+// bound: a data file that runs past it is refused before the job.
+TEST(BoundedReads, AMergesRecordsAreCountedWithinABound) {
+    ScratchDir dir;
+    fs::copy_file(testing::examples_dir() / "FORM.DOC", dir / "FORM.DOC");
+    const auto bound = static_cast<std::uintmax_t>(most_counted_data_bytes);
+    dir.write_sparse("AT.TXT", bound);
+    dir.write_sparse("PAST.TXT", bound + 1);
+    const auto merge = [&](const std::string& data) {
+        return run_torvale(dir, {"merge", "FORM.DOC", data, "--names", "title,last,state,item", "--var", "city=Boston",
+                                 "--var", "sender=Ann Lee", "--var", "when=soon", "--printer", "OUT.PRN"});
+    };
+    const std::string says = "MB of records to count for the answers to [*when]";
+    const auto at = merge("AT.TXT");
+    EXPECT_EQ(at.err.find(says), std::string::npos) << at.err;
+    const auto past = merge("PAST.TXT");
+    EXPECT_EQ(past.status, 2);
+    EXPECT_NE(past.err.find("PAST.TXT: more than 256 " + says + " (at most 100000 records, within 256 MB)"), std::string::npos)
+        << past.err;
 }
 
 }  // namespace

@@ -316,6 +316,7 @@ TEST(PreviewRun, RefusalsSayWhyAndLeaveNoTornFile) {
         {{"P.OUT"}, "nothing to write: give --pdf, --png or --text"},
         {{"P.OUT", "--text", "x.txt", "--pages", "3-1"}, "--pages 3-1: expected A-B, A- or A"},
         {{"P.OUT", "--text", "x.txt", "--pages", "2"}, "--pages 2: the printout has 1 sheet"},
+        {{"P.OUT", "--text", "x.txt", "--pages", "3-"}, "--pages 3-: the printout has 1 sheet"},
         {{"P.OUT", "--pdf", "P.OUT/x.pdf"}, "P.OUT/x.pdf"},
         {{"P.OUT", "--text", "P.OUT/x.txt"}, "P.OUT/x.txt: cannot be written"},
         {{"P.OUT", "--png", "P.OUT"}, "--png P.OUT: cannot be written: it is not a folder"},

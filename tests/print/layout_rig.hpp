@@ -10,6 +10,7 @@
 #include "print/page_layout.hpp"
 #include "print/page_parts.hpp"
 #include "shared/io/files.hpp"
+#include "support/block_lines.hpp"
 
 namespace tv::print_test {
 
@@ -55,14 +56,7 @@ struct LayoutRig {
     explicit LayoutRig(const std::filesystem::path& drive_a) : files(DriveMap{{drive_a, {}, {}}}) { b.reverse_feed_code = 10; }
 
     // The document: lines 1.. at column 10 with length 60.
-    void document(const std::vector<std::string>& lines) {
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            b.doc_lines[i + 1] = lines[i];
-            b.attr(static_cast<int>(i + 1), 0) = 10;
-            b.attr(static_cast<int>(i + 1), 1) = 60;
-        }
-        b.last_line = static_cast<int16_t>(lines.size());
-    }
+    void document(const std::vector<std::string>& lines) { testing::put_lines(b, lines); }
     // One run, numbered from `first_page_number`.
     void run(int job_kind = 0) {
         b.job_kind = static_cast<int16_t>(job_kind);

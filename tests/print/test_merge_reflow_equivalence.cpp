@@ -1,7 +1,9 @@
-// The merge's reflow stops where the lines after it are known to be settled.
-// Over thousands of random forms and records it must leave the block exactly
-// as the reflow that always runs to the end of the paragraph does: every
-// document line, every line attribute, the line count and any error.
+// The merge's reflow stops where the lines after it are known to be settled,
+// and is taken in steps only as far as the search has come, a later
+// replacement taking over the pass under way. Over thousands of random forms
+// and records it must leave the block exactly as the reflow that always runs
+// to the end of the paragraph at once does: every document line, every line
+// attribute, the line count and any error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include "host/editor_defaults.hpp"
 #include "print/merge_engine.hpp"
 #include "shared/base/chars.hpp"
+#include "shared/base/width_table.hpp"
 #include "shared/block/text_limit.hpp"
 
 namespace tv {
@@ -45,7 +48,16 @@ struct Generator {
         return t;
     }
     Text value(const Text& blank, bool may_hold_a_variable) {
-        switch (below(8)) {
+        switch (below(13)) {
+            case 8: return Text(1, ' ') + "lead";                // a leading blank: two blanks in the line
+            case 9: return "a" + Text(1, chars::paragraph_mark) + "b";  // a mark inside the line
+            case 10: return "hy" + Text(1, chars::soft_hyphen);
+            case 11: {
+                Text t;  // several lines' worth
+                for (int n = 20 + below(40); n > 0; --n) t += (t.empty() ? "" : blank) + word();
+                return t;
+            }
+            case 12: return "ab" + blank + "cd";
             case 0: return "";
             case 1: return "v";
             case 2: return "Vw";
@@ -59,6 +71,81 @@ struct Generator {
             case 6: return may_hold_a_variable && chance(3) ? "[a] x" : "abc";  // a value holding a variable
             default: return "\x02q\x02";
         }
+    }
+
+    // Long paragraphs of lines the reflow may break anywhere alike: words
+    // with one blank between them, each line within its room (filled to a
+    // part or whole), one start column and line length a paragraph; now and
+    // then a line that is not (leading, trailing or doubled blanks, too
+    // wide, a stray width-free count, a soft hyphen at its end), a command
+    // line, a page break or an empty line; variables at line ends, before
+    // marks and soft hyphens, and many on one line.
+    SharedBlock clean_form(const MergeRules& rules) {
+        SharedBlock b = fresh_block();
+        b.control_codes = {};
+        b.control_codes[0] = 2;
+        b.control_codes[1] = 19;
+        b.blank_string = chance(15) ? Text(1, chars::fixed_blank) : Text(" ");
+        const Text& blank = b.blank_string;
+        const int lines = chance(3) ? 1000 + below(84) : 10 + below(300);
+        const int untidy = chance(50) ? 0 : 1 + below(5);
+        const int fill = chance(30) ? 100 : 40 + below(61);
+        const int tokens = 10 + below(50);
+        const int lengths[] = {8, 12, 20, 30, 45, 60};
+        int length = 0, column = 0;
+        bool new_paragraph = true;
+        for (int i = 1; i <= lines; ++i) {
+            if (new_paragraph || chance(1)) {
+                length = lengths[below(6)];
+                column = below(20);
+                new_paragraph = false;
+            }
+            const int attr_length = rules.by_characters ? length : length * 5 / 2;
+            const int room = rules.by_characters ? attr_length : column_width(attr_length).value;
+            auto width = [&](const Text& t) { return rules.by_characters ? static_cast<int>(t.size()) : text_width(t, SoftHyphen::CountsAsHyphen).value; };
+            Text t;
+            const int kind = below(200);
+            if (kind == 0)
+                t = "/.cmd";
+            else if (kind == 1)
+                t = Text(1, chars::page_break);
+            else if (kind == 2)
+                t = "";
+            else
+                for (;;) {
+                    Text w = chance(tokens) ? token() : word();
+                    if (rules.by_characters) std::erase_if(w, [](char c) { return c == '\x02' || c == '\x13'; });
+                    if (w.empty()) continue;
+                    const Text longer = t.empty() ? w : t + blank + w;
+                    if (!t.empty() && width(longer) * 100 > room * fill) break;
+                    t = longer;
+                    if (width(t) * 100 > room * fill) break;
+                }
+            int codes = 0;
+            for (const char c : t) codes += c == '\x02' || c == '\x13' ? 1 : 0;
+            int count = codes;
+            if (chance(untidy)) {
+                switch (below(6)) {
+                    case 0: t = " " + t; break;
+                    case 1: t += blank; break;
+                    case 2: t = t.empty() ? t : t.substr(0, t.size() / 2) + blank + blank + t.substr(t.size() / 2); break;
+                    case 3: t += blank + Text(static_cast<std::size_t>(length), 'w'); break;
+                    case 4: count += 1; break;
+                    default: t += chars::soft_hyphen; break;
+                }
+            }
+            if (chance(3)) {
+                t += chars::paragraph_mark;
+                new_paragraph = true;
+            }
+            b.doc_lines[static_cast<std::size_t>(i)] = t;
+            b.attr(i, 0) = static_cast<int16_t>(column);
+            b.attr(i, 1) = static_cast<int16_t>(attr_length);
+            b.attr(i, 2) = static_cast<int16_t>(count);
+        }
+        b.last_line = static_cast<int16_t>(lines);
+        if (chance(30)) make_master_copy(b);
+        return b;
     }
 
     SharedBlock form(const MergeRules& rules) {
@@ -116,15 +203,16 @@ Outcome merged(SharedBlock b, const MergeRules& rules, const std::vector<Text>& 
     return out;
 }
 
-TEST(MergeReflow, StoppingEarlyLeavesTheBlockAsTheFullReflowDoes) {
+TEST(MergeReflow, TheFasterReflowLeavesTheBlockAsTheFullReflowDoes) {
     Generator g{std::mt19937(20240601)};
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 4500; ++round) {
         const MergeRules rules{g.chance(50), g.chance(50), false, false};
-        const SharedBlock form = g.form(rules);
+        const bool clean = round % 3 == 2;
+        const SharedBlock form = clean ? g.clean_form(rules) : g.form(rules);
         std::vector<Text> pairs;
         const char* const names[] = {"[a]", "[b]", "[name]", "[c]"};
         for (int p = 0; p < 4; ++p)
-            if (g.chance(80)) pairs.push_back(names[p] + Text(1, pair_separator) + g.value(form.blank_string, form.last_line <= 40));
+            if (g.chance(80)) pairs.push_back(names[p] + Text(1, pair_separator) + g.value(form.blank_string, form.last_line <= (clean ? 300 : 40)));
         const int first_line = g.chance(80) ? 1 : 2;
         const Outcome fast = merged(form, rules, pairs, first_line, false);
         const Outcome full = merged(form, rules, pairs, first_line, true);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +37,40 @@ std::vector<std::string> names_in(const fs::path& dir) {
     std::sort(out.begin(), out.end());
     return out;
 }
+
+// A child process that runs `set_up`, which calls the wait it is given once
+// what it made is in place (the child then waits there to be ended). The
+// constructor returns when it does; end() sends a signal and returns how
+// the child ended.
+class WaitingChild {
+public:
+    explicit WaitingChild(const std::function<void(const std::function<void()>& wait)>& set_up) {
+        int ready[2];
+        if (::pipe(ready) != 0) throw std::runtime_error("no pipe");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("no fork");
+        if (pid_ == 0) {
+            set_up([&] {
+                (void)::write(ready[1], "r", 1);
+                for (;;) ::pause();
+            });
+            ::_exit(0);
+        }
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    int end(int sig) {
+        ::kill(pid_, sig);
+        int status = 0;
+        EXPECT_EQ(::waitpid(pid_, &status, 0), pid_);
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
 
 TEST(SafeWrite, ReplacesAFileAndKeepsItsMode) {
     ScratchDir dir;
@@ -156,30 +194,40 @@ TEST(SafeWrite, AnEndingSignalRemovesTheTemporariesAndLeavesTheOldFile) {
     for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
         ScratchDir dir;
         dir.write("A.DOC", "old");
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        WaitingChild child([&](const auto& wait) {
             SafeFileWriter first(dir / "A.DOC");
             first.write("half of the new");
             SafeFileWriter second(dir / "B.DOC");
             second.finish();  // written, waiting for its commit
-            (void)::write(ready[1], "r", 1);
-            for (;;) ::pause();
-        }
-        char c = 0;
-        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+            wait();
+        });
         EXPECT_EQ(names_in(dir.path()).size(), 3u);
-        ::kill(child, sig);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const int status = child.end(sig);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;  // the signal still ends the process
         EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"A.DOC"}) << sig;
         EXPECT_EQ(dir.read("A.DOC"), "old");
-        ::close(ready[0]);
-        ::close(ready[1]);
     }
+}
+
+// A new file is written without a name where the file system allows: a
+// process killed outright (no handler runs) leaves nothing in the folder;
+// one that commits leaves exactly the new file.
+TEST(SafeWrite, ANewFileKilledBeforeItsCommitLeavesNothing) {
+    ScratchDir dir;
+    const int probe = ::open(dir.path().c_str(), O_WRONLY | O_TMPFILE, 0600);
+    if (probe < 0) GTEST_SKIP() << "this file system has no files without a name";
+    ::close(probe);
+    WaitingChild child([&](const auto& wait) {
+        SafeFileWriter done(dir / "DONE.DOC");
+        done.write("whole");
+        done.commit();
+        SafeFileWriter open(dir / "NEW.DOC");
+        open.write("half of the new");
+        wait();
+    });
+    child.end(SIGKILL);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"DONE.DOC"});
+    EXPECT_EQ(dir.read("DONE.DOC"), "whole");
 }
 
 TEST(SafeWrite, AReadOnlyFileOrFolderIsRefusedByItsModeEvenForTheSuperuser) {
@@ -201,6 +249,101 @@ TEST(SafeWrite, AReadOnlyFileOrFolderIsRefusedByItsModeEvenForTheSuperuser) {
     EXPECT_EQ(dir.read("RO.DOC"), "kept");
     EXPECT_FALSE(fs::exists(dir / "ro" / "NEW.DOC"));
     ::chmod((dir / "ro").c_str(), 0755);
+}
+
+ino_t inode_of(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0);
+    return st.st_ino;
+}
+
+// Whether the file system of `dir` exchanges two names in one step (where
+// it cannot, a spare is never kept and replacing falls back to a rename).
+bool exchanges_names(const ScratchDir& dir) {
+    dir.write(".probe1", "1");
+    dir.write(".probe2", "2");
+    const bool ok = ::renameat2(AT_FDCWD, (dir / ".probe1").c_str(), AT_FDCWD, (dir / ".probe2").c_str(), RENAME_EXCHANGE) == 0;
+    fs::remove(dir / ".probe1");
+    fs::remove(dir / ".probe2");
+    return ok;
+}
+
+// Files replaced one after another with a spare: each gets exactly its new
+// bytes (longer or shorter than the file written over) and keeps its mode,
+// the file a replacement displaces takes the next one's bytes, and nothing
+// but the targets is left once the spare is dropped.
+TEST(SpareFile, CarriesEachDisplacedFileToTheNextReplacement) {
+    ScratchDir dir;
+    const bool exchanges = exchanges_names(dir);
+    const std::vector<std::pair<std::string, unsigned>> targets = {{"A.QV", 0640}, {"B.QV", 0604}, {"C.QV", 0600}};
+    const std::vector<std::string> news = {"a new and longer text", "b", std::string(10000, 'c')};
+    for (const auto& [name, mode] : targets) {
+        dir.write(name, "old " + name + std::string(5000, 'o'));
+        ::chmod((dir / name).c_str(), mode);
+    }
+    {
+        SpareFile spare;
+        ino_t displaced = 0;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            const fs::path target = dir / targets[i].first;
+            const ino_t old = inode_of(target);
+            SafeFileWriter out(target, Durability::Deferred, NullDevice::Refused, &spare);
+            out.write(news[i]);
+            out.commit();
+            if (exchanges && i > 0) {
+                EXPECT_EQ(inode_of(target), displaced) << "the file displaced before is written over";
+            }
+            displaced = old;
+            EXPECT_EQ(dir.read(targets[i].first), news[i]);
+            EXPECT_EQ(mode_of(target), targets[i].second);
+        }
+        EXPECT_EQ(names_in(dir.path()).size(), exchanges ? 4u : 3u);  // the last displaced file waits as the spare
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(dir.read(targets[i].first), news[i]);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"A.QV", "B.QV", "C.QV"}));
+}
+
+// An old file that someone still reads, or that has another name, is never
+// written over: the reader and the other name keep the old bytes.
+TEST(SpareFile, AnOldFileOpenElsewhereOrLinkedIsNotWrittenOver) {
+    ScratchDir dir;
+    dir.write("A.QV", "old a");
+    dir.write("B.QV", "old b");
+    dir.write("C.QV", "old c");
+    dir.write("D.QV", "old d");
+    fs::create_hard_link(dir / "C.QV", dir / "C.LINK");
+    std::ifstream reader(dir / "A.QV", std::ios::binary);
+    {
+        SpareFile spare;
+        for (const char* name : {"A.QV", "B.QV", "C.QV", "D.QV"}) {
+            SafeFileWriter out(dir / name, Durability::Deferred, NullDevice::Refused, &spare);
+            out.write(std::string("new ") + name);
+            out.commit();
+        }
+    }
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), "old a");
+    EXPECT_EQ(dir.read("C.LINK"), "old c");
+    EXPECT_EQ(dir.read("B.QV"), "new B.QV");
+    EXPECT_EQ(dir.read("D.QV"), "new D.QV");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"A.QV", "B.QV", "C.LINK", "C.QV", "D.QV"}));
+}
+
+// The file a spare holds is removed by an ending signal like a temporary.
+TEST(SpareFile, AnEndingSignalRemovesTheSpare) {
+    ScratchDir dir;
+    if (!exchanges_names(dir)) GTEST_SKIP() << "this file system does not exchange names";
+    dir.write("A.QV", "old");
+    WaitingChild child([&](const auto& wait) {
+        SpareFile spare;
+        SafeFileWriter out(dir / "A.QV", Durability::Deferred, NullDevice::Refused, &spare);
+        out.write("new");
+        out.commit();
+        wait();
+    });
+    EXPECT_EQ(names_in(dir.path()).size(), 2u);
+    child.end(SIGTERM);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"A.QV"});
+    EXPECT_EQ(dir.read("A.QV"), "new");
 }
 
 TEST(SafeWrite, NumberedOutputFilesReplaceTheFileOnlyWhenClosed) {

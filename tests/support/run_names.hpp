@@ -8,6 +8,7 @@ namespace tv {
 
 using testing::Args;
 using testing::get_args;
+using testing::has;
 using testing::run_torvale;
 using testing::ScratchDir;
 using testing::TorvaleRun;

@@ -72,6 +72,11 @@ void ScratchDir::write(const std::string& name, const std::string& bytes) const 
     out << bytes;
 }
 
+void ScratchDir::write_sparse(const std::string& name, std::uintmax_t size, const std::string& head) const {
+    write(name, head);
+    fs::resize_file(path_ / name, size);
+}
+
 std::string ScratchDir::read(const std::string& name) const { return slurp(path_ / name); }
 
 std::string torvale_binary() { return TV_TORVALE_BIN; }

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,9 @@ inline Args get_args(const std::vector<std::string>& names) {
     for (const auto& n : names) a.insert(a.end(), {"--get", n});
     return a;
 }
+
+// Whether `text` holds `part` anywhere (a message, a screen row, a file).
+inline bool has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 struct TorvaleRun {
     int status = -1;
@@ -62,6 +67,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
     void write(const std::string& name, const std::string& bytes) const;
+    // A file of `size` bytes: `head`, then zero bytes that take no room on the disk.
+    void write_sparse(const std::string& name, std::uintmax_t size, const std::string& head = "") const;
     std::string read(const std::string& name) const;
 
 private:

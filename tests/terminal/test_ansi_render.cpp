@@ -263,12 +263,6 @@ TEST(AnsiRender, TooSmallNoticeIsCentredAndFits) {
     }
 }
 
-}  // namespace
-}  // namespace tv
-
-namespace tv {
-namespace {
-
 // A frame of the terminal's size: the screen centred in it, drawn whole, then
 // only what changed; a frame of another size is drawn whole again.
 TEST(AnsiRender, FramesOfTheTerminalsSizeAreDrawnWholeThenByDifference) {

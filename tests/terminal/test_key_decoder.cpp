@@ -112,6 +112,11 @@ TEST(KeyDecoder, Utf8CharactersBecomeTheirCodePage437Byte) {
     // Bytes that are not UTF-8 and not a meta-bit Alt key stand for themselves.
     EXPECT_EQ(decode("\x82"), Keys{byte(0x82)});
     EXPECT_EQ(decode("\xffx"), (Keys{byte(0xff), "x"}));
+    // An overlong form, a surrogate and a code point past U+10FFFF are no
+    // characters: their bytes come as bytes, never as the letter spelt.
+    EXPECT_EQ(decode("\xe0\x81\x81"), (Keys{byte(0xe0), byte(0x81), byte(0x81)}));
+    EXPECT_EQ(decode("\xed\xa0\x80"), (Keys{ext(50), byte(0xa0), byte(0x80)}));  // meta-bit m first
+    EXPECT_EQ(decode("\xf4\x90\x80\x80"), (Keys{ext(20), byte(0x90), byte(0x80), byte(0x80)}));  // meta-bit t
 }
 
 // Alt with a letter or a digit comes as ESC before the key or as the key with

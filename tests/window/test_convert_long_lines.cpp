@@ -1,6 +1,7 @@
 // Convert on sources whose lines are as long as a part or far longer: every
 // line stays whole in the part the line and character counts choose, and
-// every printable byte of the source comes out in order.
+// every printable byte of the source comes out in order, line by line and
+// as the part files' bytes alike.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -93,6 +94,16 @@ TEST(ConvertLongLines, EveryLineStaysWholeInThePartTheRuleChooses) {
         for (const auto& p : parts)
             for (const auto& l : p) all += l;
         EXPECT_EQ(all, cleaned(source));
+        // The same parts as the part files hold them (the bytes form).
+        std::istringstream in(source);
+        std::vector<std::string> files;
+        convert_stream(in, PartBytesSink{[&](int) { files.emplace_back(); }, [&](std::string_view b) { files.back() += b; }});
+        ASSERT_EQ(files.size(), parts.size());
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            std::string joined;
+            for (const auto& l : parts[i]) joined += l + "\r\n";
+            EXPECT_TRUE(files[i] == joined) << "part " << i;
+        }
     }
 }
 

@@ -75,6 +75,25 @@ TEST(Convert, ConvertingAgainOverwritesTheParts) {
     EXPECT_EQ(d.read("TEMPA.QV"), "second\r\n");
 }
 
+// Parts written over the parts of an earlier conversion (of more, shorter
+// lines) are byte for byte the parts of a conversion into an empty folder;
+// the earlier third part stays, and nothing else is left in the folder.
+TEST(Convert, PartsOverEarlierPartsAreTheSameAsIntoAnEmptyFolder) {
+    ScratchDir again, fresh;
+    for (const ScratchDir* d : {&again, &fresh}) d->write("LONG.TXT", lines(1500, "a longer line\twith a tab"));
+    again.write("MANY.TXT", lines(2500, "short"));
+    job(again, {"--file-name", "U", "--keys", "1many.txt<Enter>1long.txt<Enter>4"});
+    job(fresh, {"--file-name", "U", "--keys", "1long.txt<Enter>4"});
+    for (const char* part : {"TEMPA.QV", "TEMPB.QV"}) EXPECT_EQ(again.read(part), fresh.read(part)) << part;
+    EXPECT_EQ(count_lines(again.read("TEMPC.QV")), 2500 - 1070 - 1071);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(again.path()))
+        if (e.is_regular_file() && e.path().filename().string().find(".QV") != std::string::npos)
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"TEMPA.QV", "TEMPB.QV", "TEMPC.QV"}));
+}
+
 TEST(Convert, BrowsingTheDataDriveConvertsThePickedFile) {
     ScratchDir d;
     std::filesystem::create_directory(d / "cdrive");

@@ -92,24 +92,6 @@ constexpr std::array<char, 256> line_drawing = [] {
 
 }  // namespace
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 void append_cp437_glyph(std::string& out, uint8_t c) { append_utf8(out, glyphs[c]); }
 
 std::string cp437_to_utf8(std::string_view text) {
@@ -134,16 +116,9 @@ int cp437_from_code_point(char32_t cp) {
 std::string utf8_to_cp437(std::string_view utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        char32_t cp = c;
-        std::size_t len = 1;
-        if (c >= 0xF0) { cp = c & 0x07; len = 4; }
-        else if (c >= 0xE0) { cp = c & 0x0F; len = 3; }
-        else if (c >= 0xC0) { cp = c & 0x1F; len = 2; }
-        for (std::size_t k = 1; k < len && i + k < utf8.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        i += len;
-        const int b = cp == U' ' ? ' ' : cp437_from_code_point(cp);
+        const Utf8Char c = decode_utf8(utf8, i);
+        i += c.length;
+        const int b = c.kind != Utf8Char::Kind::valid ? -1 : c.code_point == U' ' ? ' ' : cp437_from_code_point(c.code_point);
         out.push_back(b < 0 ? '?' : static_cast<char>(b));
     }
     return out;

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "shared/base/utf8.hpp"
+
 namespace tv {
 
-// Appends a code point in UTF-8.
-void append_utf8(std::string& out, char32_t cp);
 // Appends the glyph of a byte in UTF-8; byte 0 shows as a blank.
 void append_cp437_glyph(std::string& out, uint8_t c);
 // The glyphs of CP437 text in UTF-8.

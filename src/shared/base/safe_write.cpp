@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include <pthread.h>
 #include <sys/random.h>
@@ -43,14 +45,14 @@ std::string octal_mode(mode_t mode) {
     return buf;
 }
 
-unsigned creation_mode() {
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return 0666u & ~static_cast<unsigned>(mask);
-}
-
 // The folder part of a path, "." for a bare name.
 fs::path folder_of(const fs::path& p) { return p.has_parent_path() ? p.parent_path() : fs::path("."); }
+
+// A temporary for `final` is named ".NAME." and six random characters, in its folder.
+std::string temporary_stem(const fs::path& final) { return (folder_of(final) / ("." + final.filename().string() + ".")).string(); }
+
+// The name under which the system shows an open descriptor's file.
+std::string descriptor_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 bool is_null_device(const struct stat& st) {
     struct stat null {};
@@ -171,23 +173,6 @@ void install_cleanup_once() {
     });
 }
 
-// Holds back the ending signals for the life of the object.
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int sig : cleanup_signals) sigaddset(&set, sig);
-        ::pthread_sigmask(SIG_BLOCK, &set, &before_);
-    }
-    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t before_;
-};
-
 // Six characters for a temporary's name, from the system's random source.
 std::string random_suffix() {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -232,7 +217,25 @@ void disarm_temporary(void* handle) {
     if (handle) static_cast<LiveTemporary*>(handle)->state.store(0);
 }
 
+// Another thread may make a temporary while an ending signal's handler is
+// removing them: one made after the handler began may have been missed by
+// it, so its maker removes it (the process is about to end). A name noted
+// before it was made and found here while no handler has begun is one the
+// handler will see.
+void drop_if_ending(const std::string& name) {
+    if (cleaning.load()) ::unlink(name.c_str());
+}
+
 }  // namespace
+
+EndingSignalsHeld::EndingSignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : cleanup_signals) sigaddset(&set, sig);
+    ::pthread_sigmask(SIG_BLOCK, &set, &before_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 void check_output_target(const fs::path& target, NullDevice null_device) { (void)resolve_target(target, null_device); }
 
@@ -243,27 +246,54 @@ void SafeFileWriter::fail(const std::string& what, int os_error) {
     refuse(target_, what, os_error);
 }
 
-SafeFileWriter::SafeFileWriter(const fs::path& target, Durability durability, NullDevice null_device)
-    : target_(target), final_(target), durability_(durability) {
+SafeFileWriter::SafeFileWriter(const fs::path& target, Durability durability, NullDevice null_device, SpareFile* spare)
+    : target_(target), final_(target), spare_(spare), durability_(durability) {
     const Resolved r = resolve_target(target, null_device);
     final_ = r.final;
     if (r.discard) {
         discard_ = true;
         return;
     }
-    const unsigned mode = r.exists ? static_cast<unsigned>(r.st.st_mode & 07777) : creation_mode();
+    replaces_ = r.exists;
+    if (r.exists) {
+        old_device_ = r.st.st_dev;
+        old_inode_ = r.st.st_ino;
+    }
+    uid_t owner = ::geteuid();
+    gid_t group = ::getegid();
+    if (spare && r.exists && !spare->empty() && spare->folder_ == folder_of(final_)) {
+        // The file an earlier replacement displaced is written over: it is
+        // ours alone, and its name is already noted for the ending signals.
+        temp_ = std::move(spare->path_);
+        fd_ = std::exchange(spare->fd_, -1);
+        live_ = std::exchange(spare->live_, nullptr);
+        reused_size_ = spare->size_;
+        owner = spare->owner_;
+        group = spare->group_;
+        spare->path_.clear();
+    } else if (r.exists || !open_unnamed()) {
+        make_temporary(r.exists);
+    }
+    if (!r.exists) return;  // made with the usual mode less the umask, as an ordinary create would
+    if (::fchmod(fd_, r.st.st_mode & 07777) != 0) fail("cannot be written", errno);
+    // Keep the owner of a file that someone else owns, where we are allowed to.
+    if (r.st.st_uid != owner || r.st.st_gid != group) (void)::fchown(fd_, r.st.st_uid, r.st.st_gid);
+}
 
-    // mkostemp creates the name exclusively: an existing file or link of
-    // that name is never opened.
+void SafeFileWriter::make_temporary(bool exists) {
     // The name is noted for the ending signals before the file is made, so
     // that no moment exists when it is there and not noted; it is made
-    // exclusively (never an existing file, never through a link).
-    const std::string stem = (folder_of(final_) / ("." + final_.filename().string() + ".")).string();
+    // exclusively (never an existing file, never through a link). A new
+    // file is made with the mode an ordinary create gives; the stand-in for
+    // an existing one is private until it gets that file's mode.
+    const std::string stem = temporary_stem(final_);
+    const mode_t mode = exists ? 0600 : 0666;
     for (int attempt = 0; fd_ < 0; ++attempt) {
         std::string name = stem + random_suffix();
         live_ = arm_temporary(name);
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd_ >= 0) {
+            drop_if_ending(name);
             temp_ = std::move(name);
             break;
         }
@@ -272,9 +302,6 @@ SafeFileWriter::SafeFileWriter(const fs::path& target, Durability durability, Nu
         live_ = nullptr;
         if (e != EEXIST || attempt == 100) fail("cannot be written (no temporary file in its folder)", e);
     }
-    if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) fail("cannot be written", errno);
-    // Keep the owner of a file that someone else owns, where we are allowed to.
-    if (r.exists && (r.st.st_uid != ::geteuid() || r.st.st_gid != ::getegid())) (void)::fchown(fd_, r.st.st_uid, r.st.st_gid);
 }
 
 SafeFileWriter::~SafeFileWriter() { abandon(); }
@@ -307,28 +334,132 @@ void SafeFileWriter::write(std::string_view bytes) {
     }
 }
 
-void SafeFileWriter::finish() {
-    if (discard_ || finished_) return;
-    if (fd_ < 0) throw RunError(err::bad_file_number, target_.string() + ": committed after it was closed");
+void SafeFileWriter::flush_bytes() {
+    // A spare written over keeps none of its old bytes past the new ones.
+    if (reused_size_ > written_ && ::ftruncate(fd_, written_) != 0) fail("cannot be written", errno);
     // The new bytes are on the disk before the name points at them ...
     if (durability_ != Durability::Deferred && ::fsync(fd_) != 0 && errno != EINVAL) fail("cannot be written", errno);
+}
+
+void SafeFileWriter::close_file() {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail("cannot be written", errno);
     finished_ = true;
 }
 
+void SafeFileWriter::finish() {
+    if (discard_ || finished_) return;
+    if (fd_ < 0) throw RunError(err::bad_file_number, target_.string() + ": committed after it was closed");
+    // A file without a name would end with its descriptor: one that waits
+    // for its commit gets a temporary's name.
+    if (unnamed_) name_temporary();
+    flush_bytes();
+    close_file();
+}
+
 void SafeFileWriter::commit() {
     if (discard_) return;
+    if (unnamed_ && !finished_) {
+        if (fd_ < 0) throw RunError(err::bad_file_number, target_.string() + ": committed after it was closed");
+        flush_bytes();
+        if (::linkat(AT_FDCWD, descriptor_path(fd_).c_str(), AT_FDCWD, final_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            unnamed_ = false;
+            committed_ = true;
+            close_file();
+            if (durability_ == Durability::AtCommit) sync_folder(folder_of(final_));
+            return;
+        }
+        // A file of that name has come meanwhile: it is replaced as any other.
+        if (errno != EEXIST) fail("cannot be written", errno);
+    }
     finish();
     if (committed_ || temp_.empty()) throw RunError(err::bad_file_number, target_.string() + ": committed after it was closed");
-    if (::rename(temp_.c_str(), final_.c_str()) != 0) fail("cannot be replaced", errno);
-    committed_ = true;
-    temp_.clear();
-    disarm_temporary(live_);
-    live_ = nullptr;
+    if (!(spare_ && replaces_ && exchange_into_spare())) {
+        if (::rename(temp_.c_str(), final_.c_str()) != 0) fail("cannot be replaced", errno);
+        committed_ = true;
+        temp_.clear();
+        disarm_temporary(live_);
+        live_ = nullptr;
+    }
     // ... and the new name is on the disk before we report success.
     if (durability_ == Durability::AtCommit) sync_folder(folder_of(final_));
+}
+
+bool SafeFileWriter::open_unnamed() {
+    fd_ = ::open(folder_of(final_).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd_ < 0) return false;  // not on this file system: a named temporary
+    // The file is named through its descriptor's entry in /proc; without
+    // that it could never be named.
+    if (::access(descriptor_path(fd_).c_str(), F_OK) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    unnamed_ = true;
+    return true;
+}
+
+void SafeFileWriter::name_temporary() {
+    const std::string stem = temporary_stem(final_);
+    const std::string from = descriptor_path(fd_);
+    for (int attempt = 0;; ++attempt) {
+        std::string name = stem + random_suffix();
+        live_ = arm_temporary(name);
+        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            drop_if_ending(name);
+            temp_ = std::move(name);
+            unnamed_ = false;
+            return;
+        }
+        const int e = errno;
+        disarm_temporary(live_);
+        live_ = nullptr;
+        if (e != EEXIST || attempt == 100) fail("cannot be written (no temporary file in its folder)", e);
+    }
+}
+
+bool SafeFileWriter::exchange_into_spare() {
+    // One step puts the new file under the target's name and the old one
+    // under the temporary's; where the file system cannot exchange names
+    // (or the target is gone), the caller renames instead.
+    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, final_.c_str(), RENAME_EXCHANGE) != 0) return false;
+    committed_ = true;
+    const std::string old = std::exchange(temp_, std::string());
+    void* const live = std::exchange(live_, nullptr);
+    spare_->clear();
+    // Kept only if it is still the file the target was, has no other name,
+    // and nobody has it open (the lease is granted only then; it is given
+    // back at once, as only the temporary's name reaches the file now).
+    const int fd = ::open(old.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    const bool keep = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                      st.st_dev == old_device_ && st.st_ino == old_inode_ && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+    if (!keep) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(old.c_str());
+        disarm_temporary(live);
+        return true;
+    }
+    (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+    spare_->path_ = old;
+    spare_->folder_ = folder_of(final_);
+    spare_->fd_ = fd;
+    spare_->size_ = static_cast<long>(st.st_size);
+    spare_->owner_ = st.st_uid;
+    spare_->group_ = st.st_gid;
+    spare_->live_ = live;
+    return true;
+}
+
+void SpareFile::clear() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(path_.c_str());
+    path_.clear();
+    disarm_temporary(live_);
+    live_ = nullptr;
 }
 
 void sync_folder(const fs::path& folder) {
@@ -351,7 +482,7 @@ void commit_together(std::span<const std::unique_ptr<SafeFileWriter>> files) {
     const fs::path folder = folder_of(files.front()->final_path());
     sync_file_system(folder);
     {
-        const SignalsHeld held;
+        const EndingSignalsHeld held;
         for (const auto& f : files) f->commit();
     }
     sync_folder(folder);

@@ -5,7 +5,9 @@
 // The bytes go to a uniquely named temporary in the target's folder, created
 // exclusively (never an existing name, never through a link), which is
 // flushed to disk and then renamed over the target; the folder is flushed
-// after the rename. A crash or a failed write leaves the old file or the new
+// after the rename. A new file is written, where the file system allows,
+// as a file without a name in that folder, given the target's name when it
+// is complete (a process that dies then leaves nothing at all). A crash or a failed write leaves the old file or the new
 // one, never a mixture; a temporary is removed when the writer is dropped
 // and when the process is ended by SIGTERM, SIGHUP or SIGINT.
 // - A symbolic link is followed: its target file is replaced, the link stays
@@ -34,6 +36,9 @@
 #include <string>
 #include <string_view>
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include "shared/base/errors.hpp"
 
 namespace tv {
@@ -45,12 +50,49 @@ struct RunError;
 // writes thousands of small files, where a flush each would cost more than
 // the writing). A deferred commit still replaces the file whole.
 // BytesAtCommit flushes the file's bytes before the rename, as AtCommit does,
-// and leaves the folder to the caller, who flushes it once with sync_folder()
-// after the last of a few files of one folder is in place.
+// but not the folder after it: after a crash the file is still the old one
+// or the new one whole, only the rename may not have lasted. The caller may
+// flush the folder once with sync_folder() after the last of a few files of
+// one folder is in place.
 enum class Durability { AtCommit, Deferred, BytesAtCommit };
 
 // Whether the null device is a target that takes the bytes and drops them.
 enum class NullDevice { Refused, Discards };
+
+class SafeFileWriter;
+
+// The old file a commit displaced from its name, kept (under the name the
+// temporary had) to be written over as the temporary of the next file
+// replaced in the same folder, instead of being freed. For a job that
+// replaces many files of one folder one after another: on some file systems
+// (one without a journal that discards freed blocks) freeing a file's blocks
+// waits for the disk, and every new file then made looks past the recently
+// freed ones, so replacing costs several times what writing a new file does.
+// Only a file that nothing else reaches is kept: one name, no descriptor
+// open on it anywhere (a write lease must be granted); any other is dropped
+// at once, as a rename over it would have done. The kept file is removed when
+// this is dropped or cleared, and by the ending signals like a temporary.
+class SpareFile {
+public:
+    SpareFile() = default;
+    ~SpareFile() { clear(); }
+    SpareFile(const SpareFile&) = delete;
+    SpareFile& operator=(const SpareFile&) = delete;
+
+    // Removes the kept file, if any.
+    void clear();
+    bool empty() const { return fd_ < 0; }
+
+private:
+    friend class SafeFileWriter;
+    std::string path_;
+    std::filesystem::path folder_;
+    int fd_ = -1;
+    long size_ = 0;
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
+    void* live_ = nullptr;
+};
 
 // Flushes everything written to the file system that holds `folder`.
 void sync_file_system(const std::filesystem::path& folder);
@@ -76,8 +118,12 @@ void write_file_safely(const std::filesystem::path& target, std::string_view byt
 // removed and the target is left as it was.
 class SafeFileWriter {
 public:
+    // With `spare`, an existing target is replaced by exchanging the two
+    // names, so that the old file lands in `spare` (see SpareFile), and the
+    // file `spare` holds, if it lies in the same folder, is written over
+    // instead of a new temporary when the target exists.
     explicit SafeFileWriter(const std::filesystem::path& target, Durability durability = Durability::AtCommit,
-                            NullDevice null_device = NullDevice::Refused);
+                            NullDevice null_device = NullDevice::Refused, SpareFile* spare = nullptr);
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
@@ -97,6 +143,12 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& what, int os_error);
+    void make_temporary(bool exists);
+    bool open_unnamed();
+    void name_temporary();
+    void flush_bytes();
+    void close_file();
+    bool exchange_into_spare();
 
     std::filesystem::path target_;  // as the caller named it (for messages)
     std::filesystem::path final_;   // after following symbolic links
@@ -106,8 +158,30 @@ private:
     bool finished_ = false;
     bool committed_ = false;
     bool discard_ = false;  // the null device, where allowed
+    bool unnamed_ = false;   // a new file's bytes, in a file without a name yet
+    bool replaces_ = false;  // the target existed when the writer was made
+    dev_t old_device_ = 0;   // and was this file
+    ino_t old_inode_ = 0;
+    long reused_size_ = -1;  // the size of the spare written over, if one was
+    SpareFile* spare_ = nullptr;
     void* live_ = nullptr;  // its entry in the list that signals clean up
     Durability durability_ = Durability::AtCommit;
+};
+
+// Holds back the signals that end a job (SIGTERM, SIGHUP, SIGINT) on the
+// calling thread for the life of the object. A thread started meanwhile
+// keeps them held for its whole life, so they reach only the threads that
+// may create or put files in place: a signal taken by a worker would clean
+// up while the main thread goes on making temporaries or committing.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld();
+    ~EndingSignalsHeld();
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
 };
 
 // Puts a set of files of one folder, each written with Durability::Deferred,

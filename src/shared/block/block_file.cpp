@@ -183,7 +183,15 @@ bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, c
     const std::string bytes = encode_block(b);
     if (as_read && *as_read == bytes) return false;
     try {
-        write_file_safely(path, bytes);
+        // One flush, of the new bytes before the rename: the file then holds
+        // the old block or the new one whole whatever happens. The folder is
+        // not flushed after the rename, so a power loss in the seconds
+        // before the system writes the folder itself may bring back the
+        // block as it was before this run: the next run reads the new one at
+        // once, and the block travels between runs only.
+        SafeFileWriter out(path, Durability::BytesAtCommit);
+        out.write(bytes);
+        out.commit();
     } catch (const RunError& e) {
         throw BlockFileError("block file " + e.detail + (e.reason.empty() ? "" : ": " + e.reason));
     }

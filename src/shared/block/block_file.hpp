@@ -27,8 +27,11 @@ SharedBlock decode_block(std::string_view bytes, const std::string& source);
 // `as_read`, when given, receives the file's bytes (for write_block_file).
 SharedBlock read_block_file(const std::filesystem::path& path, std::string* as_read = nullptr);
 std::size_t max_block_file_size();
-// Written through write_file_safely (safe_write.hpp): a crash leaves either
+// Written through the safe writer (safe_write.hpp): a crash leaves either
 // the old block or the new one; a device, FIFO or folder is not replaced.
+// The new bytes are flushed before the rename, the folder is not flushed
+// after it (one wait for the disk, not two): after a power loss the block
+// may be the one from before the last run, never a mixture.
 // Failures are BlockFileError naming the file and the cause.
 // When `as_read` holds the bytes the file was read as and the block encodes
 // to exactly those, nothing is written: a run that changed nothing leaves

@@ -17,6 +17,7 @@ inline constexpr int16_t copies_dialogue = 1;      // NUMBER of COPIES, then pri
 inline constexpr int16_t print_once = 2;           // one run without dialogue (with `job_kind` 2: paginate)
 inline constexpr int16_t mail_merge = 3;           // the data file is open as file 1
 inline constexpr int16_t next_linked_file = 5;     // the next file of a linked print
+inline constexpr int16_t linked_from_memory = 6;   // a linked print whose first file is the document in memory
 inline constexpr int16_t remove_page_markers = 9;  // no print
 }  // namespace print
 

@@ -43,6 +43,12 @@ fs::path DriveMap::folder_for(char drive) const {
     return drives[static_cast<std::size_t>(i)];
 }
 
+void DriveMap::make_absolute() {
+    if (!data_folder.empty()) data_folder = fs::absolute(data_folder);
+    for (fs::path& drive : drives)
+        if (!drive.empty()) drive = fs::absolute(drive);
+}
+
 fs::path resolve_name(const DriveMap& drives, std::string_view name) {
     std::string rest(name);
     // Trailing blanks come from fixed-width fields; they are not part of a name.

@@ -31,6 +31,9 @@ struct DriveMap {
     // list given by the user); the name is compared ignoring case.
     std::vector<std::pair<std::string, std::filesystem::path>> read_aliases{};
     std::filesystem::path folder_for(char drive) const;  // 'A'..'C'; anything else is error 68
+    // The drives and the data folder made absolute, so that they stay where
+    // they are when a job runs in another folder.
+    void make_absolute();
 };
 
 // Maps a program's file name to a host path. A leading drive letter picks its
