@@ -140,9 +140,10 @@ const Corpus& corpus() {
     return c;
 }
 
-void BM_Matcher_Corpus(benchmark::State& state) {
+// The corpus through one form of the matcher.
+void corpus_scan(benchmark::State& state, KeyMatcher::Table table) {
     const Corpus& c = corpus();
-    KeyMatcher m(c.keys);
+    KeyMatcher m(c.keys, table);
     for (auto _ : state) {
         long found = 0;
         for (const auto& l : c.lines) m.for_each_key_in(l, [&](int) { ++found; });
@@ -151,21 +152,13 @@ void BM_Matcher_Corpus(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.bytes));
 }
+
+void BM_Matcher_Corpus(benchmark::State& state) { corpus_scan(state, KeyMatcher::Table::Automatic); }
 BENCHMARK(BM_Matcher_Corpus)->Unit(benchmark::kMillisecond);
 
 // The automaton alone, which the matcher keeps for key sets the window form
 // does not suit.
-void BM_Automaton_Corpus(benchmark::State& state) {
-    const Corpus& c = corpus();
-    KeyMatcher m(c.keys, KeyMatcher::Table::Automaton);
-    for (auto _ : state) {
-        long found = 0;
-        for (const auto& l : c.lines) m.for_each_key_in(l, [&](int) { ++found; });
-        benchmark::DoNotOptimize(found);
-        state.counters["keys_found"] = static_cast<double>(found);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.bytes));
-}
+void BM_Automaton_Corpus(benchmark::State& state) { corpus_scan(state, KeyMatcher::Table::Automaton); }
 BENCHMARK(BM_Automaton_Corpus)->Unit(benchmark::kMillisecond);
 
 // Building the matcher (its window form), as every index job does once.
