@@ -12,42 +12,20 @@ uint32_t window_at(std::string_view key, std::size_t at, std::size_t p) {
     return v;
 }
 
-// Counts of four-byte windows (a small open-addressed table).
+// Counts of four-byte windows, by hash (two windows of one hash share a
+// count; counts stop at 255): enough to choose windows by, in 64 KB.
 class WindowCounts {
 public:
-    explicit WindowCounts(std::size_t windows) {
-        std::size_t size = 64;
-        while (size < 2 * windows) size *= 2;
-        slots_.assign(size, {});
-        mask_ = size - 1;
-    }
-    uint32_t& count(uint32_t window) {
-        for (std::size_t at = (window * 0x9E3779B1u) & mask_;; at = (at + 1) & mask_) {
-            Slot& s = slots_[at];
-            if (!s.used) {
-                s = {window, 0, true};
-                return s.count;
-            }
-            if (s.window == window) return s.count;
-        }
-    }
-
-    uint32_t get(uint32_t window) const {
-        for (std::size_t at = (window * 0x9E3779B1u) & mask_;; at = (at + 1) & mask_) {
-            const Slot& s = slots_[at];
-            if (!s.used) return 0;
-            if (s.window == window) return s.count;
-        }
+    WindowCounts() : counts_(std::size_t{1} << 16, 0) {}
+    uint8_t get(uint32_t window) const { return counts_[slot(window)]; }
+    void add(uint32_t window) {
+        uint8_t& c = counts_[slot(window)];
+        if (c < 255) ++c;
     }
 
 private:
-    struct Slot {
-        uint32_t window = 0;
-        uint32_t count = 0;
-        bool used = false;
-    };
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
+    static std::size_t slot(uint32_t window) { return (window * 0x9E3779B1u) >> 16; }
+    std::vector<uint8_t> counts_;
 };
 
 }  // namespace
@@ -58,13 +36,10 @@ private:
 // with it, passes the bitmap wherever that word is), then that fewest keys
 // have taken, then the first.
 std::vector<WindowMatcher::Window> WindowMatcher::windows_of(const Keys& keys) {
-    std::size_t windows = 0;
-    for (const auto& k : keys)
-        if (k && k->size() >= 4) windows += k->size() - 3;
-    WindowCounts inside(windows), taken(keys.size());
+    WindowCounts inside, taken;
     for (const auto& k : keys)
         if (k && k->size() >= 4)
-            for (std::size_t at = 0; at + 4 <= k->size(); ++at) ++inside.count(window_at(*k, at, 4));
+            for (std::size_t at = 0; at + 4 <= k->size(); ++at) inside.add(window_at(*k, at, 4));
     std::vector<Window> chosen(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (!keys[i] || keys[i]->empty()) continue;
@@ -84,7 +59,7 @@ std::vector<WindowMatcher::Window> WindowMatcher::windows_of(const Keys& keys) {
             }
         }
         chosen[i] = {4, window_at(k, best, 4), static_cast<uint32_t>(best)};
-        ++taken.count(chosen[i].value);
+        taken.add(chosen[i].value);
     }
     return chosen;
 }
