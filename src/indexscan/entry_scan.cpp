@@ -80,15 +80,19 @@ void record_page(Text& entry, int page) {
 }
 
 void PageRecorder::record(Text& entry, int page) {
-    std::array<char, 12> buffer{};
-    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), page).ptr;
+    // The page's digits followed by the item end, appended in one step.
+    std::array<char, 14> buffer;
+    const auto written = std::to_chars(buffer.data(), buffer.data() + 12, page).ptr;
     const std::string_view digits(buffer.data(), static_cast<std::size_t>(written - buffer.data()));
+    written[0] = ',';
+    written[1] = '|';
+    const std::string_view digits_and_end(buffer.data(), digits.size() + 2);
     // Pages that start no run or that record_page reads its own way (0,
     // negative, more than five digits) take the full rule.
     const bool plain = page > 0 && page <= 99999;
     if (entry.size() + digits.size() + 2 > max_text_length)
         check_text_length(entry.size() + digits.size() + 2, "the index entry " + entry.substr(0, 40));
-    if (known_ && plain && last_ > 0 && entry.size() >= 2 && entry.compare(entry.size() - 2, 2, ",|") == 0) {
+    if (known_ && plain && last_ > 0 && entry.size() >= 2 && entry[entry.size() - 2] == ',' && entry.back() == '|') {
         if (last_ == page - 1) {
             if (range_) {
                 // "3-7,|" becomes "3-8,|".
@@ -102,8 +106,7 @@ void PageRecorder::record(Text& entry, int page) {
         } else {
             range_ = false;
         }
-        entry += digits;
-        entry += ",|";
+        entry += digits_and_end;
         last_ = page;
         last_digits_ = digits.size();
         return;
