@@ -100,7 +100,7 @@ private:
         uint32_t offset = 0;
         uint32_t length = 0;
         uint32_t id = 0;
-        uint32_t next = 0;  // the next entry of the same hash; 0 ends
+        uint32_t next = 0;  // the next entry of the same head_ slot; 0 ends
         bool compare_whole = false;
         std::array<uint64_t, inline_words> rest{};
         std::array<uint64_t, inline_words> rest_mask{};
@@ -139,7 +139,7 @@ private:
     std::vector<uint8_t> empty_set_aside_;
     std::array<bool, 5> has_length_{};  // some key's window has 1 .. 4 bytes
     std::vector<uint64_t> filter_;      // bit h: some entry has hash h
-    std::vector<uint16_t> head_;        // the first entry of each hash
+    std::vector<uint16_t> head_;        // the first entry of each 2^head_shift hashes
     // The entries already found in the current line (the line's stamp) or
     // set aside (set_aside_mark, above every stamp).
     static constexpr uint32_t set_aside_mark = 0xFFFFFFFFu;
