@@ -32,10 +32,10 @@ first_block D
 first_block L
 echo "(a) index job: 20 files x 1083 lines of 72 characters, 1080 keys"
 hyperfine -N -w 3 -r "$((runs * 3))" --export-json a.json --prepare "cp $work/BD.START $work/BD.BLK" \
-  "$(job D)" "sh -c 'grep -F -c -f keys.txt $(files D) > $work/counts.txt'" >/dev/null
+  --output "$work/counts.txt" "$(job D)" "grep -F -c -f keys.txt $(files D)" >/dev/null
 echo "(b) index job: 20 files x 1083 lines of 2400 characters ($(cat L*.DOC | wc -c) bytes)"
 hyperfine -N -w 1 -r "$runs" --export-json b.json --prepare "cp $work/BL.START $work/BL.BLK" \
-  "$(job L)" "sh -c 'grep -F -o -f keys.txt $(files L) > $work/matches.txt'" >/dev/null
+  --output "$work/matches.txt" "$(job L)" "grep -F -o -f keys.txt $(files L)" >/dev/null
 for f in a b; do
   python3 - "$f.json" <<'PY'
 import json, sys
