@@ -3,9 +3,12 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <fcntl.h>
+#include <limits>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "host/doc_command.hpp"
 #include "host/editor_defaults.hpp"
@@ -100,6 +103,27 @@ std::pair<int, int> line_range(const std::string& text) {
     if (!range)
         throw UsageError("--lines " + text + ": expected A-B or A with line numbers from 1 to " + std::to_string(max_text_lines));
     return {range->first, *range->last};
+}
+
+// The page choice as the print formatter's field takes it: "A", "A-B", or
+// from page A to the end, written "A-" here and typed as the field's "AA".
+std::string page_choice(const std::string& text) {
+    constexpr std::size_t field_width = 9;
+    std::string_view t = text;
+    const bool field_form = !t.empty() && (t.back() == 'A' || t.back() == 'a');
+    if (field_form) t.remove_suffix(1);
+    const auto range = parse_number_range(t, std::numeric_limits<std::int16_t>::max(), OpenEnd::allowed);
+    const bool one_number = range && range->last == range->first && t.find('-') == std::string_view::npos;
+    if (!range || (field_form && !one_number))
+        throw UsageError("--pages " + text + ": expected A, A-B or A- (from page A to the end), page numbers from 1 to 32767");
+    std::string typed_text = std::to_string(range->first);
+    if (!range->last)
+        typed_text += "A";
+    else if (*range->last != range->first)
+        typed_text += "-" + std::to_string(*range->last);
+    if (typed_text.size() > field_width)
+        throw UsageError("--pages " + text + ": longer than the " + std::to_string(field_width) + " characters the page field takes");
+    return typed_text;
 }
 
 Job format_job(const JobOptions& o, const DriveMap& drives) {
@@ -422,7 +446,7 @@ std::vector<std::pair<std::string, CLI::App*>> add_job_commands(CLI::App& app, J
 
     CLI::App* pages = add("pages", "print chosen pages of a document");
     pages->add_option("DOC", o.files, "the document")->required()->expected(1);
-    pages->add_option("--pages", o.pages, "the page numbers, as the print formatter takes them: A, A-B")->required();
+    pages->add_option("--pages", o.pages, "the pages: A, A-B, or A- (from page A to the end)")->required();
     printout(pages);
     for (auto& [name, c] : added) c->footer(std::string(exit_status_text));
     return added;
@@ -455,12 +479,11 @@ Job build_job(const std::string& name, const JobOptions& o, const DriveMap& driv
         job.report = JobReport::WordCount;
     } else if (name == "pages") {
         check_file_names(o.files);
-        if (o.pages.empty() || o.pages.find('<') != std::string::npos) throw UsageError("--pages " + o.pages + ": expected A or A-B");
         JobStep s;
         s.program = "propprint";
         s.request = 0;
         s.file_name = "PAGES";
-        s.keys = file_list_keys(o.files) + typed(o.pages) + "<Enter>" + first_page_keys(o.files) + "NA1";
+        s.keys = file_list_keys(o.files) + typed(page_choice(o.pages)) + "<Enter>" + first_page_keys(o.files) + "NA1";
         job.steps = {s};
     }
     job.printer = o.printer;

@@ -86,6 +86,10 @@ const std::vector<JobCase> job_cases = {
      {{"run", "propprint", "--request", "0", "--file-name", "PAGES", "--printer", "OUT.PRN", "--keys", "21LETTER.DOC<Enter>32<Enter><Enter>NA1"}},
      {"pages", "LETTER.DOC", "--pages", "2", "--printer", "OUT.PRN"},
      {"OUT.PRN"}},
+    {"the letter from its second page to the end",
+     {{"run", "propprint", "--request", "0", "--file-name", "PAGES", "--printer", "OUT.PRN", "--keys", "21LETTER.DOC<Enter>32A<Enter><Enter>NA1"}},
+     {"pages", "LETTER.DOC", "--pages", "2-", "--printer", "OUT.PRN"},
+     {"OUT.PRN"}},
 };
 
 TEST(JobCommands, GiveWhatTheDialogueRunGives) {
@@ -203,6 +207,12 @@ TEST(JobCommands, RefuseWhatTheyCannotAnswer) {
         {{"format", "SAMPLE.DOC", "--out", "X.DOC"}, "format: nothing to do"},
         {{"count", "book/../book/../book/CHAPTER1.DOC"}, "book/../book/../book/CHAPTER1.DOC: longer than the 25 characters the file list takes"},
         {{"format", "SAMPLE.DOC", "--lines", "5-2", "--justify", "--out", "X.DOC"}, "--lines 5-2: expected A-B or A"},
+        {{"pages", "LETTER.DOC", "--pages", "abc"}, "--pages abc: expected A, A-B or A- (from page A to the end)"},
+        {{"pages", "LETTER.DOC", "--pages", "0"}, "--pages 0: expected A, A-B or A-"},
+        {{"pages", "LETTER.DOC", "--pages", "5-2"}, "--pages 5-2: expected A, A-B or A-"},
+        {{"pages", "LETTER.DOC", "--pages", "2-5A"}, "--pages 2-5A: expected A, A-B or A-"},
+        {{"pages", "LETTER.DOC", "--pages", "32768"}, "page numbers from 1 to 32767"},
+        {{"pages", "LETTER.DOC", "--pages", "1000-20000"}, "--pages 1000-20000: longer than the 9 characters the page field takes"},
         {{"index", "SAMPLE.DOC", "--out", "nofolder/X.DOC"}, "--out nofolder/X.DOC: cannot be written: folder nofolder does not exist"},
         {{"merge", "FORM.DOC", "MERGE.TXT", "--names", "title,last,state,item", "--var", "city=x", "--var", "sender=y", "--var", "when=z", "--pdf", "no/x.pdf"},
          "--pdf no/x.pdf: cannot be written: folder no does not exist"},
