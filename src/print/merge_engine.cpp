@@ -231,6 +231,27 @@ const CharWidths& char_widths(MergeRules r) {
     return r.by_characters ? by_characters : by_width;
 }
 
+// All of line k (of width `line_width`) fits on line `target`: it is joined
+// to it with a blank, or takes its place when it holds only blanks; `width`
+// becomes the target's.
+Step join_whole_line(Step step, SharedBlock& b, int target, int k, const Text& blank, int blank_width, int line_width, bool empty_room,
+                     int& width) {
+    Text& line = line_of(b, k);
+    Text& up = line_of(b, target);
+    if (empty_room) {
+        up = line;
+        width = line_width;
+    } else {
+        up.append(blank).append(line);
+        width += blank_width + line_width;
+    }
+    b.attr(target, 2) = static_cast<int16_t>(b.attr(target, 2) + b.attr(k, 2));
+    b.attr(k, 2) = 0;
+    line.clear();
+    step.emptied = true;
+    return step;
+}
+
 // move_words_up when the blank is one character " ", with the room on line
 // `target`: the line is measured, and the words that would move up found
 // and counted, in one walk over it; then the line goes whole, or the words
@@ -263,21 +284,8 @@ Step move_words_one_blank(Step step, SharedBlock& b, int target, int k, MergeRul
     for (; n < line.size(); ++n) sum += widths[static_cast<unsigned char>(line[n])];
     int given_codes = 0;  // of the words that move
     for (std::size_t m = 0; m < given; ++m) given_codes += line[m] != ' ' && free_codes(line[m]) ? 1 : 0;
-    if (sum + (empty_room ? 0 : joint_of(r)) <= whole_room) {
-        // All of the line fits on the line above.
-        if (empty_room) {
-            up = line;
-            width = sum;
-        } else {
-            up.append(1, ' ').append(line);
-            width += blank_width + sum;
-        }
-        b.attr(target, 2) = static_cast<int16_t>(b.attr(target, 2) + b.attr(k, 2));
-        b.attr(k, 2) = 0;
-        line.clear();
-        step.emptied = true;
-        return step;
-    }
+    if (sum + (empty_room ? 0 : joint_of(r)) <= whole_room)
+        return join_whole_line(step, b, target, k, " ", blank_width, sum, empty_room, width);
     if (given > 0) {
         if (empty_room)
             up.assign(line, 0, given - 1);
@@ -317,21 +325,7 @@ Step move_words_up(SharedBlock& b, int target, int k, MergeRules r, const Text& 
     const int joint = empty_room ? 0 : joint_of(r);
     const int blank_width = width_of(blank, r);
     const int line_width = width_of(line, r);
-    if (line_width + joint <= room) {
-        // All of the line fits on the line above.
-        if (empty_room) {
-            up = line;
-            width = line_width;
-        } else {
-            up.append(blank).append(line);
-            width += blank_width + line_width;
-        }
-        b.attr(target, 2) = static_cast<int16_t>(b.attr(target, 2) + b.attr(k, 2));
-        b.attr(k, 2) = 0;
-        line.clear();
-        step.emptied = true;
-        return step;
-    }
+    if (line_width + joint <= room) return join_whole_line(step, b, target, k, blank, blank_width, line_width, empty_room, width);
     // Word by word while they fit.
     std::size_t given = 0;  // the start of the line that moved up
     int given_width = 0;    // its width
