@@ -2,7 +2,8 @@
 // lines with 1080 keys: the multi-key matcher against the rule it replaces
 // (each key not yet found on the page looked for in the line on its own).
 // (b) The matcher alone on a 50 MB corpus of Zipf-distributed words, line by
-// line, against Hyperscan's literal mode on the same lines when the library
+// line (its window form; the automaton also on its own),
+// against Hyperscan's literal mode on the same lines when the library
 // is there. bench/index_compare.sh sets the whole processes beside grep.
 #include <benchmark/benchmark.h>
 
@@ -139,9 +140,10 @@ const Corpus& corpus() {
     return c;
 }
 
-void BM_Matcher_Corpus(benchmark::State& state) {
+// The corpus through one form of the matcher.
+void corpus_scan(benchmark::State& state, KeyMatcher::Table table) {
     const Corpus& c = corpus();
-    KeyMatcher m(c.keys);
+    KeyMatcher m(c.keys, table);
     for (auto _ : state) {
         long found = 0;
         for (const auto& l : c.lines) m.for_each_key_in(l, [&](int) { ++found; });
@@ -150,9 +152,27 @@ void BM_Matcher_Corpus(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.bytes));
 }
+
+void BM_Matcher_Corpus(benchmark::State& state) { corpus_scan(state, KeyMatcher::Table::Automatic); }
 BENCHMARK(BM_Matcher_Corpus)->Unit(benchmark::kMillisecond);
 
-// Building the matcher for the 1080 keys, as every index job does once.
+// The automaton alone, which the matcher keeps for key sets the window form
+// does not suit.
+void BM_Automaton_Corpus(benchmark::State& state) { corpus_scan(state, KeyMatcher::Table::Automaton); }
+BENCHMARK(BM_Automaton_Corpus)->Unit(benchmark::kMillisecond);
+
+// Building the matcher (its window form), as every index job does once.
+void BM_Window_Build(benchmark::State& state) {
+    const Corpus& c = corpus();
+    for (auto _ : state) {
+        KeyMatcher m(c.keys);
+        benchmark::DoNotOptimize(&m);
+    }
+}
+BENCHMARK(BM_Window_Build)->Unit(benchmark::kMicrosecond);
+
+// Building the automaton for the 1080 keys, as an index job with a long
+// line does once (asking for its size builds it).
 void BM_Matcher_Build(benchmark::State& state) {
     const Corpus& c = corpus();
     for (auto _ : state) {

@@ -14,6 +14,9 @@ runs=${2:-10}
 "$build/bench/make_index_files" "$work"
 cd "$work"
 
+# Every run starts from the same block file, the one a first run leaves (a
+# block carried from run to run would number its pages on from the last run
+# until the 16-bit page counter wraps, and then record fewer pages).
 job() {  # the TORVALEI command line over the 20 files starting with letter $1
   local args="--block $work/B$1.BLK --printer $work/P$1.OUT --set job_kind=3 --set link_mode=1 --set link_last=19"
   for i in $(seq 0 19); do args="$args --set link_files[$i]=$1$i.DOC"; done
@@ -21,12 +24,18 @@ job() {  # the TORVALEI command line over the 20 files starting with letter $1
 }
 files() { for i in $(seq 0 19); do printf '%s%d.DOC ' "$1" "$i"; done; }
 
+first_block() {  # runs the job once and keeps the block it leaves
+  $(job "$1") >/dev/null
+  cp "$work/B$1.BLK" "$work/B$1.START"
+}
+first_block D
+first_block L
 echo "(a) index job: 20 files x 1083 lines of 72 characters, 1080 keys"
-hyperfine -N -w 3 -r "$((runs * 3))" --export-json a.json \
-  "$(job D)" "sh -c 'grep -F -c -f keys.txt $(files D) > $work/counts.txt'" >/dev/null
+hyperfine -N -w 3 -r "$((runs * 3))" --export-json a.json --prepare "cp $work/BD.START $work/BD.BLK" \
+  --output "$work/counts.txt" "$(job D)" "grep -F -c -f keys.txt $(files D)" >/dev/null
 echo "(b) index job: 20 files x 1083 lines of 2400 characters ($(cat L*.DOC | wc -c) bytes)"
-hyperfine -N -w 1 -r "$runs" --export-json b.json \
-  "$(job L)" "sh -c 'grep -F -o -f keys.txt $(files L) > $work/matches.txt'" >/dev/null
+hyperfine -N -w 1 -r "$runs" --export-json b.json --prepare "cp $work/BL.START $work/BL.BLK" \
+  --output "$work/matches.txt" "$(job L)" "grep -F -o -f keys.txt $(files L)" >/dev/null
 for f in a b; do
   python3 - "$f.json" <<'PY'
 import json, sys

@@ -74,8 +74,10 @@ public:
         std::size_t column = 0;
         for (std::size_t k = 0; k < utf8.size();) {
             const char32_t cp = decode(utf8, k);
-            if (cp >= marker_base && cp < marker_base + 256) {
-                out += static_cast<char>(cp - marker_base);
+            // A marker of a byte no document line carries (its line end,
+            // the 254 that ends a line's text) is a stand-in like any other.
+            if (const char32_t b = cp - marker_base; cp >= marker_base && b < 256 && b != '\n' && b != 254) {
+                out += static_cast<char>(b);
                 continue;
             }
             if (cp == '\t') {

@@ -80,21 +80,23 @@ void record_page(Text& entry, int page) {
 }
 
 void PageRecorder::record(Text& entry, int page) {
-    std::array<char, 12> buffer{};
-    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), page).ptr;
+    // The page's digits followed by the item end, appended in one step.
+    std::array<char, 14> buffer;
+    const auto written = std::to_chars(buffer.data(), buffer.data() + 12, page).ptr;
     const std::string_view digits(buffer.data(), static_cast<std::size_t>(written - buffer.data()));
+    written[0] = ',';
+    written[1] = '|';
+    const std::string_view digits_and_end(buffer.data(), digits.size() + 2);
     // Pages that start no run or that record_page reads its own way (0,
     // negative, more than five digits) take the full rule.
     const bool plain = page > 0 && page <= 99999;
     if (entry.size() + digits.size() + 2 > max_text_length)
         check_text_length(entry.size() + digits.size() + 2, "the index entry " + entry.substr(0, 40));
-    if (known_ && plain && last_ > 0 && entry.size() >= 2 && entry.compare(entry.size() - 2, 2, ",|") == 0) {
+    if (known_ && plain && last_ > 0 && entry.size() >= 2 && entry[entry.size() - 2] == ',' && entry.back() == '|') {
         if (last_ == page - 1) {
             if (range_) {
                 // "3-7,|" becomes "3-8,|".
-                std::array<char, 12> old{};
-                const auto old_end = std::to_chars(old.data(), old.data() + old.size(), last_).ptr;
-                entry.resize(entry.size() - 2 - static_cast<std::size_t>(old_end - old.data()));
+                entry.resize(entry.size() - 2 - last_digits_);
             } else {
                 // "7,|" becomes "7-8,|".
                 entry.resize(entry.size() - 2);
@@ -104,13 +106,14 @@ void PageRecorder::record(Text& entry, int page) {
         } else {
             range_ = false;
         }
-        entry += digits;
-        entry += ",|";
+        entry += digits_and_end;
         last_ = page;
+        last_digits_ = digits.size();
         return;
     }
     record_page(entry, page);
     last_ = page;
+    last_digits_ = digits.size();
     // Whether the item just written (the last of the list after the first
     // marker) is a range: a dash inside it.
     const auto marker = entry.find(running_marker);
@@ -151,7 +154,7 @@ std::optional<std::string> IndexCheck::key_of(const SharedBlock& b, const Text& 
     return std::string(key);
 }
 
-IndexCheck::IndexCheck(SharedBlock& b) : b_(b), found_(max_entries + 1, false), pages_(max_entries + 1) {
+IndexCheck::IndexCheck(SharedBlock& b, KeyMatcher::Table table) : b_(b), found_(max_entries + 1, 0), pages_(max_entries + 1) {
     const int n = std::clamp<int>(b.entry_count, 0, max_entries);
     std::vector<std::optional<std::string>> keys(static_cast<std::size_t>(n) + 1);
     for (int k = 1; k <= n; ++k) {
@@ -160,19 +163,21 @@ IndexCheck::IndexCheck(SharedBlock& b) : b_(b), found_(max_entries + 1, false), 
         if (line.find(running_marker) == std::string::npos) append_checked(line, running_marker, "the index key " + line.substr(0, 40));
         keys[static_cast<std::size_t>(k)] = key_of(b, line);
     }
-    matcher_ = std::make_unique<KeyMatcher>(keys);
+    matcher_ = std::make_unique<KeyMatcher>(keys, table);
 }
 
 void IndexCheck::examine(std::string_view line) {
     if (line.empty() || line == "\x14") return;
     if (b_.page_counter > b_.entry_page) {
         // A new page: every key may be recorded again.
-        std::fill(found_.begin(), found_.end(), false);
+        std::fill(found_.begin(), found_.end(), 0);
+        matcher_->take_back_all();
         b_.entry_page = b_.page_counter;
     }
     matcher_->for_each_key_in(line, [&](int k) {
-        if (found_[static_cast<std::size_t>(k)]) return;
-        found_[static_cast<std::size_t>(k)] = true;
+        if (found_[static_cast<std::size_t>(k)] != 0) return;
+        found_[static_cast<std::size_t>(k)] = 1;
+        matcher_->set_aside(k);
         pages_[static_cast<std::size_t>(k)].record(b_.doc_lines[static_cast<std::size_t>(k)], b_.page_counter);
     });
 }

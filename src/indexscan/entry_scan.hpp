@@ -42,6 +42,7 @@ public:
 
 private:
     int last_ = 0;        // the last page added, when known_
+    std::size_t last_digits_ = 0;  // its digits
     bool range_ = false;  // the last item is a range ending at last_
     bool known_ = false;
 };
@@ -58,7 +59,9 @@ int load_key_list(SharedBlock& b, Files& files);
 // has none.
 class IndexCheck {
 public:
-    explicit IndexCheck(SharedBlock& b);
+    // `table` chooses the key matcher's form (its default, or the automaton
+    // alone, which the tests hold the default to).
+    explicit IndexCheck(SharedBlock& b, KeyMatcher::Table table = KeyMatcher::Table::Automatic);
     void examine(std::string_view line);
 
     // The key of key line k: the text before its marker without leading
@@ -68,7 +71,7 @@ public:
 private:
     SharedBlock& b_;
     std::unique_ptr<KeyMatcher> matcher_;
-    std::vector<bool> found_;  // the key has its page recorded for `entry_page`
+    std::vector<uint8_t> found_;  // the key has its page recorded for `entry_page`
     std::vector<PageRecorder> pages_;
 };
 

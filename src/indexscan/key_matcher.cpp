@@ -6,7 +6,19 @@
 
 namespace tv {
 
-KeyMatcher::KeyMatcher(const std::vector<std::optional<std::string>>& keys, Table table) {
+KeyMatcher::KeyMatcher(const std::vector<std::optional<std::string>>& keys, Table table) : keys_(keys), table_(table) {
+    if (table == Table::Automatic) windows_ = WindowMatcher::if_suited(keys);
+    if (!windows_) build_automaton();
+}
+
+void KeyMatcher::build_automaton() {
+    if (built_) return;
+    built_ = true;
+    const auto keys = std::move(keys_);
+    keys_.clear();
+    const Table table = table_;
+    for (const auto& k : keys)
+        if (k) longest_key_ = std::max(longest_key_, k->size());
     // The byte classes: one for each byte some key uses, class 0 for the rest.
     std::array<bool, 256> used{};
     for (const auto& k : keys)
@@ -31,7 +43,6 @@ KeyMatcher::KeyMatcher(const std::vector<std::optional<std::string>>& keys, Tabl
             empty_keys_.push_back(static_cast<int32_t>(i));
             continue;
         }
-        longest_key_ = std::max(longest_key_, keys[i]->size());
         int32_t s = 0;
         for (const char c : *keys[i]) {
             auto& e = edges_[static_cast<std::size_t>(s)];

@@ -13,35 +13,74 @@
 // other bytes share one. When that table would grow too large (thousands of
 // long keys of many different bytes) the matcher keeps only the trie edges
 // and follows failure links while it reads instead.
+//
+// Where the keys suit it, every line goes instead to the window matcher
+// (window_matcher.hpp), which tests every position on its own and reports
+// the same keys in the same order, without a chain of lookups each waiting
+// for the one before: it is the faster at every line length (the more so
+// once the caller sets aside the keys it has). The automaton is then not
+// built; it stays the form for other key sets and the reference the window
+// matcher is tested against.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "indexscan/window_matcher.hpp"
 
 namespace tv {
 
 class KeyMatcher {
 public:
     // Key i is keys[i]; a key without a value is carried but never reported.
-    enum class Table { Automatic, Sparse };
+    // Automatic: the window matcher where the keys suit it, else the full
+    // table where it fits, else the sparse form; Automaton: the automaton
+    // (the reference the window matcher is held to).
+    enum class Table { Automatic, Automaton, Sparse };
     explicit KeyMatcher(const std::vector<std::optional<std::string>>& keys, Table table = Table::Automatic);
 
-    // Calls found(i) once for every key i that occurs in `line`, in no
-    // particular order.
+    // Calls found(i) once for every key i that occurs in `line`: each key at
+    // its first occurrence, in the order the occurrences end (longer keys
+    // first where they end together, equal keys by number), keys without
+    // text first.
     template <class Found> void for_each_key_in(std::string_view line, Found&& found);
 
-    bool dense() const { return !dense16_.empty() || !dense32_.empty() || state_count_ == 1; }
-    int state_count() const { return state_count_; }
+    // Key i need not be reported until take_back_all() (it may still be):
+    // the window form then skips the positions of only such keys' windows.
+    void set_aside(int key) {
+        if (windows_) windows_->set_aside(key);
+    }
+    void take_back_all() {
+        if (windows_) windows_->take_back_all();
+    }
+
+    // Of the automaton (built here if no line has needed it yet).
+    bool dense() {
+        build_automaton();
+        return !dense16_.empty() || !dense32_.empty() || state_count_ == 1;
+    }
+    int state_count() {
+        build_automaton();
+        return state_count_;
+    }
+    bool uses_windows() const { return windows_ != nullptr; }
 
     // Entries of the full table above which the sparse form is used (32 MB).
     static constexpr std::size_t max_dense_entries = std::size_t{8} << 20;
 
 private:
+    void build_automaton();
     int step_sparse(int state, uint8_t byte) const;
+
+    std::vector<std::optional<std::string>> keys_;  // until the automaton is built, if ever
+    Table table_;
+    bool built_ = false;
+    std::unique_ptr<WindowMatcher> windows_;
     void new_line();
 
     int state_count_ = 1;
@@ -141,6 +180,11 @@ private:
 };
 
 template <class Found> void KeyMatcher::for_each_key_in(std::string_view line, Found&& found) {
+    if (windows_) {
+        windows_->for_each_key_in(line, found);
+        return;
+    }
+    build_automaton();
     new_line();
     for (const int32_t id : empty_keys_) found(static_cast<int>(id));
     if (state_count_ == 1) return;

@@ -83,6 +83,15 @@ TEST(DocImport, CharactersCodePage437CannotHoldAreCountedOrRefused) {
     EXPECT_EQ(lines_of(dir, "C.DOC").front(), "10,60|x???y<20>");
     EXPECT_NE(r.err.find("BAD.TXT: 3 characters not in code page 437 replaced by ?: U+FFFD line 1"), std::string::npos)
         << r.err;
+    // Markers of document bytes come back as the bytes (here a paragraph
+    // mark), except those no line can carry: its line end and the 254 that
+    // ends its text.
+    dir.write("MARK.TXT", "a\xEE\x80\x94" "b\xEE\x83\xBE" "c\xEE\x80\x8A" "d\n");
+    r = run_torvale(dir, {"doc", "import", "MARK.TXT", "--doc", "D.DOC"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_of(dir, "D.DOC").front(), "10,60|a<20>b?c?d<20>");
+    EXPECT_NE(r.err.find("MARK.TXT: 2 characters not in code page 437 replaced by ?: U+E0FE line 1, U+E00A line 1"), std::string::npos)
+        << r.err;
 }
 
 TEST(DocImport, AnEndlessInputIsReadOnlyUntilTheDocumentIsFull) {
