@@ -25,11 +25,11 @@ setup: no dpkg here, so nothing is installed. The build needs: a C++20
 compiler (g++ 12 or later), CMake 3.25 or later, Ninja, pkg-config, GoogleTest
 with GoogleMock, CLI11, ncurses (term.h and libtinfo), zlib, cairo and the
 DejaVu fonts, libspng, libzip and pugixml; also used when present: Google
-Benchmark (bench/), lld (a faster start of the programs), help2man (the manual page), poppler-utils (pdftotext, for
-the preview tests), tmux (the real-terminal tests), pandoc, LibreOffice,
-Chromium and CUPS with cups-pdf (the export and printing tests), GNU parallel
-(the batch shard test) and groff (the batch benchmark). Going on with what is
-installed.
+Benchmark (bench/), lld (a faster start of the programs), help2man (the manual
+page), poppler-utils (pdftotext, for the preview tests), tmux (the
+real-terminal tests), pandoc, LibreOffice, Chromium and CUPS with cups-pdf
+(the export and printing tests), GNU parallel (the batch shard test) and groff
+(the batch benchmark). Going on with what is installed.
 NEEDS
   exit 0
 fi
