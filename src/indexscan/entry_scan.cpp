@@ -133,9 +133,6 @@ void PageRecorder::record(Text& entry, int page) {
         n += digits;
         piece[n++] = ',';
         piece[n++] = '|';
-        // Lists of common keys grow by a few bytes on every page: room is
-        // made in large steps, so that they are seldom moved.
-        if (entry.capacity() < keep + n) entry.reserve(std::max<std::size_t>(4 * entry.capacity(), keep + n));
         entry.resize(keep);
         entry.append(piece.data(), n);
         last_ = page;
