@@ -24,6 +24,7 @@
 #include "host/preview_dispatch.hpp"
 #include "host/outputs.hpp"
 #include "host/editor_defaults.hpp"
+#include "host/run_options.hpp"
 #include "host/settings.hpp"
 #include "shared/base/file_lock.hpp"
 #include "shared/base/safe_write.hpp"
@@ -40,61 +41,6 @@ namespace tv {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Everything `torvale run` and a deliverable take on the command line.
-struct RunOptions {
-    std::string program;
-    SettingOptions settings;  // --block, --printer, --printer-limit, --string-space, --date
-    std::string doc_file;
-    std::optional<int> request, function;
-    std::optional<std::string> file_name;
-    std::vector<std::string> sets;
-    std::optional<std::string> keys, keys_file;
-    std::string printer_fault;
-    double printer_timeout = 10;  // seconds
-    double lock_wait = 10;        // seconds
-    std::string screen_file, attrs_file, trace_file, save_file;
-    std::vector<std::string> gets;
-    std::vector<std::string> opens;
-    bool edit = false;  // `torvale edit`: the stand-in editor instead of PROGRAM
-    std::string edit_file;
-    std::string size;          // `torvale edit --size COLSxROWS` for a key script
-    bool as_document = false;  // `torvale edit --as-document`
-};
-
-void add_run_options(CLI::App& app, RunOptions& o) {
-    app.add_option("--block", o.settings.block, "block file: read at start if it exists (else a fresh block), written back at the end");
-    app.add_option("--doc", o.doc_file, "before starting, load this document file into the block as the editor would");
-    app.add_option("--save", o.save_file, "at the end, save the block's document as this document file (- for standard output)");
-    app.add_option("--request", o.request, "set request_code before starting");
-    app.add_option("--function", o.function, "set function_code before starting");
-    app.add_option("--file-name", o.file_name, "set file_name before starting (byte escapes <NNN>, <<)");
-    // Repeatable options take one value each, so PROGRAM may come after them.
-    app.add_option("--set", o.sets, "set a block field: NAME=VALUE, NAME[i]=VALUE, line_attr[i][j]=VALUE (repeatable)")
-        ->allow_extra_args(false);
-    app.add_option("--keys", o.keys, "the keys the user types, as a key script: abc<Enter><Home><F1><Ctrl-N><254><idle:5>");
-    app.add_option("--keys-file", o.keys_file, "read the key script from FILE")->check(CLI::ExistingFile);
-    app.add_option("--printer", o.settings.printer, "printer target: a file, |command, or a device (default: TORVALE_PRINTER, else PRINTER.OUT)");
-    app.add_option("--printer-fault", o.printer_fault, "raise a printer condition after N bytes: paper@N, timeout@N, fault@N or offline@N");
-    app.add_option("--printer-limit", o.settings.printer_limit, "the most bytes a print job may send " + printer_limit_default_words() + "; past it the job ends as out of paper, error 27");
-    app.add_option("--printer-timeout", o.printer_timeout,
-                   "seconds a device or named pipe printer may leave the bytes waiting (default 10); then error 24")
-        ->check(CLI::Range(0.01, 3600.0));
-    app.add_option("--lock-wait", o.lock_wait,
-                   "seconds to wait for another run that has the block file (or the edited document) in use (default 10); "
-                   "then status 2")
-        ->check(CLI::Range(0.0, 86400.0));
-    app.add_option("--screen", o.screen_file,
-                   "at the end, write the screen (25 lines of 80 glyphs, UTF-8) to FILE (- for standard output, /dev/null for none)");
-    app.add_option("--attrs", o.attrs_file,
-                   "at the end, write the colour attributes (25 lines of 80 hex pairs) to FILE (- for standard output, /dev/null for none)");
-    app.add_option("--trace", o.trace_file, "write each hand-off target to FILE, one per line (- for standard output, /dev/null for none)");
-    app.add_option("--get", o.gets, "at the end, print NAME=VALUE for a block field (repeatable)")->allow_extra_args(false);
-    app.add_option("--open", o.opens, "open FILE for input as numbered file N before the run, as the editor opens the mail-merge data file: N=FILE (repeatable)")
-        ->allow_extra_args(false);
-    app.add_option("--date", o.settings.date, "the date the programs see, MM-DD-YYYY (default: TORVALE_DATE, else the system date)");
-    app.add_option("--string-space", o.settings.string_space, "the string-space budget in bytes, 0 to " + std::to_string(max_string_space) + " " + string_space_default_words());
-}
 
 void apply_settings(SharedBlock& b, const RunOptions& o) {
     if (o.request) b.request_code = wrap16(*o.request);
@@ -227,9 +173,17 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     }
 
     std::optional<std::string> block_as_read;  // the file's bytes, so that an unchanged block is not written again
-    // Built in place either way (the block is large: no temporary of it).
-    SharedBlock block = !block_file.empty() && fs::exists(block_file) ? read_block_file(block_file, &block_as_read.emplace())
-                                                                      : fresh_block();
+    // The machine is made now so that its block is built in place, read or
+    // fresh (the block is large: no temporary of it, no copy into the
+    // machine); its console and printer are set below, once the options
+    // that shape them are checked.
+    Machine m(
+        [&] {
+            return !block_file.empty() && fs::exists(block_file) ? read_block_file(block_file, &block_as_read.emplace())
+                                                                 : fresh_block();
+        },
+        std::make_unique<ScriptedBackend>(), nullptr, settings.machine, &registry);
+    SharedBlock& block = m.block;
     if (!o.doc_file.empty()) load_document_option(block, settings.machine.drives, o.doc_file, std::cerr);
     editor::OpenedFile opened;
     if (o.edit && !o.edit_file.empty()) opened = open_for_editing(block, settings.machine.drives, o.edit_file, std::cerr);
@@ -256,10 +210,10 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         backend = std::move(scripted);
     }
 
-    auto printer = std::make_unique<Printer>(settings.printer, fault);
-    printer->set_limit(settings.printer_limit);
-    printer->set_timeout(std::chrono::milliseconds(static_cast<long>(o.printer_timeout * 1000)));
-    Machine m(std::move(block), std::move(backend), std::move(printer), settings.machine, &registry);
+    m.console = Console(std::move(backend));
+    m.printer = std::make_unique<Printer>(settings.printer, fault);
+    m.printer->set_limit(settings.printer_limit);
+    m.printer->set_timeout(std::chrono::milliseconds(static_cast<long>(o.printer_timeout * 1000)));
     for (const auto& [number, name] : opens) {
         try {
             m.files.open(number, name, FileMode::Input);
@@ -447,20 +401,10 @@ int run_job(const Job& job, const SettingOptions& given) {
 // no side effects, so reading a line twice changes nothing.
 namespace {
 std::optional<int> quick_run(int argc, char** argv) {
-    if (argc < 3 || std::string_view(argv[1]) != "run") return std::nullopt;
-    CLI::App app{"", "torvale"};
-    app.require_subcommand(1);
-    RunOptions o;
-    CLI::App* run = app.add_subcommand("run", "");
-    run->add_option("PROGRAM", o.program, "")->required();
-    add_run_options(*run, o);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::Error&) {
-        return std::nullopt;
-    }
-    if (!run->parsed()) return std::nullopt;
-    return guarded("torvale", [&] { return run_with_options(o, BlockDefault::None, false); }, std::cerr);
+    std::optional<RunOptions> o = read_plain_run_line(argc, argv);
+    if (!o) o = parse_run_line(argc, argv);
+    if (!o) return std::nullopt;
+    return guarded("torvale", [&] { return run_with_options(*o, BlockDefault::None, false); }, std::cerr);
 }
 }  // namespace
 

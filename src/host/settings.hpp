@@ -31,6 +31,8 @@ struct SettingOptions {
     std::optional<std::string> printer_limit;  // --printer-limit
     std::optional<std::string> string_space;   // --string-space
     std::optional<std::string> date;           // --date
+
+    bool operator==(const SettingOptions&) const = default;
 };
 
 // Where the stand-in editor's print jobs go besides the printer file

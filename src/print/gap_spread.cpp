@@ -17,17 +17,23 @@ std::size_t stretch_start(std::string_view text) {
 }
 
 std::vector<int> spread_over_gaps(int total, int gaps) {
-    if (gaps < 1 || total < 1) return {};
+    std::vector<int> extras;
+    spread_over_gaps(total, gaps, extras);
+    return extras;
+}
+
+void spread_over_gaps(int total, int gaps, std::vector<int>& extras) {
+    extras.clear();
+    if (gaps < 1 || total < 1) return;
     int per_gap = total / gaps;
     while (per_gap < 1) {
         --gaps;
         per_gap = total / gaps;
     }
     const int rest = total - per_gap * gaps;
-    std::vector<int> extras(static_cast<std::size_t>(gaps), per_gap);
+    extras.assign(static_cast<std::size_t>(gaps), per_gap);
     for (int k = 1; k <= rest; ++k) ++extras[static_cast<std::size_t>(k + (gaps - rest + 1) / 2 - 1)];
     assert(std::accumulate(extras.begin(), extras.end(), 0) == total);
-    return extras;
 }
 
 void replace_fixed_blanks(std::string& text, const std::string& blank, std::size_t* position) {

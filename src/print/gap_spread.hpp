@@ -20,6 +20,9 @@ std::size_t stretch_start(std::string_view text);
 // half rounded up). With fewer steps than gaps only the leftmost gaps
 // stretch. Entry g - 1 is the extra of gap g; the size is the gaps used.
 std::vector<int> spread_over_gaps(int total, int gaps);
+// The same into `extras`, whose room is kept (for a caller that spreads line
+// after line).
+void spread_over_gaps(int total, int gaps, std::vector<int>& extras);
 
 // Every fixed blank (character 175) becomes `blank`; `position`, when given,
 // is moved with the text it points at.

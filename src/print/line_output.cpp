@@ -5,17 +5,16 @@
 
 namespace tv {
 
-void PrinterLineOutput::text_line(OutputMode mode, const PrintLine& line) {
+void PrinterLineOutput::print_line(OutputMode mode, const PrintLine& line, std::string text) {
     if (mode == OutputMode::Fixed) {
-        fixed_.text_line(line.text, line.start_column);
+        fixed_.text_line(text, line.start_column);
         return;
     }
     proportional_.line_start(line.start_column, OutputMode::Proportional);
-    if (line.text.find(chars::cell_separator) != std::string::npos) {
-        proportional_.table_line(line.text, line.length, line.start_column, line.modes);
+    if (text.find(chars::cell_separator) != std::string::npos) {
+        proportional_.table_line(std::move(text), line.length, line.start_column, line.modes);
         return;
     }
-    std::string text = line.text;
     // The paragraph mark prints as a blank, except that justify-all keeps it.
     if (!line.modes.justify_all && text.find(chars::paragraph_mark) != std::string::npos)
         std::replace(text.begin(), text.end(), chars::paragraph_mark, ' ');

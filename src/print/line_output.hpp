@@ -30,6 +30,9 @@ class LineOutput {
 public:
     virtual ~LineOutput() = default;
     virtual void text_line(OutputMode mode, const PrintLine& line) = 0;
+    // text_line() for a line the caller has no more use for: an output that
+    // keeps the text it prints takes it instead of a copy.
+    virtual void take_line(OutputMode mode, PrintLine&& line) { text_line(mode, line); }
     // Ends the printer line.
     virtual void line_end(OutputMode mode) = 0;
     // The n line ends after a text line; `next` is the document line after it.
@@ -50,7 +53,8 @@ public:
     PrinterLineOutput(const SharedBlock& b, PrinterPort& port, std::function<void()> wheel_exchange)
         : b_(b), port_(port), fixed_(b, port, std::move(wheel_exchange)), proportional_(b, port, fixed_) {}
 
-    void text_line(OutputMode mode, const PrintLine& line) override;
+    void text_line(OutputMode mode, const PrintLine& line) override { print_line(mode, line, line.text); }
+    void take_line(OutputMode mode, PrintLine&& line) override { print_line(mode, line, std::move(line.text)); }
     void line_end(OutputMode mode) override;
     void column_top(OutputMode mode, int column, int reverse_feeds) override;
     void stop_mark() override { port_.send("\x7F"); }
@@ -67,6 +71,10 @@ public:
     ProportionalOutput& proportional() { return proportional_; }
 
 private:
+    // `line` as text_line() prints it, from `text` (its text, copied or
+    // taken; `line.text` itself is not read).
+    void print_line(OutputMode mode, const PrintLine& line, std::string text);
+
     const SharedBlock& b_;
     PrinterPort& port_;
     FixedOutput fixed_;

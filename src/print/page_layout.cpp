@@ -502,7 +502,7 @@ void PageLayout::text_line(int i) {
     else
         pl.start_column = attr(i, 0) + s_.column_offset + s_.column_start_shift;
     pl.text = std::move(copy);
-    out_.text_line(s_.mode(), pl);
+    out_.take_line(s_.mode(), std::move(pl));
     s_.column_start_shift = 0;
     out_.text_line_ends(s_.mode(), s_.spacing, doc(i + 1));
 }

@@ -8,6 +8,7 @@
 #include "print/translate.hpp"
 #include "shared/block/text_limit.hpp"
 #include "shared/base/chars.hpp"
+#include "shared/base/text.hpp"
 #include "shared/block/width_free.hpp"
 
 namespace tv {
@@ -92,11 +93,21 @@ void ProportionalOutput::line_start(int column, OutputMode mode) {
     head_ = HalfUnits(0);
     motion(base_pitch);
     glyph(' ');
-    for (int c = 2; c < column; ++c) {
-        glyph(' ');
-        // A far start column goes out piece by piece, so that the printer
-        // limit ends it before the line grows without bound.
-        if (used_ >= 64 * 1024) flush();
+    // The blanks up to the column, written a piece at a time as glyph(' ')
+    // would write them one by one: a far start column goes out in pieces of
+    // 64 KB, so that the printer limit ends it before the line grows without
+    // bound, and the carriage position stops at its limit.
+    constexpr std::size_t piece = 64 * 1024;
+    const int step = motion_index_ - 1;  // the base pitch: 12 half units a blank
+    for (long long left = column - 2LL; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<long long>(left, static_cast<long long>(piece - std::min(used_, piece - 1))));
+        std::fill_n(room(n), n, ' ');
+        if (head_.value < head_limit) {
+            const long long moves = std::min<long long>(static_cast<long long>(n), (head_limit - head_.value + step - 1) / step);
+            head_ = HalfUnits(static_cast<int>(head_.value + moves * step));
+        }
+        left -= static_cast<long long>(n);
+        if (used_ >= piece) flush();
     }
     flush();
 }
@@ -136,15 +147,15 @@ void ProportionalOutput::justify(std::string text, Units natural, int length, co
 
     const auto first_gap = text.find(' ', start);
     if (first_gap == std::string::npos) return send_unchanged(std::move(text), facts, cell);
-    int gaps = static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(first_gap), text.end(), ' '));
+    int gaps = static_cast<int>(count_of(std::string_view(text).substr(first_gap), ' '));
     if (modes.justify_all) --gaps;  // the blank before the paragraph mark stays as it is
     if (gaps < 1) return send_unchanged(std::move(text), facts, cell);
 
     const HalfUnits total = in_half_units(extra);
-    const std::vector<int> shares = spread_over_gaps(total.value, gaps);
-    gaps = static_cast<int>(shares.size());
+    spread_over_gaps(total.value, gaps, shares_);
+    gaps = static_cast<int>(shares_.size());
     gaps_.assign(static_cast<std::size_t>(gaps) + 1, HalfUnits(0));
-    for (int g = 1; g <= gaps; ++g) gaps_[static_cast<std::size_t>(g)] = HalfUnits(shares[static_cast<std::size_t>(g - 1)]);
+    for (int g = 1; g <= gaps; ++g) gaps_[static_cast<std::size_t>(g)] = HalfUnits(shares_[static_cast<std::size_t>(g - 1)]);
 
     if (b_.printer_type == 3) return send_microspaced(text, first_gap, gaps, facts, cell);
     send_line(std::move(text), first_gap + 1, cell);
@@ -170,7 +181,7 @@ void ProportionalOutput::send_unchanged(std::string text, const LineFacts& facts
 void ProportionalOutput::send_line(std::string text, std::size_t first_gap, Cell cell) {
     if (cell == Cell::Yes) text += "  ";
     std::size_t gap_from = first_gap - 1;
-    if (translates(text, b_)) text = translate(text, b_, &gap_from);
+    if (translation_.translates(text, b_)) text = translate(text, b_, &gap_from);
     if (text.empty()) return;
     make_room(4 * text.size() + 8);  // a width command and the character, for each
 
@@ -225,26 +236,68 @@ std::size_t ProportionalOutput::plain_run(const std::string& text, std::size_t p
     int head = head_.value;
     int index = motion_index_;
     std::size_t g = gap;
-    for (; p < stop; ++p) {
-        const char c = t[p];
-        const int wc = widths[byte(c)];
-        const int wn = widths[byte(t[p + 1])];
-        if (wc == 0 || wn == 0) break;
-        int m;
-        if (p >= gap_from && c == ' ') {
-            m = wn + (g < gap_count ? gap_extra[g].value : 0) + 6;
-            ++g;
-        } else {
-            m = wc + wn + 1;
-        }
-        m = std::clamp(m, 0, 255);
+    const auto put = [&out](int m, char c) {
         out[0] = esc;
         out[1] = width_command;
         out[2] = static_cast<char>(m);
         out[3] = c;
         out += 4;
-        if (m > 0 && head < head_limit) head += m - 1;
-        index = m;
+    };
+    // A step moves the carriage at most 254 half units. A run that cannot
+    // reach the limit (every run but those far out on the line) looks up one
+    // width a character (its width is its predecessor's next one), adds its
+    // steps without looking at the limit, and before the first gap that
+    // stretches looks for no gap: the same bytes and position as the
+    // general step below.
+    const bool below_limit = static_cast<long long>(head) + 255LL * static_cast<long long>(stop - p) < head_limit;
+    if (below_limit && p < stop && widths[byte(t[p])] != 0) {
+        int wc = widths[byte(t[p])];
+        const std::size_t plain_to = std::min(stop, std::max(p, gap_from));
+        bool ended = false;  // a character without a width follows
+        for (; p < plain_to; ++p) {
+            const int wn = widths[byte(t[p + 1])];
+            if (wn == 0) {
+                ended = true;
+                break;
+            }
+            index = wc + wn + 1;  // two widths of at most 8, and 1: no clamping, always a move
+            put(index, t[p]);
+            head += index - 1;
+            wc = wn;
+        }
+        for (; !ended && p < stop; ++p) {
+            const char c = t[p];
+            const int wn = widths[byte(t[p + 1])];
+            if (wn == 0) break;
+            if (c == ' ') {
+                index = std::clamp(wn + (g < gap_count ? gap_extra[g].value : 0) + 6, 0, 255);
+                ++g;
+                if (index > 0) head += index - 1;
+            } else {
+                index = wc + wn + 1;
+                head += index - 1;
+            }
+            put(index, c);
+            wc = wn;
+        }
+    } else if (!below_limit) {
+        for (; p < stop; ++p) {
+            const char c = t[p];
+            const int wc = widths[byte(c)];
+            const int wn = widths[byte(t[p + 1])];
+            if (wc == 0 || wn == 0) break;
+            int m;
+            if (p >= gap_from && c == ' ') {
+                m = wn + (g < gap_count ? gap_extra[g].value : 0) + 6;
+                ++g;
+            } else {
+                m = wc + wn + 1;
+            }
+            m = std::clamp(m, 0, 255);
+            put(m, c);
+            if (m > 0 && head < head_limit) head += m - 1;
+            index = m;
+        }
     }
     used_ = static_cast<std::size_t>(out - line_.data());
     head_ = HalfUnits(head);

@@ -15,6 +15,7 @@
 
 #include "print/fixed_output.hpp"
 #include "print/printer_port.hpp"
+#include "print/translate.hpp"
 #include "shared/block/shared_block.hpp"
 #include "shared/base/width_table.hpp"
 
@@ -104,10 +105,12 @@ private:
     PrinterPort& port_;
     FixedOutput& fixed_;
     std::vector<HalfUnits> gaps_;  // index 1.. : the extra of each gap
+    std::vector<int> shares_;      // the gaps' shares of a justified line (room kept from line to line)
     std::string line_;             // bytes not yet sent: the first used_ of it
     std::size_t used_ = 0;
     int motion_index_ = 13;
     HalfUnits head_{};             // carriage position from column 1
+    TranslationCheck translation_;
 };
 
 }  // namespace tv

@@ -1,6 +1,8 @@
 #include "print/translate.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "shared/block/text_limit.hpp"
 
@@ -32,10 +34,52 @@ private:
     uint8_t marks_[256] = {};
 };
 
+// Whether every byte of `text` is a plain character, 32..126: eight bytes
+// at a time (a byte below 32 borrows into its top bit, one above 126 carries
+// into it; either way the answer for the word is exact).
+bool all_plain(std::string_view text) {
+    constexpr uint64_t ones = 0x0101010101010101ULL, tops = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t x = 0;
+        std::memcpy(&x, text.data() + i, 8);
+        const uint64_t below = (x - 32 * ones) & ~x;
+        const uint64_t above = (x + ones) | x;
+        if ((below | above) & tops) return false;
+    }
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        if (c < 32 || c > 126) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool translates(std::string_view text, const SharedBlock& b) {
     return ChangedBytes(b).any_in(text);
+}
+
+void TranslationCheck::make(const SharedBlock& b) {
+    std::copy_n(b.control_codes.begin(), control_codes_.size(), control_codes_.begin());
+    code_chars_ = b.code_chars;
+    const ChangedBytes changed(b);
+    plain_marked_ = false;
+    for (std::size_t c = 0; c < marks_.size(); ++c) {
+        marks_[c] = changed[static_cast<uint8_t>(c)] ? 1 : 0;
+        if (marks_[c] && c >= 32 && c <= 126) plain_marked_ = true;
+    }
+    made_ = true;
+}
+
+bool TranslationCheck::translates(std::string_view text, const SharedBlock& b) {
+    if (!made_ || !std::equal(control_codes_.begin(), control_codes_.end(), b.control_codes.begin()) ||
+        code_chars_ != b.code_chars)
+        make(b);
+    if (!plain_marked_ && all_plain(text)) return false;
+    unsigned any = 0;
+    for (const char c : text) any |= marks_[static_cast<uint8_t>(c)];
+    return any != 0;
 }
 
 std::string translate(std::string_view text, const SharedBlock& b, std::size_t* position) {

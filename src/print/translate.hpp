@@ -4,7 +4,9 @@
 // the fixed-pitch output send every text through it.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,5 +28,23 @@ std::string translate(std::string_view text, const SharedBlock& b, std::size_t* 
 // Whether translate() would change `text` at all (most lines hold nothing to
 // translate and can be sent as they are, without a copy).
 bool translates(std::string_view text, const SharedBlock& b);
+
+// translates() for a caller that asks line after line: the bytes that may
+// change are worked out once and again only when the block's code lists
+// change, and a line of plain characters (32..126) is passed in a few
+// instructions when none of those is among them.
+class TranslationCheck {
+public:
+    bool translates(std::string_view text, const SharedBlock& b);
+
+private:
+    void make(const SharedBlock& b);
+
+    bool made_ = false;
+    std::array<int16_t, 6> control_codes_{};
+    std::array<int16_t, 22> code_chars_{};
+    std::array<uint8_t, 256> marks_{};
+    bool plain_marked_ = false;  // a character 32..126 is among the marked ones
+};
 
 }  // namespace tv

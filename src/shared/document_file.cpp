@@ -18,14 +18,59 @@ constexpr int record_fields = 18;
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-// A text the block can hold; a longer one cannot be loaded.
-Text block_text(std::string_view s, std::string_view what) {
+// A text the block can hold; a longer one cannot be loaded. `what` gives
+// the name a failure reports (made only when there is one).
+template <class Name> Text named_block_text(std::string_view s, const Name& what) {
     if (s.size() > max_text_length)
-        throw RunError(err::out_of_string_space, std::string(what) + " is longer than 32767 bytes");
+        throw RunError(err::out_of_string_space, std::string(what()) + " is longer than 32767 bytes");
     return Text(s);
 }
+Text block_text(std::string_view s, std::string_view what) {
+    return named_block_text(s, [&] { return what; });
+}
 
-int16_t number_of(std::string_view field) { return whole_number(read_decimal(field)); }
+int16_t number_of(std::string_view field) {
+    // Most fields are a few plain digits: read here as read_decimal and
+    // whole_number would read them.
+    if (!field.empty() && field.size() <= 4 &&
+        std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int n = 0;
+        for (const char c : field) n = n * 10 + (c - '0');
+        return static_cast<int16_t>(n);
+    }
+    return whole_number(read_decimal(field));
+}
+
+// The next character 254 from `from`: looked at byte by byte first, as an
+// attribute field is a few digits long.
+std::size_t next_mark(std::string_view line, std::size_t from) {
+    for (std::size_t i = from; i < line.size() && i < from + 8; ++i)
+        if (line[i] == line_mark) return i;
+    return from + 8 < line.size() ? line.find(line_mark, from + 8) : std::string_view::npos;
+}
+
+// A document line split into its text and attributes; `what` as for
+// named_block_text; `text_end` is where its first character 254 is.
+template <class Name> DocumentLine split_line(std::string_view line, const Name& what, std::size_t text_end) {
+    DocumentLine out;
+    if (text_end == std::string_view::npos) {
+        out.text = named_block_text(line, what);
+        out.tail_start = line.size();
+        return out;
+    }
+    out.has_attrs = true;
+    std::size_t open = text_end;
+    for (int j = 0; j < 3; ++j) {
+        const std::size_t close = next_mark(line, open + 1);
+        if (close == std::string_view::npos)
+            throw RunError(err::bad_argument, std::string(what()) + " has fewer than four characters 254");
+        out.attrs[at(j)] = number_of(line.substr(open + 1, close - open - 1));
+        open = close;
+    }
+    out.text = named_block_text(line.substr(0, text_end), what);
+    out.tail_start = open + 1;
+    return out;
+}
 
 // The six setting groups of the first line: delimiter g and its fields.
 struct Group {
@@ -82,12 +127,13 @@ void read_group(SharedBlock& b, const Group& g, std::string_view tail) {
 
 // One line of the file into document line i.
 void store_line(SharedBlock& b, int i, std::string_view line, bool plain) {
-    if (plain || line.find(line_mark) == std::string_view::npos) {
+    const std::size_t text_end = plain ? std::string_view::npos : line.find(line_mark);
+    if (text_end == std::string_view::npos) {
         if (line.size() > max_text_length) block_text(line, "line " + std::to_string(i));  // refused there
         b.doc_lines[at(i)].assign(line);
         return;
     }
-    DocumentLine parts = split_document_line(line, "line " + std::to_string(i));
+    DocumentLine parts = split_line(line, [i] { return "line " + std::to_string(i); }, text_end);
     b.doc_lines[at(i)] = std::move(parts.text);
     for (int j = 0; j < 3; ++j) b.attr(i, j) = parts.attrs[at(j)];
     if (i != 1) return;  // after the fourth 254 only the first line carries more
@@ -112,25 +158,7 @@ struct CloseOnExit {
 }  // namespace
 
 DocumentLine split_document_line(std::string_view line, std::string_view what) {
-    DocumentLine out;
-    const std::size_t text_end = line.find(line_mark);
-    if (text_end == std::string_view::npos) {
-        out.text = block_text(line, what);
-        out.tail_start = line.size();
-        return out;
-    }
-    out.has_attrs = true;
-    std::size_t open = text_end;
-    for (int j = 0; j < 3; ++j) {
-        const std::size_t close = line.find(line_mark, open + 1);
-        if (close == std::string_view::npos)
-            throw RunError(err::bad_argument, std::string(what) + " has fewer than four characters 254");
-        out.attrs[at(j)] = number_of(line.substr(open + 1, close - open - 1));
-        open = close;
-    }
-    out.text = block_text(line.substr(0, text_end), what);
-    out.tail_start = open + 1;
-    return out;
+    return split_line(line, [&] { return what; }, line.find(line_mark));
 }
 
 bool is_plain_name(std::string_view name) {

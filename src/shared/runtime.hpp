@@ -1,6 +1,7 @@
 // The runtime context every program runs in, and the hand-off between programs.
 #pragma once
 
+#include <concepts>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,14 @@ struct Machine {
     Machine(const SharedBlock& b, std::unique_ptr<ConsoleBackend> backend, std::unique_ptr<Printer> p,
             MachineSettings s, const ProgramLauncher* program_launcher)
         : block(b), console(std::move(backend)), printer(std::move(p)), files(s.drives),
+          settings(std::move(s)), launcher(program_launcher) {}
+    // The block made in place by `make_block` (a function that returns
+    // it): no temporary of it at all, so a start touches its pages once.
+    template <std::invocable MakeBlock>
+        requires std::same_as<std::invoke_result_t<MakeBlock>, SharedBlock>
+    Machine(MakeBlock&& make_block, std::unique_ptr<ConsoleBackend> backend, std::unique_ptr<Printer> p,
+            MachineSettings s, const ProgramLauncher* program_launcher)
+        : block(make_block()), console(std::move(backend)), printer(std::move(p)), files(s.drives),
           settings(std::move(s)), launcher(program_launcher) {}
 
     SharedBlock block;

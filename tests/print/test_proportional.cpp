@@ -178,6 +178,36 @@ TEST(Proportional, TranslationOfControlCharactersAndPrinterCodes) {
     EXPECT_EQ(translate("\xE4", r.b), "\xE4");
 }
 
+// The check made line after line answers as translates() does: plain lines
+// and lines with a control character or a listed code, a control code that
+// is itself a plain letter, and code lists that change between two lines.
+TEST(Proportional, TheLineByLineTranslationCheckFollowsTheBlock) {
+    SharedBlock b = with_printer_codes(fresh_block());
+    TranslationCheck check;
+    const std::vector<std::string> texts = {"",
+                                            "plain words of a line, 32 to 126 ~",
+                                            "a longer plain line that runs past several words of eight",
+                                            "seven b",
+                                            std::string("ends with a control character ") + '',
+                                            " at the start",
+                                            "a printer code á inside",
+                                            "ä",
+                                            "an unlisted ú high byte",
+                                            " delete",
+                                            "with a letter a in it"};
+    const auto agree = [&](const char* state) {
+        for (const auto& t : texts) EXPECT_EQ(check.translates(t, b), translates(t, b)) << state << ": [" << t << "]";
+    };
+    agree("driver codes");
+    b.control_codes[2] = 'a';  // a plain letter that prints as something else
+    agree("a letter among the control codes");
+    b.control_codes[2] = 3;
+    b.code_chars[3] = 0;  // 228 no longer listed
+    agree("228 unlisted");
+    b.code_chars[5] = 250;
+    agree("250 listed");
+}
+
 TEST(Proportional, PrinterCodeBeforeTheFirstGapKeepsTheStretchOnTheRightBlanks) {
     Rig r;
     r.b.code_strings[0] = "\x1B" "E\x1B" "F";

@@ -144,6 +144,22 @@ TEST(DocumentReader, LinesAttributesGroupsAndFormatRecord) {
     EXPECT_EQ(ruler_marks(b.ruler_line), "5=1 6=2 7=3 8=4 9=5 10=6 11=1 12=2 13=3 14=4 15=5 16=6 71=] ");  // 12 is drawn over the "["
 }
 
+// An attribute field is read as a decimal number rounded to a whole one,
+// whether it is a few plain digits (the usual case) or anything else, short
+// or longer than the few bytes looked at first.
+TEST(DocumentReader, AttributeFieldsReadAsRoundedDecimals) {
+    const std::vector<std::string> fields = {"7",   "0012", "9999", "10000", "32767", "0",    "0000", " 5",
+                                             "5.5", "-3",   "+4",   "",      "2.49",  "1e3",  "12x",  "-0",
+                                             "0000000000012", "   7.5000000"};
+    for (const auto& f : fields) {
+        const DocumentLine d = split_document_line("abc" + sep + f + sep + "65" + sep + f + sep, "a test line");
+        EXPECT_EQ(d.attrs[0], whole_number(read_decimal(f))) << "[" << f << "]";
+        EXPECT_EQ(d.attrs[2], whole_number(read_decimal(f))) << "[" << f << "]";
+        EXPECT_EQ(d.attrs[1], 65);
+        EXPECT_EQ(d.text, "abc");
+    }
+}
+
 TEST(DocumentReader, GroupsInAnyOrderAndGroupsThatAreMissing) {
     const std::string g3 = group(3, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"});
     const std::string g5 = group(5, {"1", "2", "3", "4", "5"});

@@ -116,6 +116,23 @@ TEST(NumberedFiles, LinesAcrossBlockBoundariesComeOutWhole) {
     EXPECT_EQ(f.read_line(2), "last\r");  // a CR without its LF is a byte of the line
 }
 
+// A small file is read with a buffer of its size: what is added to it after
+// it was opened, a line longer than that buffer among it, still comes out
+// whole and in order.
+TEST(NumberedFiles, ASmallFileThatGrowsAfterItsOpenReadsWhole) {
+    ScratchDir dir;
+    dir.write("G.TXT", "one\r\n");
+    Files f(DriveMap{{dir.path(), dir.path(), dir.path()}});
+    f.open(1, "C:G.TXT", FileMode::Input);
+    const std::string longer(5000, 'g');
+    dir.write("G.TXT", "one\r\ntwo\r\n" + longer + "\r\nend");
+    EXPECT_EQ(f.read_line(1), "one");
+    EXPECT_EQ(f.read_line(1), "two");
+    EXPECT_EQ(f.read_line(1), longer);
+    EXPECT_EQ(f.read_line(1), "end");
+    EXPECT_TRUE(f.at_end(1));
+}
+
 TEST(NumberedFiles, FixedRecordsPastTheEndReadAsBlanks) {
     ScratchDir dir;
     dir.write("R.QV", std::string(80, 'a') + std::string(30, 'b'));

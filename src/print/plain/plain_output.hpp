@@ -65,6 +65,7 @@ public:
           st_(st) {}
 
     void text_line(OutputMode mode, const PrintLine& line) override;
+    void take_line(OutputMode mode, PrintLine&& line) override { text_line(mode, line); }
     void line_end(OutputMode mode) override;
     void text_line_ends(OutputMode mode, int n, const Text& next) override;
 

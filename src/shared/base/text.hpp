@@ -5,10 +5,31 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace tv {
+
+// How many bytes of `s` are `c`: eight bytes at a time (in each word the
+// bytes equal to `c` become zero, and only a zero byte keeps its top bit
+// clear once 127 is added to its low seven bits; the top bits are summed by
+// one multiplication, without a population count the baseline processor
+// may lack).
+inline std::size_t count_of(std::string_view s, char c) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, lows = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t pattern = ones * static_cast<unsigned char>(c);
+    std::size_t n = 0, i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, s.data() + i, 8);
+        x ^= pattern;
+        const std::uint64_t zero_tops = ~(((x & lows) + lows) | x) & ~lows;
+        n += static_cast<std::size_t>(((zero_tops >> 7) * ones) >> 56);  // the eight top bits summed
+    }
+    for (; i < s.size(); ++i) n += s[i] == c;
+    return n;
+}
 
 // `s` with its ASCII letters in capitals.
 inline std::string upper(std::string_view s) {

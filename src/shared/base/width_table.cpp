@@ -67,9 +67,19 @@ const std::array<uint8_t, 256> counted_hyphen_widths = [] {
 
 Units text_width(std::string_view text, SoftHyphen hyphen) {
     const uint8_t* const widths = (hyphen == SoftHyphen::CountsAsHyphen ? counted_hyphen_widths : free_hyphen_widths).data();
-    int sum = 0;
-    for (const char ch : text) sum += widths[static_cast<uint8_t>(ch)];
-    return Units(sum);
+    // Four bytes a step into four sums: the look-ups do not wait on each other.
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    int s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += widths[p[i]];
+        s1 += widths[p[i + 1]];
+        s2 += widths[p[i + 2]];
+        s3 += widths[p[i + 3]];
+    }
+    for (; i < n; ++i) s0 += widths[p[i]];
+    return Units(s0 + s1 + s2 + s3);
 }
 
 }  // namespace tv

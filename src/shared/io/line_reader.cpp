@@ -1,5 +1,6 @@
 #include "shared/io/line_reader.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +10,24 @@
 
 namespace tv {
 
-LineReader::LineReader(int fd, std::string name) : fd_(fd), name_(std::move(name)), buffer_(new char[buffer_size]) {}
+namespace {
+
+// A regular file smaller than the buffer gets a buffer of its size (and one
+// byte, so that the end shows in the same read): a short document then
+// touches no more memory than it needs, and its buffer, being below the
+// allocator's mapping threshold, is reused by what comes after the load.
+std::size_t buffer_for(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+        static_cast<unsigned long long>(st.st_size) < LineReader::buffer_size)
+        return static_cast<std::size_t>(st.st_size) + 1;
+    return LineReader::buffer_size;
+}
+
+}  // namespace
+
+LineReader::LineReader(int fd, std::string name)
+    : fd_(fd), name_(std::move(name)), size_(buffer_for(fd)), buffer_(new char[size_]) {}
 
 LineReader::~LineReader() {
     if (fd_ >= 0) ::close(fd_);
@@ -18,7 +36,7 @@ LineReader::~LineReader() {
 bool LineReader::fill() {
     pos_ = end_ = 0;
     for (;;) {
-        const ssize_t got = ::read(fd_, buffer_.get(), buffer_size);
+        const ssize_t got = ::read(fd_, buffer_.get(), size_);
         if (got > 0) {
             end_ = static_cast<std::size_t>(got);
             return true;

@@ -46,7 +46,8 @@ private:
 
     int fd_;
     std::string name_;
-    std::unique_ptr<char[]> buffer_;  // buffer_size bytes, not cleared: only what read() filled is looked at
+    std::size_t size_;                // buffer_size, or less for a small file
+    std::unique_ptr<char[]> buffer_;  // size_ bytes, not cleared: only what read() filled is looked at
     std::size_t pos_ = 0, end_ = 0;
     long long consumed_ = 0;
 };

@@ -56,7 +56,6 @@ Printer::~Printer() {
 
 namespace {
 
-constexpr std::size_t buffer_size = 64 * 1024;
 
 // The words for a command's ending status, empty when it ended well.
 std::string ending_words(int status) {
@@ -148,12 +147,15 @@ std::string Printer::close_target() {
 void Printer::put(std::string_view bytes) {
     if (bytes.empty()) return;
     open_target();
+    // Allocated once instead of doubling its way there (each doubling a copy
+    // and fresh pages to fault in).
+    if (buffer_.capacity() < buffer_room) buffer_.reserve(buffer_room);
     buffer_.append(bytes);
     sent_ += static_cast<long>(bytes.size());
     if (buffer_.size() >= buffer_size) flush_buffer();
 }
 
-void Printer::send(std::string_view bytes) {
+void Printer::send_checked(std::string_view bytes) {
     const long size = static_cast<long>(bytes.size());
     if (fault_ && sent_ + size > fault_->after_bytes) {
         const long room = fault_->after_bytes - sent_;

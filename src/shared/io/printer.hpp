@@ -49,7 +49,19 @@ public:
     ~Printer();
 
     // Sends bytes; the target is opened at the first byte of the run.
-    void send(std::string_view bytes);
+    void send(std::string_view bytes) {
+        // The common case, bytes that only join the buffer, is taken here;
+        // everything else (the first bytes, a full buffer, a limit or a fault
+        // condition in reach) goes the whole way.
+        const long size = static_cast<long>(bytes.size());
+        if (!fault_ && sent_ + size <= limit_ && fd_ >= 0 && buffer_.capacity() >= buffer_room &&
+            buffer_.size() + bytes.size() < buffer_size) {
+            buffer_.append(bytes);
+            sent_ += size;
+            return;
+        }
+        send_checked(bytes);
+    }
     void set_width(int columns) { width_ = columns; }
     // The bytes this printer accepts in all; the send that would pass it
     // delivers what fits and raises error 27 (out of paper).
@@ -67,6 +79,12 @@ public:
     const std::string& target() const { return target_; }
 
 private:
+    // Bytes are written in pieces of buffer_size; the buffer has room for a
+    // full piece and the line that passes the mark, allocated once.
+    static constexpr std::size_t buffer_size = 64 * 1024;
+    static constexpr std::size_t buffer_room = buffer_size + 16 * 1024;
+
+    void send_checked(std::string_view bytes);
     void open_target();
     void put(std::string_view bytes);
     void flush_buffer();
