@@ -171,7 +171,8 @@ SharedBlock read_block_file(const std::filesystem::path& path, std::string* as_r
     // Read as a stream with a bound, so that a device that never ends or a
     // huge file is refused instead of filling the memory.
     const std::size_t limit = max_block_file_size();
-    const auto bytes = read_at_most(in, limit);
+    const auto size = std::filesystem::file_size(path, ec);
+    const auto bytes = read_at_most(in, limit, ec ? 0 : static_cast<std::size_t>(size));
     if (!bytes) throw fail("larger than any block file can be (" + std::to_string(limit) + " bytes); not read further");
     if (in.bad()) throw fail("cannot be read");
     SharedBlock b = decode_block(*bytes, path.string());
