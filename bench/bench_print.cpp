@@ -171,7 +171,8 @@ const char* const form_tokens[] = {"[name]", "[town]", "[sum]", "[note]"};
 // paragraph. The 1083-line form is 32 KB. Arguments: lines, records, the
 // reflow (1: the one that runs to the end of the paragraph at every
 // replacement, the yardstick; 0: the merge's own, in steps), the values
-// (0: long and empty ones, 1: near their tokens' size) and the form (0: lines
+// (0: long and empty ones, 1: near their tokens' size, 2: the same with a
+// leading blank, so the line gets two blanks in a row) and the form (0: lines
 // half full; 1: the same text filled to the margin first; 2: every line
 // ending with a blank, so the lines do not read alike however they are
 // broken and the reflow goes back to passes that stop where the lines after
@@ -199,8 +200,10 @@ void MergeFormWithoutParagraphMarks(benchmark::State& st) {
             if (full) substitution.use_full_reflow();
             // Long and emptied values move words through the rest of the
             // paragraph; values near their tokens' size change a line or two.
-            const Text values[] = {st.range(3) ? "Robert" : "Alexandra Montgomery-Smythe", st.range(3) ? "Bern" : "",
-                                   st.range(3) ? "1234" : "12", st.range(3) ? "n" + std::to_string(r % 10) : "a note of some length " + std::to_string(r)};
+            Text values[] = {st.range(3) ? "Robert" : "Alexandra Montgomery-Smythe", st.range(3) ? "Bern" : "",
+                             st.range(3) ? "1234" : "12", st.range(3) ? "n" + std::to_string(r % 10) : "a note of some length " + std::to_string(r)};
+            if (st.range(3) == 2)
+                for (Text& v : values) v.insert(0, 1, ' ');  // as a data file's " John" after its comma
             for (int f = 0; f < 4; ++f) substitution.add_pair(form_tokens[f] + Text(1, pair_separator) + values[f], PairMode::Collect);
             substitution.replace_pairs(1);
             benchmark::DoNotOptimize(b.last_line);
@@ -222,6 +225,10 @@ BENCHMARK(MergeFormWithoutParagraphMarks)
     ->Args({1083, 100, 1, 1, 0})
     ->Args({1083, 100, 0, 0, 1})
     ->Args({1083, 100, 1, 0, 1})
+    ->Args({1083, 100, 0, 2, 0})
+    ->Args({1083, 100, 1, 2, 0})
+    ->Args({1083, 100, 0, 2, 1})
+    ->Args({1083, 100, 1, 2, 1})
     ->Args({1083, 100, 0, 0, 2})
     ->Args({1083, 100, 1, 0, 2})
     ->Unit(benchmark::kMillisecond);

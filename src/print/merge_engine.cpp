@@ -45,7 +45,7 @@ int control_count(const SharedBlock& b, const Text& t) {
 }
 
 // A text's room and a line's capacity: print widths, or characters.
-int width_of(const Text& t, MergeRules r) {
+int width_of(std::string_view t, MergeRules r) {
     return r.by_characters ? static_cast<int>(t.size()) : text_width(t, SoftHyphen::CountsAsHyphen).value;
 }
 int capacity_of(const SharedBlock& b, int i, MergeRules r) {
@@ -199,10 +199,10 @@ bool step_is_quiet(const SharedBlock& b, int k, MergeRules r) {
     const bool empty_room = blanks_only(up);
     const int room = capacity_of(b, k - 1, r) - (empty_room ? 0 : width_of(up, r));
     const int joint = empty_room ? 0 : joint_of(r);
-    if (width_of(line, r) + joint <= room) return false;
+    // A line that does not fit whole moves its first word when that fits;
+    // a first word that does not fit leaves the whole line too wide.
     const auto end = line.find(blank);
-    if (end == Text::npos) return true;
-    return width_of(line.substr(0, end), r) + joint > room;
+    return width_of(std::string_view(line).substr(0, end), r) + joint > room;
 }
 
 // The reflow from line i on. With `stop_from` > 0 it stops after a step that
@@ -215,11 +215,99 @@ struct Step {
     bool moved_any = false;  // some of its words went and the rest stays
 };
 
+// The width of each character as the merge measures it: print widths with
+// the soft hyphen counted, or one each by characters.
+struct CharWidths {
+    std::array<int16_t, 256> of{};
+    explicit CharWidths(MergeRules r) {
+        for (int c = 0; c < 256; ++c) {
+            const char ch = static_cast<char>(c);
+            of[static_cast<std::size_t>(c)] = static_cast<int16_t>(width_of(std::string_view(&ch, 1), r));
+        }
+    }
+};
+const CharWidths& char_widths(MergeRules r) {
+    static const CharWidths by_width(MergeRules{}), by_characters(MergeRules{true, false, false, false});
+    return r.by_characters ? by_characters : by_width;
+}
+
+// All of line k (of width `line_width`) fits on line `target`: it is joined
+// to it with a blank, or takes its place when it holds only blanks; `width`
+// becomes the target's.
+Step join_whole_line(Step step, SharedBlock& b, int target, int k, const Text& blank, int blank_width, int line_width, bool empty_room,
+                     int& width) {
+    Text& line = line_of(b, k);
+    Text& up = line_of(b, target);
+    if (empty_room) {
+        up = line;
+        width = line_width;
+    } else {
+        up.append(blank).append(line);
+        width += blank_width + line_width;
+    }
+    b.attr(target, 2) = static_cast<int16_t>(b.attr(target, 2) + b.attr(k, 2));
+    b.attr(k, 2) = 0;
+    line.clear();
+    step.emptied = true;
+    return step;
+}
+
+// move_words_up when the blank is one character " ", with the room on line
+// `target`: the line is measured, and the words that would move up found
+// and counted, in one walk over it; then the line goes whole, or the words
+// move in one piece (words up to each blank, joined by one blank, are the
+// line's own text up to the blank after the last of them).
+Step move_words_one_blank(Step step, SharedBlock& b, int target, int k, MergeRules r, const WidthFreeSet& free_codes, int& width,
+                          int room, bool empty_room) {
+    Text& line = line_of(b, k);
+    Text& up = line_of(b, target);
+    const auto& widths = char_widths(r).of;
+    const int blank_width = widths[' '];
+    const int whole_room = room;
+    bool up_empty = empty_room;  // an empty room takes its first word without a joining blank
+    std::size_t given = 0;  // the start of the line that stays
+    int given_width = 0;
+    int sum = 0;  // the width of the line up to the character looked at
+    std::size_t n = 0;
+    for (; n < line.size(); ++n) {
+        const unsigned char c = static_cast<unsigned char>(line[n]);
+        if (c == ' ') {
+            const int need = sum - given_width + (up_empty ? 0 : joint_of(r));
+            if (need > room) break;
+            room -= need;
+            up_empty = false;
+            given = n + 1;
+            given_width = sum + blank_width;
+        }
+        sum += widths[c];
+    }
+    for (; n < line.size(); ++n) sum += widths[static_cast<unsigned char>(line[n])];
+    int given_codes = 0;  // of the words that move
+    for (std::size_t m = 0; m < given; ++m) given_codes += line[m] != ' ' && free_codes(line[m]) ? 1 : 0;
+    if (sum + (empty_room ? 0 : joint_of(r)) <= whole_room)
+        return join_whole_line(step, b, target, k, " ", blank_width, sum, empty_room, width);
+    if (given > 0) {
+        if (empty_room)
+            up.assign(line, 0, given - 1);
+        else
+            up.append(1, ' ').append(line, 0, given - 1);
+        b.attr(target, 2) = static_cast<int16_t>(b.attr(target, 2) + given_codes);
+        b.attr(k, 2) = static_cast<int16_t>(b.attr(k, 2) - given_codes);
+        line.erase(0, given);
+        step.moved_any = true;
+    }
+    width = sum - given_width;
+    return step;
+}
+
 // One step of the reflow: line k, its leading blanks gone, gives its words
 // to line `target` (the line above it in the paragraph) while they fit; all
 // of it when it fits whole. The last word of a line that does not fit whole
-// stays.
-Step move_words_up(SharedBlock& b, int target, int k, MergeRules r, const Text& blank) {
+// stays. `width` is the print width of line `target` when known (-1 when
+// not); afterwards it is the width of the line the next step fills: the
+// target when line k went whole, otherwise what is left of line k. Widths
+// add up character by character, so each line is measured once.
+Step move_words_up(SharedBlock& b, int target, int k, MergeRules r, const Text& blank, const WidthFreeSet& free_codes, int& width) {
     Step step;
     Text& line = line_of(b, k);
     const std::size_t lead = std::min(line.find_first_not_of(' '), line.size());
@@ -231,40 +319,39 @@ Step move_words_up(SharedBlock& b, int target, int k, MergeRules r, const Text& 
     }
     Text& up = line_of(b, target);
     const bool empty_room = blanks_only(up);
-    int room = capacity_of(b, target, r) - (empty_room ? 0 : width_of(up, r));
+    if (!empty_room && width < 0) width = width_of(up, r);
+    int room = capacity_of(b, target, r) - (empty_room ? 0 : width);
+    if (blank == " ") return move_words_one_blank(step, b, target, k, r, free_codes, width, room, empty_room);
     const int joint = empty_room ? 0 : joint_of(r);
-    if (width_of(line, r) + joint <= room) {
-        // All of the line fits on the line above.
-        if (empty_room)
-            up = line;
-        else
-            up.append(blank).append(line);
-        b.attr(target, 2) = static_cast<int16_t>(b.attr(target, 2) + b.attr(k, 2));
-        b.attr(k, 2) = 0;
-        line.clear();
-        step.emptied = true;
-        return step;
-    }
+    const int blank_width = width_of(blank, r);
+    const int line_width = width_of(line, r);
+    if (line_width + joint <= room) return join_whole_line(step, b, target, k, blank, blank_width, line_width, empty_room, width);
     // Word by word while they fit.
     std::size_t given = 0;  // the start of the line that moved up
+    int given_width = 0;    // its width
+    int codes = 0;          // its width-free codes
     for (;;) {
-        const auto end = line.find(blank, given);
+        const auto end = blank.size() == 1 ? line.find(blank[0], given) : line.find(blank, given);
         if (end == Text::npos) break;
-        const Text word = line.substr(given, end - given);
-        const int need = width_of(word, r) + (blanks_only(up) ? 0 : joint_of(r));
+        const std::string_view word(line.data() + given, end - given);
+        const int word_width = width_of(word, r);
+        const bool up_empty = blanks_only(up);
+        const int need = word_width + (up_empty ? 0 : joint_of(r));
         if (need > room) break;
-        if (blanks_only(up))
-            up = word;
+        if (up_empty)
+            up.assign(word);
         else
             up.append(blank).append(word);
         room -= need;
-        const int codes = control_count(b, word);
-        b.attr(target, 2) = static_cast<int16_t>(b.attr(target, 2) + codes);
-        b.attr(k, 2) = static_cast<int16_t>(b.attr(k, 2) - codes);
+        codes += free_codes.count(word);
+        given_width += word_width + blank_width;
         given = end + blank.size();
         step.moved_any = true;
     }
+    b.attr(target, 2) = static_cast<int16_t>(b.attr(target, 2) + codes);
+    b.attr(k, 2) = static_cast<int16_t>(b.attr(k, 2) - codes);
     line.erase(0, given);
+    width = line_width - given_width;
     return step;
 }
 
@@ -274,6 +361,8 @@ Step move_words_up(SharedBlock& b, int target, int k, MergeRules r, const Text& 
 // the rest would change nothing either.
 ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int stop_from = 0, int stop_to = 0) {
     const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
+    const WidthFreeSet free_codes(b);
+    int width = -1;  // the width of the line words move up into, when known
     std::vector<int> emptied;
     ReflowPass pass;
     int target = std::max(i, 2) - 1;  // the line words move up into
@@ -284,7 +373,7 @@ ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int stop_from = 0, i
         const Text& line = line_of(b, k);
         if (previous_ends || b.attr(k, 1) != b.attr(k - 1, 1) || outside_paragraphs(line)) break;
         previous_ends = ends_paragraph(line);
-        const Step step = move_words_up(b, target, k, r, blank);
+        const Step step = move_words_up(b, target, k, r, blank, free_codes, width);
         if (step.emptied) {
             emptied.push_back(k);
             continue;
@@ -295,6 +384,7 @@ ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int stop_from = 0, i
         if (r.join_soft_hyphens && step.moved_any && in_document(b, k + 1)) {
             join_hyphenated_word(b, k, k + 1);
             joined_into = k + 1;
+            width = -1;
         }
         target = k;
         // Line k is as it was, and so are the lines after it: when their
@@ -511,7 +601,8 @@ bool Substitution::step_pass() {
     ++p.next;
     settled_ = {};
     const Text& blank = b_.blank_string.empty() ? Text(" ") : b_.blank_string;
-    const Step step = move_words_up(b_, p.target, k, rules_, blank);
+    int width = -1;
+    const Step step = move_words_up(b_, p.target, k, rules_, blank, free_codes_, width);
     if (step.emptied) return true;
     if (rules_.join_soft_hyphens && step.moved_any && in_document(b_, next_line_read())) {
         join_hyphenated_word(b_, k, p.next);
@@ -560,7 +651,15 @@ int Substitution::gap_lines() const {
 // wider than its room, its width-free count its own (none by characters,
 // where the count widens the room) and no soft hyphen to join. The blank
 // must measure what the reflow counts between two words.
-bool Substitution::clean_line(int k) const {
+//
+// An empty word (a blank next to another, or at either end) is what makes
+// the breaking matter: a pass that breaks just before it leaves a line
+// beginning with a blank when the empty word is inside its line, but drops
+// it when it ends its line (the line, emptied, takes the next words without
+// a joining blank). The line a pass under way fills is read whole by the
+// pass that takes over, as it would be once filled, so empty words inside
+// it or at its start read alike; only its last word must not be empty.
+bool Substitution::clean_line(int k, Blanks blanks) const {
     const Text& t = b_.doc_lines[at(k)];
     const Text& blank_string = b_.blank_string.empty() ? Text(" ") : b_.blank_string;
     if (t.empty() || blank_string.size() != 1 || width_of(blank_string, rules_) != joint_of(rules_) || free_codes_(blank_string[0]))
@@ -574,7 +673,7 @@ bool Substitution::clean_line(int k) const {
     for (std::size_t n = 0; n < t.size(); ++n) {
         const char c = t[n];
         if (c == blank) {
-            if (word_start) return false;
+            if (word_start && blanks == Blanks::Single) return false;
             word_start = true;
             continue;
         }
@@ -630,7 +729,7 @@ bool Substitution::pass_may_continue_from(int s) {
     if (rules_.join_soft_hyphens)
         for (int k = from - 1; k <= p.target; ++k)
             if (!line_of(b_, k).empty() && line_of(b_, k).back() == chars::soft_hyphen) return false;
-    if (!clean_line(p.target)) return false;
+    if (!clean_line(p.target, Blanks::DoubledOrLeading)) return false;
     if (p.previous_ends) return true;
     const int16_t column = b_.attr(p.target, 0);
     int k = p.next;

@@ -129,7 +129,10 @@ private:
     void finish_pass();
     int gap_lines() const;
     bool pass_may_continue_from(int s);
-    bool clean_line(int k) const;
+    // Which blanks a clean line may hold: single ones between words only,
+    // or (the line a pass has filled in part) also doubled and leading ones.
+    enum class Blanks { Single, DoubledOrLeading };
+    bool clean_line(int k, Blanks blanks = Blanks::Single) const;
     bool clean_to_paragraph_end(int from, int16_t length, int16_t column);
     void keep_clean_run_from(int line, int shift);
     void insert_line(int at);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -48,7 +49,8 @@ struct Generator {
         return t;
     }
     Text value(const Text& blank, bool may_hold_a_variable) {
-        switch (below(13)) {
+        switch (below(14)) {
+            case 13: return blank + word();                        // a value with a leading blank
             case 8: return Text(1, ' ') + "lead";                // a leading blank: two blanks in the line
             case 9: return "a" + Text(1, chars::paragraph_mark) + "b";  // a mark inside the line
             case 10: return "hy" + Text(1, chars::soft_hyphen);
@@ -91,6 +93,11 @@ struct Generator {
         const int untidy = chance(50) ? 0 : 1 + below(5);
         const int fill = chance(30) ? 100 : 40 + below(61);
         const int tokens = 10 + below(50);
+        // Blanks words may gain at a line's end, doubled between them or at
+        // a line's start: on every line, on some or on none.
+        const int trailing = chance(50) ? 0 : chance(50) ? 100 : below(100);
+        const int doubled = chance(70) ? 0 : below(30);
+        const int leading = chance(80) ? 0 : below(20);
         const int lengths[] = {8, 12, 20, 30, 45, 60};
         int length = 0, column = 0;
         bool new_paragraph = true;
@@ -133,6 +140,14 @@ struct Generator {
                     case 4: count += 1; break;
                     default: t += chars::soft_hyphen; break;
                 }
+            }
+            if (!t.empty() && t[0] != '/' && t[0] != chars::page_break) {
+                if (chance(doubled)) {
+                    const auto at = t.find(blank, t.size() / 2);
+                    if (at != Text::npos) t.insert(at, blank);
+                }
+                if (chance(leading)) t = blank + t;
+                if (chance(trailing)) t += blank;
             }
             if (chance(3)) {
                 t += chars::paragraph_mark;
@@ -204,7 +219,9 @@ Outcome merged(SharedBlock b, const MergeRules& rules, const std::vector<Text>& 
 }
 
 TEST(MergeReflow, TheFasterReflowLeavesTheBlockAsTheFullReflowDoes) {
-    Generator g{std::mt19937(20240601)};
+    // TV_REFLOW_SEED runs other forms by hand.
+    const char* const seed = std::getenv("TV_REFLOW_SEED");
+    Generator g{std::mt19937(seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 20240601u)};
     for (int round = 0; round < 4500; ++round) {
         const MergeRules rules{g.chance(50), g.chance(50), false, false};
         const bool clean = round % 3 == 2;
