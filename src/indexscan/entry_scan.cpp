@@ -43,11 +43,6 @@ void clear_attrs(SharedBlock& b, int from) {
         for (int j = 0; j < 3; ++j) b.attr(i, j) = 0;
 }
 
-// The number of decimal digits of a page from 1 to 99999.
-std::size_t page_digits(int page) {
-    return page < 10 ? 1 : page < 100 ? 2 : page < 1000 ? 3 : page < 10000 ? 4 : 5;
-}
-
 // Adds one to the `count` digits that end `entry` `end_at` bytes before its
 // end, in place; false (nothing changed) when they are all nines and the
 // number would need one digit more.
@@ -99,12 +94,18 @@ void record_page(Text& entry, int page) {
 }
 
 void PageRecorder::record(Text& entry, int page) {
+    std::array<char, 12> buffer;
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), page).ptr;
+    record(entry, page, std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
+}
+
+void PageRecorder::record(Text& entry, int page, std::string_view page_text) {
     // Pages that start no run or that record_page reads its own way (0,
     // negative, more than five digits) take the full rule; so does an entry
     // whose last item the recorder has not seen written.
     const bool plain = page > 0 && page <= 99999;
     if (known_ && plain && last_ > 0 && entry.size() >= 2 + last_digits_ && entry[entry.size() - 2] == ',' && entry.back() == '|') {
-        const std::size_t digits = page_digits(page);
+        const std::size_t digits = page_text.size();
         if (entry.size() + digits + 2 > max_text_length)
             check_text_length(entry.size() + digits + 2, "the index entry " + entry.substr(0, 40));
         const bool next = last_ == page - 1;
@@ -128,8 +129,7 @@ void PageRecorder::record(Text& entry, int page) {
         } else {
             range_ = false;
         }
-        for (int rest = page, i = static_cast<int>(digits); i-- > 0; rest /= 10)
-            piece[n + static_cast<std::size_t>(i)] = static_cast<char>('0' + rest % 10);
+        std::copy(page_text.begin(), page_text.end(), piece.begin() + static_cast<std::ptrdiff_t>(n));
         n += digits;
         piece[n++] = ',';
         piece[n++] = '|';
@@ -140,9 +140,8 @@ void PageRecorder::record(Text& entry, int page) {
         return;
     }
     record_page(entry, page);
-    std::array<char, 12> buffer;
     last_ = page;
-    last_digits_ = static_cast<std::size_t>(std::to_chars(buffer.data(), buffer.data() + buffer.size(), page).ptr - buffer.data());
+    last_digits_ = page_text.size();
     // Whether the item just written (the last of the list after the first
     // marker) is a range: a dash inside it.
     const auto marker = entry.find(running_marker);
@@ -203,11 +202,16 @@ void IndexCheck::examine(std::string_view line) {
         matcher_->take_back_all();
         b_.entry_page = b_.page_counter;
     }
+    if (digits_page_ != b_.page_counter || digits_size_ == 0) {
+        digits_page_ = b_.page_counter;
+        digits_size_ = static_cast<std::size_t>(std::to_chars(digits_.data(), digits_.data() + digits_.size(), digits_page_).ptr - digits_.data());
+    }
+    const std::string_view page_text(digits_.data(), digits_size_);
     matcher_->for_each_key_in(line, [&](int k) {
         if (found_[static_cast<std::size_t>(k)] != 0) return;
         found_[static_cast<std::size_t>(k)] = 1;
         matcher_->set_aside(k);
-        pages_[static_cast<std::size_t>(k)].record(b_.doc_lines[static_cast<std::size_t>(k)], b_.page_counter);
+        pages_[static_cast<std::size_t>(k)].record(b_.doc_lines[static_cast<std::size_t>(k)], b_.page_counter, page_text);
     });
 }
 
