@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libcli11-dev libbenchmark-dev tmux zlib1g-dev libncurses-dev help2man)
+# lld links the static programs with their code laid out by use (src/CMakeLists.txt).
+packages+=(lld)
 # The printout preview: cairo for PDF and PNG, the DejaVu faces, pdftotext for its tests.
 packages+=(libcairo2-dev fonts-dejavu-core poppler-utils)
 # PNG pages are encoded with libspng; the index benchmark sets the key matcher
@@ -23,11 +25,11 @@ setup: no dpkg here, so nothing is installed. The build needs: a C++20
 compiler (g++ 12 or later), CMake 3.25 or later, Ninja, pkg-config, GoogleTest
 with GoogleMock, CLI11, ncurses (term.h and libtinfo), zlib, cairo and the
 DejaVu fonts, libspng, libzip and pugixml; also used when present: Google
-Benchmark (bench/), help2man (the manual page), poppler-utils (pdftotext, for
-the preview tests), tmux (the real-terminal tests), pandoc, LibreOffice,
-Chromium and CUPS with cups-pdf (the export and printing tests), GNU parallel
-(the batch shard test) and groff (the batch benchmark). Going on with what is
-installed.
+Benchmark (bench/), lld (a faster start of the programs), help2man (the manual
+page), poppler-utils (pdftotext, for the preview tests), tmux (the
+real-terminal tests), pandoc, LibreOffice, Chromium and CUPS with cups-pdf
+(the export and printing tests), GNU parallel (the batch shard test) and groff
+(the batch benchmark). Going on with what is installed.
 NEEDS
   exit 0
 fi

@@ -29,7 +29,10 @@ std::string problem(const std::string& name, const RunError& e) {
 // What a file is by its first bytes, when it is a kind that is surely not a
 // document file ("a PDF file"); "" otherwise.
 std::string foreign_kind(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    // Unbuffered: the eight bytes are all that is read, not a buffer's worth.
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(nullptr, 0);
+    in.open(path, std::ios::binary);
     char head[8] = {};
     in.read(head, sizeof head);
     const std::string_view h(head, static_cast<std::size_t>(in.gcount()));

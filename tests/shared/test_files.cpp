@@ -2,11 +2,8 @@
 // the printer with its injected conditions.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "shared/dir_browser.hpp"
 #include "shared/dir_listing.hpp"
-#include "shared/base/bounded_read.hpp"
 #include "shared/base/errors.hpp"
 #include "shared/io/files.hpp"
 #include "shared/io/line_reader.hpp"
@@ -199,30 +196,6 @@ TEST(Printer, NothingSentCreatesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(dir / "P.OUT"));
     Printer bad((dir / "no" / "such" / "dir").string(), std::nullopt);
     EXPECT_EQ(error_of([&] { bad.send("x"); }), err::device_unavailable);
-}
-
-// A bounded read gives the whole stream or nothing, whatever size it was
-// told to expect: too small, exact, too large, or none.
-TEST(BoundedRead, TheExpectedSizeChangesNothingButTheCopies) {
-    struct Case {
-        std::size_t size, limit, expected;
-        bool whole;
-    };
-    const Case cases[] = {
-        {0, 10, 0, true},          {0, 10, 5, true},          {10, 10, 10, true},     {10, 10, 3, true},
-        {10, 10, 400, true},       {11, 10, 11, false},       {11, 10, 0, false},     {200000, 300000, 200000, true},
-        {200000, 300000, 1000, true}, {200000, 199999, 200000, false}, {200000, 1 << 20, 1 << 19, true},
-    };
-    for (const Case& k : cases) {
-        std::string bytes(k.size, '\0');
-        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
-        std::istringstream in(bytes);
-        const auto got = read_at_most(in, k.limit, k.expected);
-        ASSERT_EQ(got.has_value(), k.whole) << k.size << " " << k.limit << " " << k.expected;
-        if (got) {
-            EXPECT_EQ(*got, bytes) << k.size << " " << k.expected;
-        }
-    }
 }
 
 }  // namespace

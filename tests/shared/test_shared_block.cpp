@@ -6,6 +6,7 @@
 
 #include "shared/block/block_file.hpp"
 #include "shared/block/shared_block.hpp"
+#include "support/run_torvale.hpp"
 
 namespace tv {
 namespace {
@@ -273,6 +274,46 @@ TEST(BlockFile, DamagedFilesAreRefused) {
         } catch (const BlockFileError& e) {
             EXPECT_NE(std::string(e.what()).find("A.BLK"), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A block that is what the file holds is not written again; any change,
+// down to one byte of any kind of field, is.
+TEST(BlockFile, OnlyAChangedBlockIsWrittenBack) {
+    testing::ScratchDir dir;
+    const auto path = dir / "B.BLK";
+    struct Change {
+        const char* what;
+        void (*apply)(SharedBlock&);
+    };
+    const Change changes[] = {
+        {"an integer", [](SharedBlock& b) { b.error_number = static_cast<int16_t>(b.error_number + 1); }},
+        {"an editor byte", [](SharedBlock& b) { b.editor_3200[0] ^= 1; }},
+        {"a text's last byte", [](SharedBlock& b) { b.merge_values[24] += 'x'; b.merge_values[24].back() ^= 1; }},
+        {"a text's first byte, same length", [](SharedBlock& b) { b.doc_lines[0] = "Y" + b.doc_lines[0].substr(1); }},
+        {"a byte moved to the next slot", [](SharedBlock& b) {
+             b.doc_lines[2] = b.doc_lines[1].back() + b.doc_lines[2];
+             b.doc_lines[1].pop_back();
+         }},
+        {"a text made longer", [](SharedBlock& b) { b.file_name += "z"; }},
+    };
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SharedBlock b = random_block(seed);
+        b.doc_lines[0] = "X";
+        b.doc_lines[1] = "ab";
+        b.merge_values[24] = "v";
+        write_block_file(path, b);
+        std::string as_read;
+        const SharedBlock read = read_block_file(path, &as_read);
+        EXPECT_FALSE(write_block_file(path, read, &as_read));
+        for (const Change& c : changes) {
+            SCOPED_TRACE(std::string(c.what) + ", seed " + std::to_string(seed));
+            SharedBlock changed = read;
+            c.apply(changed);
+            EXPECT_TRUE(write_block_file(path, changed, &as_read));
+            EXPECT_EQ(read_block_file(path), changed);
+            write_block_file(path, read);
         }
     }
 }

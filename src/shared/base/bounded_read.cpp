@@ -1,25 +1,26 @@
 #include "shared/base/bounded_read.hpp"
 
 #include <algorithm>
-#include <array>
 
 namespace tv {
 
-std::optional<std::string> read_at_most(std::istream& in, std::size_t limit, std::size_t expected) {
+std::optional<std::string> read_at_most(std::istream& in, std::size_t limit) {
+    // Read straight into the string. Its first size is what the stream says
+    // is left (a file's size) and a byte more, so that a file shows its end
+    // in the first read and is neither copied nor grown; a stream that
+    // tells nothing (a pipe, a device) starts at 16 KB and doubles.
     std::string bytes;
-    // The bytes the stream is expected to hold go straight into one string
-    // of their size: no piece is copied and no string outgrown.
-    if (const std::size_t first = std::min(expected, limit); first > 0) {
-        bytes.resize(first);
-        in.read(bytes.data(), static_cast<std::streamsize>(first));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    std::array<char, 65536> piece;
+    std::size_t have = 0;
+    const std::streamsize left = in.rdbuf() ? in.rdbuf()->in_avail() : 0;
+    std::size_t room = left > 0 ? std::min(static_cast<std::size_t>(left), limit) + 1 : std::size_t{16384};
     while (in) {
-        in.read(piece.data(), piece.size());
-        bytes.append(piece.data(), static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > limit) return std::nullopt;
+        bytes.resize(have + room);
+        in.read(bytes.data() + have, static_cast<std::streamsize>(room));
+        have += static_cast<std::size_t>(in.gcount());
+        if (have > limit) return std::nullopt;
+        room = std::max(have, std::size_t{16384});
     }
+    bytes.resize(have);
     return bytes;
 }
 

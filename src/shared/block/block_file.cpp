@@ -51,10 +51,11 @@ uint32_t crc32(std::string_view bytes) {
     return static_cast<uint32_t>(c);
 }
 
-std::string encode_block(const SharedBlock& block) {
+namespace {
+
+// The heap's size; a text longer than a slot holds is refused.
+std::size_t heap_size_of(const SharedBlock& block) {
     auto& b = const_cast<SharedBlock&>(block);  // accessors are shared; nothing is written
-    // The heap's size is known before anything is copied, so the file is
-    // built in one string of its final size.
     std::size_t heap_size = 0;
     for (const auto& f : block_layout())
         if (f.kind == FieldKind::String) {
@@ -65,12 +66,13 @@ std::string encode_block(const SharedBlock& block) {
                 heap_size += t[i].size();
             }
         }
-    std::string out;
-    out.reserve(header_size + block_size + heap_size + 4);
-    out.append(magic);
-    append32(out, static_cast<uint32_t>(heap_size));
-    out.resize(header_size + block_size, '\0');
-    char* const image = out.data() + header_size;
+    return heap_size;
+}
+
+// The block image into `image` (block_size bytes, cleared): the integers,
+// each text's length and slot, the editor's bytes.
+void put_image(const SharedBlock& block, char* image) {
+    auto& b = const_cast<SharedBlock&>(block);
     uint16_t slot = 0;
     for (const auto& f : block_layout()) {
         std::size_t at = f.offset;
@@ -85,7 +87,6 @@ std::string encode_block(const SharedBlock& block) {
             for (std::size_t i = 0; i < f.count; ++i, at += 4) {
                 put16(image, at, static_cast<uint16_t>(t[i].size()));
                 put16(image, at + 2, slot++);
-                out += t[i];
             }
             break;
         }
@@ -94,6 +95,51 @@ std::string encode_block(const SharedBlock& block) {
             break;
         }
     }
+}
+
+// Each text in slot order, as the heap holds them.
+template <class Visit> void each_heap_text(const SharedBlock& block, Visit&& visit) {
+    auto& b = const_cast<SharedBlock&>(block);
+    for (const auto& f : block_layout())
+        if (f.kind == FieldKind::String) {
+            const Text* t = f.texts(b);
+            for (std::size_t i = 0; i < f.count; ++i) visit(t[i]);
+        }
+}
+
+// Whether encode_block(block) gives `bytes`, a block file that decode_block
+// took (so its checksum is that of the bytes before it): compared piece by
+// piece where they lie, without building the file or its checksum.
+bool encodes_as(const SharedBlock& block, std::string_view bytes) {
+    const std::size_t heap_size = heap_size_of(block);
+    if (bytes.size() != header_size + block_size + heap_size + 4 || bytes.substr(0, magic.size()) != magic ||
+        get32(bytes, magic.size()) != heap_size)
+        return false;
+    std::string image(block_size, '\0');
+    put_image(block, image.data());
+    if (bytes.substr(header_size, block_size) != image) return false;
+    std::size_t at = header_size + block_size;
+    bool same = true;
+    each_heap_text(block, [&](const Text& t) {
+        same = same && bytes.substr(at, t.size()) == t;
+        at += t.size();
+    });
+    return same;
+}
+
+}  // namespace
+
+std::string encode_block(const SharedBlock& block) {
+    // The heap's size is known before anything is copied, so the file is
+    // built in one string of its final size.
+    const std::size_t heap_size = heap_size_of(block);
+    std::string out;
+    out.reserve(header_size + block_size + heap_size + 4);
+    out.append(magic);
+    append32(out, static_cast<uint32_t>(heap_size));
+    out.resize(header_size + block_size, '\0');
+    put_image(block, out.data() + header_size);
+    each_heap_text(block, [&](const Text& t) { out += t; });
     append32(out, crc32(out));
     return out;
 }
@@ -155,11 +201,10 @@ SharedBlock decode_block(std::string_view in, const std::string& source) {
 }
 
 std::size_t max_block_file_size() {
-    static const std::size_t size = [] {
-        SharedBlock b;
-        return header_size + block_size + text_slots(b).size() * max_text_length + 4;
-    }();
-    return size;
+    std::size_t slots = 0;
+    for (const auto& f : block_layout())
+        if (f.kind == FieldKind::String) slots += f.count;
+    return header_size + block_size + slots * max_text_length + 4;
 }
 
 SharedBlock read_block_file(const std::filesystem::path& path, std::string* as_read) {
@@ -171,8 +216,7 @@ SharedBlock read_block_file(const std::filesystem::path& path, std::string* as_r
     // Read as a stream with a bound, so that a device that never ends or a
     // huge file is refused instead of filling the memory.
     const std::size_t limit = max_block_file_size();
-    const auto size = std::filesystem::file_size(path, ec);
-    const auto bytes = read_at_most(in, limit, ec ? 0 : static_cast<std::size_t>(size));
+    auto bytes = read_at_most(in, limit);  // not const: moved into as_read below
     if (!bytes) throw fail("larger than any block file can be (" + std::to_string(limit) + " bytes); not read further");
     if (in.bad()) throw fail("cannot be read");
     SharedBlock b = decode_block(*bytes, path.string());
@@ -181,8 +225,8 @@ SharedBlock read_block_file(const std::filesystem::path& path, std::string* as_r
 }
 
 bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, const std::string* as_read) {
+    if (as_read && encodes_as(b, *as_read)) return false;
     const std::string bytes = encode_block(b);
-    if (as_read && *as_read == bytes) return false;
     try {
         // One flush, of the new bytes before the rename: the file then holds
         // the old block or the new one whole whatever happens. The folder is

@@ -33,9 +33,10 @@ std::size_t max_block_file_size();
 // after it (one wait for the disk, not two): after a power loss the block
 // may be the one from before the last run, never a mixture.
 // Failures are BlockFileError naming the file and the cause.
-// When `as_read` holds the bytes the file was read as and the block encodes
-// to exactly those, nothing is written: a run that changed nothing leaves
-// the file untouched (its time stamp too) and costs no flush to the disk.
+// When `as_read` holds the bytes the file was read as (by read_block_file,
+// which checked them) and the block encodes to exactly those, nothing is
+// written: a run that changed nothing leaves the file untouched (its time
+// stamp too) and costs no flush to the disk.
 // Returns whether the file was written.
 bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, const std::string* as_read = nullptr);
 
