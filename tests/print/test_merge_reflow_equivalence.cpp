@@ -16,6 +16,7 @@
 #include "host/editor_defaults.hpp"
 #include "print/merge_engine.hpp"
 #include "shared/base/chars.hpp"
+#include "shared/base/errors.hpp"
 #include "shared/base/width_table.hpp"
 #include "shared/block/text_limit.hpp"
 
@@ -70,7 +71,9 @@ struct Generator {
                 return t;
             }
             case 5: return "ex\x16" "am";
-            case 6: return may_hold_a_variable && chance(3) ? "[a] x" : "abc";  // a value holding a variable
+            case 6:  // a value holding a variable, with blanks or next to a long word of box characters
+                if (!may_hold_a_variable || !chance(3)) return "abc";
+                return chance(50) ? "[a] x" : "\xC4\xC4\xC4" "3\xC4\xC4[a]";
             default: return "\x02q\x02";
         }
     }
@@ -241,6 +244,53 @@ TEST(MergeReflow, TheFasterReflowLeavesTheBlockAsTheFullReflowDoes) {
             ASSERT_EQ(fast.block.doc_lines[static_cast<std::size_t>(i)], full.block.doc_lines[static_cast<std::size_t>(i)]) << "line " << i;
             for (int j = 0; j < 3; ++j) ASSERT_EQ(fast.block.attr(i, j), full.block.attr(i, j)) << "line " << i << " attribute " << j;
         }
+    }
+}
+
+// A value that holds its own variable next to a long word without blanks
+// grows one line wider than its room on every pass, up to the growth bound
+// (error 14): the line never breaks, and both reflows must agree on it and
+// on the lines around it, for each way of measuring and each blank. Box
+// characters measure nothing, so a run of them with a digit among them
+// widens the line slowly, pass after pass.
+TEST(MergeReflow, AWideLineWithoutBlanksGrowsAlikeInBothReflows) {
+    const Text run(60, '\xC4');
+    struct Case {
+        Text before, after, value;
+        bool by_characters;
+        Text blank;
+    };
+    const std::vector<Case> cases = {
+        {"Dear,", ", hi", run + "3" + run + "[name]", false, " "},
+        {"Dear,", ", hi", "\xC4\xC4\xC4" "3\xC4\xC4[name]", false, " "},
+        {"Dear,", ", hi", run + "3" + run + "[name]", true, " "},
+        {"", "", "[name]" + run, false, " "},
+        {"a b", " c" + Text(1, chars::paragraph_mark), run + "[name]" + run, false, Text(1, chars::fixed_blank)},
+        {"Dear,", ", hi there", "x" + run + "[name]", true, "  "},
+    };
+    for (const Case& c : cases) {
+        SharedBlock form = fresh_block();
+        form.blank_string = c.blank;
+        const Text line = (c.before.empty() ? "" : c.before + " ") + "[name]" + c.after;
+        const std::vector<Text> lines = {line, "next words here", "and more" + Text(1, chars::paragraph_mark), "after"};
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            const int i = static_cast<int>(n) + 1;
+            form.doc_lines[n + 1] = lines[n];
+            form.attr(i, 0) = 0;
+            form.attr(i, 1) = static_cast<int16_t>(c.by_characters ? 30 : 75);
+            form.attr(i, 2) = 0;
+        }
+        form.last_line = static_cast<int16_t>(lines.size());
+        const MergeRules rules{c.by_characters, false, false, false};
+        const std::vector<Text> pairs = {"[name]" + Text(1, pair_separator) + c.value};
+        const Outcome fast = merged(form, rules, pairs, 1, false);
+        const Outcome full = merged(form, rules, pairs, 1, true);
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(fast.error, std::optional<int>(err::out_of_string_space));
+        EXPECT_EQ(fast.error, full.error);
+        EXPECT_EQ(fast.block.last_line, full.block.last_line);
+        EXPECT_EQ(fast.block.doc_lines, full.block.doc_lines);
+        EXPECT_EQ(fast.block.line_attr, full.block.line_attr);
     }
 }
 
