@@ -125,6 +125,36 @@ void delete_document_lines(SharedBlock& b, const std::vector<int>& lines) {
 
 namespace {
 
+// The width of each character as the merge measures it: print widths with
+// the soft hyphen counted, or one each by characters.
+struct CharWidths {
+    std::array<int16_t, 256> of{};
+    explicit CharWidths(MergeRules r) {
+        for (int c = 0; c < 256; ++c) {
+            const char ch = static_cast<char>(c);
+            of[static_cast<std::size_t>(c)] = static_cast<int16_t>(width_of(std::string_view(&ch, 1), r));
+        }
+    }
+};
+const CharWidths& char_widths(MergeRules r) {
+    static const CharWidths by_width(MergeRules{}), by_characters(MergeRules{true, false, false, false});
+    return r.by_characters ? by_characters : by_width;
+}
+
+// Whether a text is wider than `room`: measured in pieces, up to the first
+// piece that goes past it (a line many times wider than its room is not
+// measured whole).
+bool wider_than(std::string_view t, int room, MergeRules r) {
+    if (r.by_characters) return static_cast<int>(t.size()) > room;
+    constexpr std::size_t piece = 256;
+    int sum = 0;
+    for (std::size_t from = 0; from < t.size(); from += piece) {
+        sum += width_of(t.substr(from, piece), r);
+        if (sum > room) return true;
+    }
+    return false;
+}
+
 // Where line i, wider than its room, breaks: at the last blank where the
 // text before it still fits. npos when it has no such blank after its first
 // character (the line stays).
@@ -132,14 +162,24 @@ std::size_t wide_line_break(const SharedBlock& b, int i, MergeRules r) {
     const Text& t = b.doc_lines[at(i)];
     const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
     // The last character that still fits.
+    const auto& widths = char_widths(r).of;
+    const int capacity = capacity_of(b, i, r);
     int sum = 0;
     std::size_t fit = 0;
+    // Whole pieces that still fit, then character by character.
+    constexpr std::size_t piece = 256;
+    for (; t.size() - fit > piece; fit += piece) {
+        const int w = width_of(std::string_view(t).substr(fit, piece), r);
+        if (sum + w > capacity) break;
+        sum += w;
+    }
     for (; fit < t.size(); ++fit) {
-        sum += width_of(t.substr(fit, 1), r);
-        if (sum > capacity_of(b, i, r)) break;
+        sum += widths[static_cast<unsigned char>(t[fit])];
+        if (sum > capacity) break;
     }
     if (fit == 0) return Text::npos;
-    const auto blank_at = t.rfind(blank, fit - 1 < t.size() ? fit - 1 : t.size());
+    const std::size_t last = fit - 1 < t.size() ? fit - 1 : t.size();
+    const auto blank_at = blank.size() == 1 ? t.rfind(blank[0], last) : t.rfind(blank, last);
     return blank_at == 0 ? Text::npos : blank_at;
 }
 
@@ -215,22 +255,6 @@ struct Step {
     bool moved_any = false;  // some of its words went and the rest stays
 };
 
-// The width of each character as the merge measures it: print widths with
-// the soft hyphen counted, or one each by characters.
-struct CharWidths {
-    std::array<int16_t, 256> of{};
-    explicit CharWidths(MergeRules r) {
-        for (int c = 0; c < 256; ++c) {
-            const char ch = static_cast<char>(c);
-            of[static_cast<std::size_t>(c)] = static_cast<int16_t>(width_of(std::string_view(&ch, 1), r));
-        }
-    }
-};
-const CharWidths& char_widths(MergeRules r) {
-    static const CharWidths by_width(MergeRules{}), by_characters(MergeRules{true, false, false, false});
-    return r.by_characters ? by_characters : by_width;
-}
-
 // All of line k (of width `line_width`) fits on line `target`: it is joined
 // to it with a blank, or takes its place when it holds only blanks; `width`
 // becomes the target's.
@@ -261,27 +285,31 @@ Step move_words_one_blank(Step step, SharedBlock& b, int target, int k, MergeRul
                           int room, bool empty_room) {
     Text& line = line_of(b, k);
     Text& up = line_of(b, target);
-    const auto& widths = char_widths(r).of;
-    const int blank_width = widths[' '];
+    const std::string_view text(line);
+    const int blank_width = width_of(" ", r);
     const int whole_room = room;
     bool up_empty = empty_room;  // an empty room takes its first word without a joining blank
     std::size_t given = 0;  // the start of the line that stays
     int given_width = 0;
-    int sum = 0;  // the width of the line up to the character looked at
-    std::size_t n = 0;
-    for (; n < line.size(); ++n) {
-        const unsigned char c = static_cast<unsigned char>(line[n]);
-        if (c == ' ') {
-            const int need = sum - given_width + (up_empty ? 0 : joint_of(r));
-            if (need > room) break;
-            room -= need;
-            up_empty = false;
-            given = n + 1;
-            given_width = sum + blank_width;
-        }
-        sum += widths[c];
+    int sum = 0;  // the width of the line up to the word looked at
+    std::size_t n = 0;  // the start of that word
+    // Word by word, each measured in one piece (a long word is not walked
+    // character by character).
+    for (;;) {
+        const auto end = text.find(' ', n);
+        if (end == std::string_view::npos) break;
+        sum += width_of(text.substr(n, end - n), r);
+        n = end;
+        const int need = sum - given_width + (up_empty ? 0 : joint_of(r));
+        if (need > room) break;
+        room -= need;
+        up_empty = false;
+        given = end + 1;
+        given_width = sum + blank_width;
+        sum = given_width;
+        n = given;
     }
-    for (; n < line.size(); ++n) sum += widths[static_cast<unsigned char>(line[n])];
+    sum += width_of(text.substr(n), r);
     int given_codes = 0;  // of the words that move
     for (std::size_t m = 0; m < given; ++m) given_codes += line[m] != ' ' && free_codes(line[m]) ? 1 : 0;
     if (sum + (empty_room ? 0 : joint_of(r)) <= whole_room)
@@ -488,6 +516,7 @@ void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
 
 bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text replacement, int code_difference) {
     Text& line = line_of(b_, i);
+    pass_.target_width = -1;  // the line may be the pass's target
     // A value that holds its own variable grows the line on every pass; it
     // ends at the longest text, as error 14 with the line unchanged.
     check_text_length(line.size() - find.size() + replacement.size(), "line " + std::to_string(i) + " with a merged value");
@@ -524,7 +553,7 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text
             lines_replaced(i, i, 0);
         } else {
             line.replace(where, find.size(), replacement);
-            for (int k = i; in_document(b_, k) && width_of(line_of(b_, k), rules_) > capacity_of(b_, k, rules_); ++k, ++parts) {
+            for (int k = i; in_document(b_, k) && wider_than(line_of(b_, k), capacity_of(b_, k, rules_), rules_); ++k, ++parts) {
                 const std::size_t blank_at = wide_line_break(b_, k, rules_);
                 if (blank_at == Text::npos) break;
                 // The emptied lines a pass in steps still holds are room
@@ -601,12 +630,16 @@ bool Substitution::step_pass() {
     ++p.next;
     settled_ = {};
     const Text& blank = b_.blank_string.empty() ? Text(" ") : b_.blank_string;
-    int width = -1;
+    // The target's width carries over from the step before, as the reflow
+    // at once carries it: a wide line is measured once, not on every step.
+    int width = p.target_width;
     const Step step = move_words_up(b_, p.target, k, rules_, blank, free_codes_, width);
+    p.target_width = width;
     if (step.emptied) return true;
     if (rules_.join_soft_hyphens && step.moved_any && in_document(b_, next_line_read())) {
         join_hyphenated_word(b_, k, p.next);
         clean_run_ = {};
+        p.target_width = -1;
     }
     // The line stays: it moves up to just after the line above it.
     ++p.target;

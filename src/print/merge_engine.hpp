@@ -110,6 +110,7 @@ private:
         int next = 0;    // the line read next
         int16_t previous_length = 0;  // the line length of the line read last
         bool previous_ends = false;   // the line read last ends its paragraph
+        int target_width = -1;        // the width of line `target`, when known
         std::vector<std::pair<int, int>> gaps;  // first and last line, in order
     };
     // What is known of the lines from `from` on: up to `to` (not included)
