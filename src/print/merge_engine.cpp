@@ -141,19 +141,18 @@ const CharWidths& char_widths(MergeRules r) {
     return r.by_characters ? by_characters : by_width;
 }
 
-// Whether a text is wider than `room`: measured in pieces, up to the first
-// piece that goes past it (a line many times wider than its room is not
-// measured whole).
-bool wider_than(std::string_view t, int room, MergeRules r) {
-    if (r.by_characters) return static_cast<int>(t.size()) > room;
+// The width of a text as far as `bound`: exact when it is at most `bound`,
+// otherwise some width past it. Measured in pieces up to the first piece
+// that goes past the bound, so a line many times wider than its room is not
+// measured whole.
+int width_within(std::string_view t, int bound, MergeRules r) {
+    if (r.by_characters) return static_cast<int>(t.size());
     constexpr std::size_t piece = 256;
     int sum = 0;
-    for (std::size_t from = 0; from < t.size(); from += piece) {
-        sum += width_of(t.substr(from, piece), r);
-        if (sum > room) return true;
-    }
-    return false;
+    for (std::size_t from = 0; from < t.size() && sum <= bound; from += piece) sum += width_of(t.substr(from, piece), r);
+    return sum;
 }
+bool wider_than(std::string_view t, int room, MergeRules r) { return width_within(t, room, r) > room; }
 
 // Where line i, wider than its room, breaks: at the last blank where the
 // text before it still fits. npos when it has no such blank after its first
@@ -277,10 +276,16 @@ Step join_whole_line(Step step, SharedBlock& b, int target, int k, const Text& b
 }
 
 // move_words_up when the blank is one character " ", with the room on line
-// `target`: the line is measured, and the words that would move up found
-// and counted, in one walk over it; then the line goes whole, or the words
-// move in one piece (words up to each blank, joined by one blank, are the
-// line's own text up to the blank after the last of them).
+// `target`: the words that would move up are found, measured and counted,
+// and the line measured; then the line goes whole, or the words move in one
+// piece (words up to each blank, joined by one blank, are the line's own
+// text up to the blank after the last of them).
+//
+// The rest of a line is measured only as far as it matters: whether it fits
+// whole, and its width as the next step's target up to one past that line's
+// room. Any width past the room leaves that step the same (no word, however
+// narrow, fits in no room, and the line's own words measure themselves), so
+// a line many times wider than its room costs what its room does.
 Step move_words_one_blank(Step step, SharedBlock& b, int target, int k, MergeRules r, const WidthFreeSet& free_codes, int& width,
                           int room, bool empty_room) {
     Text& line = line_of(b, k);
@@ -293,25 +298,28 @@ Step move_words_one_blank(Step step, SharedBlock& b, int target, int k, MergeRul
     int given_width = 0;
     int sum = 0;  // the width of the line up to the word looked at
     std::size_t n = 0;  // the start of that word
-    // Word by word, each measured in one piece (a long word is not walked
-    // character by character).
+    // Word by word, each measured in one piece as far as the room it needs.
     for (;;) {
         const auto end = text.find(' ', n);
         if (end == std::string_view::npos) break;
-        sum += width_of(text.substr(n, end - n), r);
-        n = end;
-        const int need = sum - given_width + (up_empty ? 0 : joint_of(r));
-        if (need > room) break;
-        room -= need;
+        const int joint = up_empty ? 0 : joint_of(r);
+        const int word_room = room - (sum - given_width) - joint;
+        const int word_width = width_within(text.substr(n, end - n), word_room, r);
+        if (word_width > word_room) break;  // the word stays, with the rest
+        room -= sum - given_width + word_width + joint;
         up_empty = false;
         given = end + 1;
-        given_width = sum + blank_width;
+        given_width = sum + word_width + blank_width;
         sum = given_width;
         n = given;
     }
-    sum += width_of(text.substr(n), r);
     int given_codes = 0;  // of the words that move
     for (std::size_t m = 0; m < given; ++m) given_codes += line[m] != ' ' && free_codes(line[m]) ? 1 : 0;
+    // The rest from word n on: exact up to the larger of the width that
+    // fits whole and one past the room of what stays.
+    const int stays_room = r.by_characters ? b.attr(k, 1) + b.attr(k, 2) - given_codes : capacity_of(b, k, r);
+    const int bound = std::max(whole_room - (empty_room ? 0 : joint_of(r)), given_width + stays_room);
+    sum += width_within(text.substr(n), bound - sum, r);
     if (sum + (empty_room ? 0 : joint_of(r)) <= whole_room)
         return join_whole_line(step, b, target, k, " ", blank_width, sum, empty_room, width);
     if (given > 0) {
