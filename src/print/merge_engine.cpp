@@ -236,12 +236,15 @@ bool step_is_quiet(const SharedBlock& b, int k, MergeRules r) {
     const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
     const Text& up = b.doc_lines[at(k - 1)];
     const bool empty_room = blanks_only(up);
-    const int room = capacity_of(b, k - 1, r) - (empty_room ? 0 : width_of(up, r));
+    // Both measured only as far as they matter: a line above wider than its
+    // room leaves none.
+    const int capacity = capacity_of(b, k - 1, r);
+    const int room = capacity - (empty_room ? 0 : width_within(up, capacity, r));
     const int joint = empty_room ? 0 : joint_of(r);
     // A line that does not fit whole moves its first word when that fits;
     // a first word that does not fit leaves the whole line too wide.
     const auto end = line.find(blank);
-    return width_of(std::string_view(line).substr(0, end), r) + joint > room;
+    return width_within(std::string_view(line).substr(0, end), room - joint, r) + joint > room;
 }
 
 // The reflow from line i on. With `stop_from` > 0 it stops after a step that
