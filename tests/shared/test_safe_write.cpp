@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "shared/base/errors.hpp"
@@ -326,6 +327,27 @@ TEST(SpareFile, AnOldFileOpenElsewhereOrLinkedIsNotWrittenOver) {
     EXPECT_EQ(dir.read("B.QV"), "new B.QV");
     EXPECT_EQ(dir.read("D.QV"), "new D.QV");
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"A.QV", "B.QV", "C.LINK", "C.QV", "D.QV"}));
+}
+
+// A displaced file carries extended attributes (an access list naming
+// another user, a note) that belong to it alone: the next file written over
+// it must not inherit them.
+TEST(SpareFile, AnOldFilesExtendedAttributesDoNotPassToTheNextFile) {
+    ScratchDir dir;
+    dir.write("A.QV", "old a");
+    dir.write("B.QV", "old b");
+    if (::setxattr((dir / "A.QV").c_str(), "user.note", "of a", 4, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    {
+        SpareFile spare;
+        for (const char* name : {"A.QV", "B.QV"}) {
+            SafeFileWriter out(dir / name, Durability::Deferred, NullDevice::Refused, &spare);
+            out.write(std::string("new ") + name);
+            out.commit();
+        }
+    }
+    EXPECT_EQ(::getxattr((dir / "B.QV").c_str(), "user.note", nullptr, 0), -1);
+    EXPECT_EQ(dir.read("B.QV"), "new B.QV");
 }
 
 // The file a spare holds is removed by an ending signal like a temporary.

@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "shared/base/errors.hpp"
@@ -429,12 +430,15 @@ bool SafeFileWriter::exchange_into_spare() {
     void* const live = std::exchange(live_, nullptr);
     spare_->clear();
     // Kept only if it is still the file the target was, has no other name,
-    // and nobody has it open (the lease is granted only then; it is given
-    // back at once, as only the temporary's name reaches the file now).
+    // carries no extended attributes (an access list, a label or a note of
+    // its own would pass to the next file), and nobody has it open (the
+    // lease is granted only then; it is given back at once, as only the
+    // temporary's name reaches the file now).
     const int fd = ::open(old.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     const bool keep = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                      st.st_dev == old_device_ && st.st_ino == old_inode_ && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+                      st.st_dev == old_device_ && st.st_ino == old_inode_ && ::flistxattr(fd, nullptr, 0) == 0 &&
+                      ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
     if (!keep) {
         if (fd >= 0) ::close(fd);
         ::unlink(old.c_str());
