@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "shared/document_file.hpp"
 #include "shared/base/errors.hpp"
@@ -20,10 +22,20 @@ namespace tv::fuzzing {
     std::abort();
 }
 
+// Writes an input file with plain system calls: a file stream's set-up
+// (its buffer, its locale) would cost more than the write of a small input.
 inline void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) broken("cannot write the input file");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) broken("cannot write the input file");
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n <= 0) {
+            ::close(fd);
+            broken("cannot write the input file");
+        }
+        at += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) broken("cannot write the input file");
 }
 
 // Loads `bytes` as file `name` of `folder` (drive C:). Returns the run-time
@@ -46,8 +58,7 @@ inline int load_document_bytes(std::string_view bytes, const std::filesystem::pa
         if (files.is_open(1)) broken("file 1 left open");
         return e.number;
     }
-    for (const Text* t : text_slots(b))
-        if (t->size() > max_text_length) broken("a text longer than the block holds");
+    if (longest_text(b) > max_text_length) broken("a text longer than the block holds");
     if (b.ruler_line.size() != 255) broken("ruler length");
 
     // What was loaded saves and loads back to the same bytes, or is refused.

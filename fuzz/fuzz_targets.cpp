@@ -57,16 +57,23 @@ const fs::path& folder() {
     return dir;
 }
 
-DriveMap drives() {
-    DriveMap d;
-    d.drives = {folder(), folder(), folder()};
+// Drives A: to C: all stand for the folder, made once.
+const DriveMap& drives() {
+    static const DriveMap d = [] {
+        DriveMap m;
+        m.drives = {folder(), folder(), folder()};
+        return m;
+    }();
     return d;
 }
 
-void write_file(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) broken("setup", "cannot write an input file");
+void write_file(const fs::path& path, std::string_view bytes) { write_bytes(path, bytes); }
+
+// The editor's block as it starts, made once and copied for each input:
+// cheaper than building its thousands of texts and resetting them again.
+SharedBlock fresh() {
+    static const SharedBlock b = fresh_block();
+    return b;
 }
 
 // Takes the first byte of the input (0 when there is none).
@@ -75,6 +82,26 @@ uint8_t take_byte(std::string_view& in) {
     const auto b = static_cast<uint8_t>(in[0]);
     in.remove_prefix(1);
     return b;
+}
+
+// Two bytes, little-endian. (Each byte is taken in its own statement: the
+// order in which the operands of one expression are evaluated is not fixed,
+// and the builds must read an input the same way.)
+long take_word(std::string_view& in) {
+    const long low = take_byte(in);
+    const long high = take_byte(in);
+    return low | (high << 8);
+}
+
+// A length of one byte, or of two (take_length), at most what is left.
+std::size_t take_count(std::string_view& in) {
+    const std::size_t n = take_byte(in);
+    return std::min(n, in.size());
+}
+
+std::size_t take_length(std::string_view& in) {
+    const auto n = static_cast<std::size_t>(take_word(in));
+    return std::min(n, in.size());
 }
 
 // Keys from raw bytes: 0 and the byte after it are one extended key.
@@ -92,8 +119,7 @@ std::vector<ScriptItem> raw_keys(std::string_view bytes) {
 }
 
 void check_block_texts(std::string_view target, const SharedBlock& b) {
-    for (const Text* t : text_slots(b))
-        if (t->size() > max_text_length) broken(target, "a block text longer than 32767 bytes");
+    if (longest_text(b) > max_text_length) broken(target, "a block text longer than 32767 bytes");
 }
 
 // The registry, made once: looking programs up needs nothing of an input.
@@ -172,7 +198,7 @@ void key_decoder(std::string_view in) {
 
 // "--set NAME=VALUE" lines: what is set reads back and sets again to the same.
 void set_values(std::string_view in) {
-    SharedBlock b = fresh_block();
+    SharedBlock b = fresh();
     std::size_t start = 0;
     while (start <= in.size()) {
         const std::size_t end = std::min(in.find('\n', start), in.size());
@@ -199,19 +225,22 @@ void set_values(std::string_view in) {
 // The help menu on a fuzzed HELP.QV with fuzzed keys: it ends at the editor
 // or when the keys run out, never in an internal fault.
 void help_file(std::string_view in) {
-    const std::size_t key_bytes = std::min<std::size_t>(take_byte(in), in.size());
+    const std::size_t key_bytes = take_count(in);
     const std::vector<ScriptItem> keys = raw_keys(in.substr(0, key_bytes));
     write_file(folder() / "HELP.QV", in.substr(key_bytes));
     MachineSettings settings;
     settings.drives = drives();
-    Machine m(fresh_block(), std::make_unique<ScriptedBackend>(keys), std::make_unique<Printer>("/dev/null", std::nullopt),
+    Machine m(fresh(), std::make_unique<ScriptedBackend>(keys), std::make_unique<Printer>("/dev/null", std::nullopt),
               settings, &registry());
     const RunResult r = follow_hand_offs(m, registry(), "helpmenu", nullptr);
     if (r.outcome == RunOutcome::Fault) broken("help_file", r.message);
     check_block_texts("help_file", m.block);
 }
 
-constexpr long printer_limit = 256 * 1024;
+// About six printed pages: enough for every page-level feature, and an input
+// that would print more (a few bytes can ask for long runs of feeds or far
+// columns) ends at the limit soon instead of spending its run on output.
+constexpr long printer_limit = 32 * 1024;
 
 // Runs `program` on `block` with the keys and an optional printer fault
 // (flags bit 2, kind in bits 0-1, at `fault_at` bytes) into a printer with a
@@ -245,7 +274,7 @@ void print_and_check(std::string_view target, SharedBlock block, const std::vect
 // when the reader refuses it (the reader has a target of its own).
 std::optional<SharedBlock> loaded(const std::string& name, std::string_view bytes) {
     write_file(folder() / name, bytes);
-    SharedBlock block = fresh_block();
+    SharedBlock block = fresh();
     block.source_name = "C:" + name;
     Files files(drives());
     try {
@@ -256,8 +285,6 @@ std::optional<SharedBlock> loaded(const std::string& name, std::string_view byte
     return block;
 }
 
-// Two bytes, little-endian.
-long take_word(std::string_view& in) { return take_byte(in) | (take_byte(in) << 8); }
 
 // The print formatter end to end: a fuzzed document printed (request 2, or
 // 1 with the copies dialogue) or paginated, with an optional printer fault.
@@ -266,7 +293,7 @@ long take_word(std::string_view& in) { return take_byte(in) | (take_byte(in) << 
 void print_job(std::string_view in) {
     const uint8_t flags = take_byte(in);
     const long fault_at = take_word(in);
-    const std::size_t key_bytes = std::min<std::size_t>(take_byte(in), in.size());
+    const std::size_t key_bytes = take_count(in);
     const std::vector<ScriptItem> keys = raw_keys(in.substr(0, key_bytes));
     std::optional<SharedBlock> block = loaded("PRINT.DOC", in.substr(key_bytes));
     if (!block) return;
@@ -281,7 +308,7 @@ void print_job(std::string_view in) {
 void footnote_job(std::string_view in) {
     const uint8_t flags = take_byte(in);
     const long fault_at = take_word(in);
-    const std::size_t doc_bytes = std::min<std::size_t>(static_cast<std::size_t>(take_word(in)), in.size());
+    const std::size_t doc_bytes = take_length(in);
     write_file(folder() / "NOTES.QV", in.substr(doc_bytes));
     std::optional<SharedBlock> block = loaded("FOOT.DOC", in.substr(0, doc_bytes));
     if (!block) return;
@@ -298,10 +325,10 @@ void footnote_job(std::string_view in) {
 // Input: a key count, the keys, two bytes of document length, the document
 // file, the data file.
 void merge_job(std::string_view in) {
-    const std::size_t key_bytes = std::min<std::size_t>(take_byte(in), in.size());
+    const std::size_t key_bytes = take_count(in);
     const std::vector<ScriptItem> keys = raw_keys(in.substr(0, key_bytes));
     in.remove_prefix(key_bytes);
-    const std::size_t doc_bytes = std::min<std::size_t>(static_cast<std::size_t>(take_word(in)), in.size());
+    const std::size_t doc_bytes = take_length(in);
     write_file(folder() / "DATA.QV", in.substr(doc_bytes));
     std::optional<SharedBlock> block = loaded("FORM.DOC", in.substr(0, doc_bytes));
     if (!block) return;
@@ -343,7 +370,7 @@ void convert(std::string_view in) {
 void driver_file(std::string_view in) {
     write_file(folder() / "DRIVER1.QV", in);
     Files files(drives());
-    SharedBlock b = fresh_block();
+    SharedBlock b = fresh();
     try {
         files.open(1, "C:DRIVER1.QV", FileMode::Input);
         const DriverSetup d = read_driver(files, 1);
@@ -372,7 +399,7 @@ void graphs(std::string_view in) {
 
 // Keys first: a key count, the keys; the rest of the input is returned.
 std::vector<ScriptItem> take_keys(std::string_view& in) {
-    const std::size_t key_bytes = std::min<std::size_t>(take_byte(in), in.size());
+    const std::size_t key_bytes = take_count(in);
     std::vector<ScriptItem> keys = raw_keys(in.substr(0, key_bytes));
     in.remove_prefix(key_bytes);
     return keys;
@@ -380,7 +407,7 @@ std::vector<ScriptItem> take_keys(std::string_view& in) {
 
 // Two parts: two bytes of length for the first, the rest for the second.
 std::pair<std::string_view, std::string_view> take_two(std::string_view& in) {
-    const std::size_t first = std::min<std::size_t>(static_cast<std::size_t>(take_word(in)), in.size());
+    const std::size_t first = take_length(in);
     return {in.substr(0, first), in.substr(first)};
 }
 
@@ -392,7 +419,7 @@ void index_scan(std::string_view in) {
     const auto [key_file, document] = take_two(in);
     write_file(folder() / "INDEX.QV", key_file);
     write_file(folder() / "SCAN.DOC", document);
-    SharedBlock b = fresh_block();
+    SharedBlock b = fresh();
     b.job_kind = static_cast<int16_t>(flags & 1 ? 4 : 3);
     b.operation_label = flags & 1 ? "TABLE" : "INDEX";
     b.link_files[0] = "SCAN.DOC";
@@ -454,7 +481,7 @@ void viewer(std::string_view in) {
     write_file(folder() / "VIEW.TXT", in);
     std::vector<ScriptItem> typed = raw_keys("VIEW.TXT\r");
     typed.insert(typed.end(), keys.begin(), keys.end());
-    SharedBlock b = fresh_block();
+    SharedBlock b = fresh();
     b.file_name = "W";
     b.doc_lines[1] = "the document beside the file";
     b.last_line = 1;

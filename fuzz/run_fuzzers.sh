@@ -37,16 +37,21 @@ run_one() {
   local start=$SECONDS
   local budget=()
   if [ "$seconds" -gt 0 ]; then budget=(-max_total_time="$seconds"); fi
+  # Inputs up to 64 KB; the mail merge's up to 4 KB, since its cost grows as
+  # the records times the form (both parts of one input).
+  local max_len=65536
+  case "$t" in merge_job) max_len=4096 ;; esac
   # A small sanitizer quarantine keeps the fuzzer's own memory down; one
   # allocation of 256 MB or more is a finding (no input may cost that).
   export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32}
   # The inputs are written to files; a memory file system keeps that quick.
   if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ]; then export TMPDIR=/dev/shm; fi
-  if "$bin/fuzz_$t" -runs="$runs" "${budget[@]}" -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=256 -timeout=10 -print_final_stats=1 \
+  if "$bin/fuzz_$t" -runs="$runs" "${budget[@]}" -max_len="$max_len" -rss_limit_mb=2048 -malloc_limit_mb=256 -timeout=10 -print_final_stats=1 \
        -artifact_prefix="$work/findings/$t/" "$work/corpus/$t" "$here/corpus/$t" >"$log" 2>&1; then
-    local execs
+    local execs rate
     execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
-    printf '%-16s %12s executions  %5ss  ok\n' "$t" "$execs" $((SECONDS - start))
+    rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
+    printf '%-16s %12s executions  %5ss  %7s/s  ok\n' "$t" "$execs" $((SECONDS - start)) "$rate"
   else
     printf '%-16s FAILED after %ss: see %s\n' "$t" $((SECONDS - start)) "$log"
     return 1

@@ -34,14 +34,21 @@ void delete_blank_column(SharedBlock& b, LineRange block, int col) {
 bool right_align(Machine& m, LineRange block) {
     SharedBlock& b = m.block;
     bool all = true;
+    // The free space is taken once and counted down by what is inserted:
+    // nothing else in the block changes during the loop.
+    long free = free_string_space(m);
     for (int i = block.first; i <= block.last; ++i) {
-        if (free_string_space(m) < least_free_space) {
+        if (free < least_free_space) {
             all = false;
             continue;
         }
         Text& t = line(b, i);
         const int want = std::min(b.attr(i, 1) + b.attr(i, 2), 255);
-        if (static_cast<int>(t.size()) < want) t.insert(0, static_cast<std::size_t>(want) - t.size(), ' ');
+        if (static_cast<int>(t.size()) < want) {
+            const std::size_t added = static_cast<std::size_t>(want) - t.size();
+            t.insert(0, added, ' ');
+            free -= static_cast<long>(added);
+        }
     }
     return all;
 }

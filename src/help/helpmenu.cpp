@@ -1,6 +1,7 @@
 #include "help/helpmenu.hpp"
 
 #include <array>
+#include <string>
 
 #include "shared/base/cp437.hpp"
 #include "shared/base/keys.hpp"
@@ -44,19 +45,37 @@ constexpr const char* menu_title_end = " ║            ║";
 // menu applies at start and after Home on a page has nothing to change.
 void apply_screen_setting(Console&) {}
 
+// The menu rows and the title's end in code page 437, converted once: the
+// menu is drawn again after every page the user leaves.
+struct MenuGlyphs {
+    std::array<std::string, menu_rows.size()> rows;
+    std::string title_end;
+};
+
+const MenuGlyphs& menu_glyphs() {
+    static const MenuGlyphs glyphs = [] {
+        MenuGlyphs g;
+        for (std::size_t i = 0; i < menu_rows.size(); ++i) g.rows[i] = utf8_to_cp437(menu_rows[i]);
+        g.title_end = utf8_to_cp437(menu_title_end);
+        return g;
+    }();
+    return glyphs;
+}
+
 void draw_menu(Console& con) {
+    const MenuGlyphs& glyphs = menu_glyphs();
     con.locate(1, 1);
     con.set_colors(6, 0);
     con.clear();
-    for (std::size_t i = 0; i < menu_rows.size(); ++i) {
+    for (std::size_t i = 0; i < glyphs.rows.size(); ++i) {
         if (i == 1) {
-            con.write(utf8_to_cp437(menu_rows[i]));
+            con.write(glyphs.rows[i]);
             con.set_colors(2, 0);
             con.write(menu_title);
             con.set_colors(6, 0);
-            con.write_line(utf8_to_cp437(menu_title_end));
+            con.write_line(glyphs.title_end);
         } else {
-            con.write_line(utf8_to_cp437(menu_rows[i]));
+            con.write_line(glyphs.rows[i]);
         }
     }
 }

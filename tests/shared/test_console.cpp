@@ -1,6 +1,10 @@
 // The console's writing rules and the scripted keyboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
+
 #include "shared/console/console.hpp"
 #include "shared/base/errors.hpp"
 #include "shared/base/escapes.hpp"
@@ -63,6 +67,68 @@ TEST(Console, CharactersThirtyOneAndTwentyNineMoveTheCursor) {
     c.locate(6, 10);
     c.write("D\x1d\x1d" "E");
     EXPECT_EQ(c.cell_char(6, 9), 'E');
+}
+
+// The writing rules one character at a time, as a plain model: a character
+// fills the cell and moves right, from column 80 to the next row (and past
+// the last cell of row 25 nowhere: text is dropped); 31 moves down, 29 left
+// (from column 1 to column 80 of the row above).
+struct WritingModel {
+    std::array<std::array<char, 80>, 25> cells{};
+    int row, col;
+    bool wrapped = false;
+    void put(char ch) {
+        wrapped = false;
+        if (ch == 31) {
+            row += row < 25;
+        } else if (ch == 29) {
+            col = std::min(col, 80);
+            if (col > 1) --col;
+            else if (row > 1) --row, col = 80;
+        } else if (col <= 80) {
+            cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)] = ch;
+            if (col < 80) ++col;
+            else if (row < 25) ++row, col = 1, wrapped = true;
+            else col = 81;
+        }
+    }
+};
+
+// Any text, from any position: the cells, the cursor, and whether the last
+// character moved to the next row (which decides where write_line goes next).
+TEST(Console, WritingFollowsTheRulesCharacterByCharacter) {
+    std::mt19937 random(7);
+    const char alphabet[] = {'a', 'b', ' ', '\xDB', '\x1d', '\x1f'};
+    for (int round = 0; round < 400; ++round) {
+        WritingModel model;
+        for (auto& r : model.cells) r.fill(' ');
+        model.row = 1 + static_cast<int>(random() % 25);
+        model.col = 1 + static_cast<int>(random() % 80);
+        std::string text(random() % 300, ' ');
+        for (char& ch : text) ch = alphabet[random() % std::size(alphabet)];
+        Console c = scripted();
+        c.locate(model.row, model.col);
+        const int pieces = 1 + static_cast<int>(random() % 3);  // one write, or two or three
+        for (std::size_t at = 0, k = 0; k < static_cast<std::size_t>(pieces); ++k) {
+            const std::size_t n = k + 1 == static_cast<std::size_t>(pieces) ? text.size() - at : random() % (text.size() - at + 1);
+            c.write(std::string_view(text).substr(at, n));
+            at += n;
+        }
+        for (char ch : text) model.put(ch);
+        for (int r = 1; r <= 25; ++r)
+            ASSERT_EQ(row_text(c, r), std::string(model.cells[static_cast<std::size_t>(r - 1)].data(), 80)) << "round " << round << " row " << r;
+        ASSERT_EQ(c.cursor_row(), model.row) << "round " << round;
+        ASSERT_EQ(c.cursor_column(), std::min(model.col, 80)) << "round " << round;
+        c.write_line();
+        ASSERT_EQ(c.cursor_row(), model.row + (!model.wrapped && model.row < 25)) << "round " << round;
+    }
+    // Blanks past the last cell are dropped as text is.
+    Console c = scripted();
+    c.locate(25, 70);
+    c.blanks(200);
+    EXPECT_EQ(c.cursor_column(), 80);
+    c.write("x");
+    EXPECT_EQ(c.cell_char(25, 80), ' ');
 }
 
 TEST(Console, NumbersAndPictures) {

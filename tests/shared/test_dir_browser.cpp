@@ -2,6 +2,7 @@
 // forms of long names, and the browser's bar, keys and callers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 #include "host/editor_defaults.hpp"
@@ -137,6 +138,26 @@ TEST(DirectoryListing, ShortFormsOfLongNames) {
     for (auto& ch : lowered) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     EXPECT_EQ(resolve_name(disk.drives, lowered), disk.dir / "a" / "Quarterly report.text");
     EXPECT_EQ(resolve_name(disk.drives, "A:NEW.DOC"), disk.dir / "a" / "NEW.DOC");
+}
+
+// A folder of more names sharing four letters and an extension than there
+// are forms (lock files, numbered pictures): 4096 are listed, each form once,
+// the rest not, and the listing takes no search of every form per name (it
+// took minutes for 50,000 names and 5 s for these 20,000; the bound is some
+// ten times a run under the sanitizers).
+TEST(DirectoryListing, AGroupWithEveryFormTakenListsTheFirst4096) {
+    ScratchDir dir;
+    fs::create_directories(dir / "a");
+    std::vector<std::string> names = {"TORV~123.LOC"};  // listed as it is, holding a form of the group
+    for (int i = 0; i < 20000; ++i) names.push_back("torvale-" + std::to_string(1000000 + i) + ".lock");
+    for (const auto& n : names) dir.write("a/" + n, "");
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<ListedFile> forms = listed_forms(dir / "a");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(forms.size(), 4096u);
+    std::set<std::string> cells;
+    for (const auto& f : forms) EXPECT_TRUE(cells.insert(f.cell).second) << f.cell;
+    EXPECT_TRUE(cells.count("TORV~123.LOC"));
 }
 
 // ---- The browser --------------------------------------------------------------

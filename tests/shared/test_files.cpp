@@ -148,6 +148,27 @@ TEST(NumberedFiles, FixedRecordsPastTheEndReadAsBlanks) {
     EXPECT_EQ(error_of([&] { f.open(2, "C:NONE.QV", FileMode::Records, 80); }), err::file_not_found);
 }
 
+// Records read in order, backwards, skipping, across the stretches the file
+// is read in and after its end all read the record asked for.
+TEST(NumberedFiles, FixedRecordsInAnyOrder) {
+    for (const int length : {16, 80, 100, 9000}) {
+        ScratchDir dir;
+        std::string bytes;
+        for (const char c : std::string("abcdefghijklmnopqrstuvwxyz")) bytes += std::string(static_cast<std::size_t>(length), c);
+        dir.write("R.QV", bytes + "!?");  // record 27 is two bytes long
+        Files f(DriveMap{{dir.path(), dir.path(), dir.path()}});
+        f.open(1, "C:R.QV", FileMode::Records, length);
+        const long order[] = {1, 2, 3, 4, 3, 5, 26, 27, 28, 27, 1, 2, 12, 13, 14, 30, 2, 100, 99, 26};
+        for (const long r : order) {
+            const auto n = static_cast<std::size_t>(length);
+            const std::string want = r <= 26 ? std::string(n, static_cast<char>('a' + r - 1))
+                                     : r == 27 ? "!?" + std::string(n - 2, ' ')
+                                               : std::string(n, ' ');
+            ASSERT_EQ(f.read_record(1, r), want) << "length " << length << ", record " << r;
+        }
+    }
+}
+
 TEST(PrinterFaults, EachConditionStopsAtItsByte) {
     struct Case {
         const char* spec;

@@ -198,14 +198,24 @@ const FieldInfo* find_field(std::string_view name) {
     return nullptr;
 }
 
+namespace {
+
+// Calls visit on every text slot in image order, in place.
+template <class Visit> void each_text(const SharedBlock& b, Visit&& visit) {
+    SharedBlock& slots = const_cast<SharedBlock&>(b);
+    for (const auto& f : layout) {
+        if (f.kind != FieldKind::String) continue;
+        Text* t = f.texts(slots);
+        for (std::size_t i = 0; i < f.count; ++i) visit(t[i]);
+    }
+}
+
+}  // namespace
+
 std::vector<Text*> text_slots(SharedBlock& b) {
     std::vector<Text*> out;
     out.reserve(1600);
-    for (const auto& f : layout) {
-        if (f.kind != FieldKind::String) continue;
-        Text* t = f.texts(b);
-        for (std::size_t i = 0; i < f.count; ++i) out.push_back(t + i);
-    }
+    each_text(b, [&](Text& t) { out.push_back(&t); });
     return out;
 }
 
@@ -214,9 +224,18 @@ std::vector<const Text*> text_slots(const SharedBlock& b) {
     return {slots.begin(), slots.end()};
 }
 
+// Both in place: programs ask for the free string space line by line, and a
+// list of every slot each time would cost an allocation of thousands of
+// pointers a call.
 std::size_t text_bytes(const SharedBlock& b) {
     std::size_t n = 0;
-    for (const Text* t : text_slots(b)) n += t->size();
+    each_text(b, [&](const Text& t) { n += t.size(); });
+    return n;
+}
+
+std::size_t longest_text(const SharedBlock& b) {
+    std::size_t n = 0;
+    each_text(b, [&](const Text& t) { n = std::max(n, t.size()); });
     return n;
 }
 

@@ -193,5 +193,7 @@ std::vector<const Text*> text_slots(const SharedBlock& b);
 
 // Bytes of all texts held in the block (the string-space gauge counts these).
 std::size_t text_bytes(const SharedBlock& b);
+// The length of the longest text in the block.
+std::size_t longest_text(const SharedBlock& b);
 
 }  // namespace tv

@@ -56,7 +56,39 @@ void Console::put(uint8_t ch) {
 }
 
 void Console::write(std::string_view text) {
-    for (char c : text) put(static_cast<uint8_t>(c));
+    // Runs of plain characters go into their row's cells a row at a time;
+    // the two cursor moves go through put(). The result is that of put() for
+    // every character in turn.
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* stop = p;
+        while (stop < end && *stop != 29 && *stop != 31) ++stop;
+        put_run(p, static_cast<std::size_t>(stop - p));
+        if (stop == end) break;
+        put(static_cast<uint8_t>(*stop));
+        p = stop + 1;
+    }
+}
+
+void Console::put_run(const char* chars, std::size_t n) {
+    while (n > 0) {
+        wrapped_ = false;
+        if (col_ > screen_cols) return;  // dropped until the cursor is moved
+        const std::size_t room = static_cast<std::size_t>(screen_cols - col_ + 1);
+        const std::size_t k = std::min(n, room);
+        Cell* cell = &screen_.at(row_, col_);
+        for (std::size_t i = 0; i < k; ++i) cell[i] = Cell{static_cast<uint8_t>(chars[i]), attr_};
+        chars += k;
+        n -= k;
+        col_ += static_cast<int>(k);
+        if (col_ <= screen_cols) continue;
+        if (row_ < screen_rows) {
+            ++row_;
+            col_ = 1;
+            wrapped_ = true;
+        }
+    }
 }
 
 void Console::write_line(std::string_view text) {
@@ -90,7 +122,10 @@ void Console::tab_to(int col) {
 }
 
 void Console::blanks(int n) {
-    for (int i = 0; i < n; ++i) put(' ');
+    static constexpr std::string_view row_of_blanks =
+        "                                                                                ";
+    static_assert(row_of_blanks.size() == screen_cols);
+    for (; n > 0; n -= screen_cols) put_run(row_of_blanks.data(), static_cast<std::size_t>(std::min(n, screen_cols)));
 }
 
 void Console::clear() {

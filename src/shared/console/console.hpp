@@ -118,6 +118,8 @@ public:
 
 private:
     void put(uint8_t ch);
+    // put() for n characters none of which moves the cursor (29, 31).
+    void put_run(const char* chars, std::size_t n);
 
     std::unique_ptr<ConsoleBackend> backend_;
     Screen screen_;

@@ -272,14 +272,31 @@ std::string Files::read_record(int number, long record) {
     Open& f = get(number, FileMode::Records);
     if (record < 1) throw RunError(err::bad_argument, "record number " + std::to_string(record));
     std::string out(static_cast<std::size_t>(f.record_length), ' ');
-    f.stream.clear();
-    f.stream.seekg(static_cast<std::streamoff>(record - 1) * f.record_length);
-    f.stream.read(out.data(), f.record_length);
-    const auto got = f.stream.gcount();
-    if (f.stream.bad()) throw RunError(err::media_error, f.name);
+    const long long offset = static_cast<long long>(record - 1) * f.record_length;
+    const auto length = static_cast<long long>(f.record_length);
+    // Records come from a stretch of the file read at once, so turning to
+    // the next help page costs no read; one outside it reads a new stretch.
+    const long long held_end = f.record_block_at + static_cast<long long>(f.record_block.size());
+    const bool held = f.record_block_at >= 0 && offset >= f.record_block_at &&
+                      (offset + length <= held_end || f.record_block_ends_file);
+    if (!held) {
+        constexpr long long stretch = 8192;
+        f.record_block.assign(static_cast<std::size_t>(std::max(stretch, length)), '\0');
+        f.record_block_at = -1;
+        f.stream.clear();
+        f.stream.seekg(static_cast<std::streamoff>(offset));
+        f.stream.read(f.record_block.data(), static_cast<std::streamsize>(f.record_block.size()));
+        if (f.stream.bad()) throw RunError(err::media_error, f.name);
+        const auto got = static_cast<std::size_t>(f.stream.gcount());
+        f.record_block_ends_file = got < f.record_block.size();
+        f.record_block.resize(got);
+        f.record_block_at = offset;
+        f.stream.clear();
+    }
     // Bytes beyond the end of the file read as blanks.
-    std::fill(out.begin() + got, out.end(), ' ');
-    f.stream.clear();
+    const long long from = offset - f.record_block_at;
+    const long long got = std::clamp(static_cast<long long>(f.record_block.size()) - from, 0LL, length);
+    if (got > 0) std::copy_n(f.record_block.data() + from, got, out.data());
     return out;
 }
 

@@ -96,6 +96,11 @@ private:
         int record_length = 128;
         std::unique_ptr<LineReader> input;  // Input
         std::fstream stream;                // Append, Records
+        // Records: a stretch of the file read at once, and where it starts
+        // (-1: none yet); short when the file ends inside it.
+        std::string record_block;
+        long long record_block_at = -1;
+        bool record_block_ends_file = false;
         std::unique_ptr<SafeFileWriter> output;  // Output: replaces the file when closed
         std::string name;
         std::string long_line;  // read_line_view's line when it spans buffer fills

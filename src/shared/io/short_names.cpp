@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <map>
 #include <set>
 
 #include "shared/base/errors.hpp"
@@ -66,20 +67,31 @@ std::vector<std::pair<std::string, std::string>> assign_forms(std::vector<std::s
     std::set<std::string> taken;  // upper-cased forms in use
     for (const auto& n : names)
         if (fits_as_is(n)) taken.insert(upper(n));
+    // The forms of one group (four letters and an extension) given so far;
+    // a group with all 4096 taken is skipped at once, so a folder of many
+    // such names costs no search of every form for each name past the last.
+    constexpr int group_forms = 0x1000;
+    std::map<std::string, int> given;
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& n : names) {
         if (fits_as_is(n)) {
             out.emplace_back(n, n);
             continue;
         }
+        int& in_group = given[short_form(n, 0)];
+        if (in_group >= group_forms) continue;
         const uint32_t start = name_hash(n) & 0xFFF;
-        for (uint32_t k = 0; k < 0x1000; ++k) {
+        bool placed = false;
+        for (uint32_t k = 0; k < group_forms && !placed; ++k) {
             std::string form = short_form(n, (start + k) & 0xFFF);
             if (taken.insert(form).second) {
                 out.emplace_back(n, std::move(form));
-                break;
+                placed = true;
             }
-        }  // more than 4096 names sharing four letters and an extension: the rest are not listed
+        }
+        // More than 4096 names sharing four letters and an extension (names
+        // listed as they are may hold forms too): the rest are not listed.
+        in_group = placed ? in_group + 1 : group_forms;
     }
     return out;
 }
