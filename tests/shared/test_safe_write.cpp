@@ -350,6 +350,56 @@ TEST(SpareFile, AnOldFilesExtendedAttributesDoNotPassToTheNextFile) {
     EXPECT_EQ(dir.read("B.QV"), "new B.QV");
 }
 
+// A new file whose name someone else takes while it is written replaces
+// what took the name, as any replacement does: written straight, finished
+// first (a set of files put in place together), and with a spare at hand.
+TEST(SafeWrite, ANewFileWhoseNameIsTakenMeanwhileReplacesWhatTookIt) {
+    for (int way = 0; way < 3; ++way) {
+        ScratchDir dir;
+        SpareFile spare;
+        SafeFileWriter out(dir / "NEW.QV", Durability::AtCommit, NullDevice::Refused, way == 2 ? &spare : nullptr);
+        out.write("ours");
+        dir.write("NEW.QV", "theirs, longer");
+        if (way == 1) out.finish();
+        out.commit();
+        EXPECT_EQ(dir.read("NEW.QV"), "ours") << way;
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"NEW.QV"}) << way;
+    }
+}
+
+// A replacement of someone else's file (the superuser writing it) keeps its
+// owner and all its permission bits, the set-user and set-group ones too
+// (which a change of owner after them would clear); with a spare, the owner
+// is that of the file replaced, not of the file the spare was.
+TEST(SpareFile, TheNextFileKeepsItsOwnOwnerAndMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser gives files away";
+    struct Target {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+    };
+    const std::vector<Target> targets = {{"A.QV", 1234, 06755}, {"B.QV", 0, 0644}, {"C.QV", 4321, 02775}};
+    for (const bool with_spare : {false, true}) {
+        ScratchDir dir;
+        for (const Target& t : targets) {
+            dir.write(t.name, "old");
+            ASSERT_EQ(::chown((dir / t.name).c_str(), t.owner, t.owner), 0);
+            ASSERT_EQ(::chmod((dir / t.name).c_str(), t.mode), 0);
+        }
+        SpareFile spare;
+        for (const Target& t : targets) {
+            SafeFileWriter out(dir / t.name, Durability::Deferred, NullDevice::Refused, with_spare ? &spare : nullptr);
+            out.write("new");
+            out.commit();
+            struct stat st {};
+            ASSERT_EQ(::stat((dir / t.name).c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, t.owner) << t.name;
+            EXPECT_EQ(st.st_gid, t.owner) << t.name;
+            EXPECT_EQ(st.st_mode & 07777, t.mode) << t.name << (with_spare ? " with a spare" : "");
+        }
+    }
+}
+
 // The file a spare holds is removed by an ending signal like a temporary.
 TEST(SpareFile, AnEndingSignalRemovesTheSpare) {
     ScratchDir dir;

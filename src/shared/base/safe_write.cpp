@@ -276,9 +276,10 @@ SafeFileWriter::SafeFileWriter(const fs::path& target, Durability durability, Nu
         make_temporary(r.exists);
     }
     if (!r.exists) return;  // made with the usual mode less the umask, as an ordinary create would
-    if (::fchmod(fd_, r.st.st_mode & 07777) != 0) fail("cannot be written", errno);
-    // Keep the owner of a file that someone else owns, where we are allowed to.
+    // Keep the owner of a file that someone else owns, where we are allowed
+    // to; first, as a change of owner clears the set-user and set-group bits.
     if (r.st.st_uid != owner || r.st.st_gid != group) (void)::fchown(fd_, r.st.st_uid, r.st.st_gid);
+    if (::fchmod(fd_, r.st.st_mode & 07777) != 0) fail("cannot be written", errno);
 }
 
 void SafeFileWriter::make_temporary(bool exists) {
