@@ -43,6 +43,20 @@ void clear_attrs(SharedBlock& b, int from) {
         for (int j = 0; j < 3; ++j) b.attr(i, j) = 0;
 }
 
+// Adds one to the `count` digits that end `entry` `end_at` bytes before its
+// end, in place; false (nothing changed) when they are all nines and the
+// number would need one digit more.
+bool add_one_in_place(Text& entry, std::size_t count, std::size_t end_at) {
+    char* last = entry.data() + entry.size() - end_at - 1;
+    for (std::size_t i = 0; i < count; ++i)
+        if (last[-static_cast<std::ptrdiff_t>(i)] != '9') {
+            ++last[-static_cast<std::ptrdiff_t>(i)];
+            std::fill(last - i + 1, last + 1, '0');
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 void record_page(Text& entry, int page) {
@@ -80,40 +94,54 @@ void record_page(Text& entry, int page) {
 }
 
 void PageRecorder::record(Text& entry, int page) {
-    // The page's digits followed by the item end, appended in one step.
-    std::array<char, 14> buffer;
-    const auto written = std::to_chars(buffer.data(), buffer.data() + 12, page).ptr;
-    const std::string_view digits(buffer.data(), static_cast<std::size_t>(written - buffer.data()));
-    written[0] = ',';
-    written[1] = '|';
-    const std::string_view digits_and_end(buffer.data(), digits.size() + 2);
+    std::array<char, 12> buffer;
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), page).ptr;
+    record(entry, page, std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
+}
+
+void PageRecorder::record(Text& entry, int page, std::string_view page_text) {
     // Pages that start no run or that record_page reads its own way (0,
-    // negative, more than five digits) take the full rule.
+    // negative, more than five digits) take the full rule; so does an entry
+    // whose last item the recorder has not seen written.
     const bool plain = page > 0 && page <= 99999;
-    if (entry.size() + digits.size() + 2 > max_text_length)
-        check_text_length(entry.size() + digits.size() + 2, "the index entry " + entry.substr(0, 40));
-    if (known_ && plain && last_ > 0 && entry.size() >= 2 && entry[entry.size() - 2] == ',' && entry.back() == '|') {
-        if (last_ == page - 1) {
-            if (range_) {
-                // "3-7,|" becomes "3-8,|".
-                entry.resize(entry.size() - 2 - last_digits_);
-            } else {
-                // "7,|" becomes "7-8,|".
-                entry.resize(entry.size() - 2);
-                entry += '-';
-                range_ = true;
-            }
+    if (known_ && plain && last_ > 0 && entry.size() >= 2 + last_digits_ && entry[entry.size() - 2] == ',' && entry.back() == '|') {
+        const std::size_t digits = page_text.size();
+        if (entry.size() + digits + 2 > max_text_length)
+            check_text_length(entry.size() + digits + 2, "the index entry " + entry.substr(0, 40));
+        const bool next = last_ == page - 1;
+        // "3-7,|" becomes "3-8,|" where the page needs no digit more: the
+        // digits are counted up where they stand.
+        if (next && range_ && add_one_in_place(entry, last_digits_, 2)) {
+            last_ = page;
+            return;
+        }
+        // What goes after the part of the list kept: "-" where a single page
+        // becomes a range ("7,|" becomes "7-8,|"), the digits, the item end.
+        std::size_t keep = entry.size();
+        std::array<char, 8> piece{};
+        std::size_t n = 0;
+        if (next && range_) {
+            keep -= 2 + last_digits_;  // "3-9,|" becomes "3-10,|"
+        } else if (next) {
+            keep -= 2;
+            piece[n++] = '-';
+            range_ = true;
         } else {
             range_ = false;
         }
-        entry += digits_and_end;
+        std::copy(page_text.begin(), page_text.end(), piece.begin() + static_cast<std::ptrdiff_t>(n));
+        n += digits;
+        piece[n++] = ',';
+        piece[n++] = '|';
+        entry.resize(keep);
+        entry.append(piece.data(), n);
         last_ = page;
-        last_digits_ = digits.size();
+        last_digits_ = digits;
         return;
     }
     record_page(entry, page);
     last_ = page;
-    last_digits_ = digits.size();
+    last_digits_ = page_text.size();
     // Whether the item just written (the last of the list after the first
     // marker) is a range: a dash inside it.
     const auto marker = entry.find(running_marker);
@@ -174,11 +202,16 @@ void IndexCheck::examine(std::string_view line) {
         matcher_->take_back_all();
         b_.entry_page = b_.page_counter;
     }
+    if (digits_page_ != b_.page_counter || digits_size_ == 0) {
+        digits_page_ = b_.page_counter;
+        digits_size_ = static_cast<std::size_t>(std::to_chars(digits_.data(), digits_.data() + digits_.size(), digits_page_).ptr - digits_.data());
+    }
+    const std::string_view page_text(digits_.data(), digits_size_);
     matcher_->for_each_key_in(line, [&](int k) {
         if (found_[static_cast<std::size_t>(k)] != 0) return;
         found_[static_cast<std::size_t>(k)] = 1;
         matcher_->set_aside(k);
-        pages_[static_cast<std::size_t>(k)].record(b_.doc_lines[static_cast<std::size_t>(k)], b_.page_counter);
+        pages_[static_cast<std::size_t>(k)].record(b_.doc_lines[static_cast<std::size_t>(k)], b_.page_counter, page_text);
     });
 }
 

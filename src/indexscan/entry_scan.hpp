@@ -10,6 +10,7 @@
 // the page and ",": "/.3. Printing]]14,".
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,9 @@ void record_page(Text& entry, int page);
 class PageRecorder {
 public:
     void record(Text& entry, int page);
+    // The same with the page's decimal digits written already (a caller
+    // that records one page for many entries writes them once).
+    void record(Text& entry, int page, std::string_view digits);
 
 private:
     int last_ = 0;        // the last page added, when known_
@@ -73,6 +77,10 @@ private:
     std::unique_ptr<KeyMatcher> matcher_;
     std::vector<uint8_t> found_;  // the key has its page recorded for `entry_page`
     std::vector<PageRecorder> pages_;
+    // The digits of the page being recorded (`digits_page_`).
+    int digits_page_ = 0;
+    std::array<char, 12> digits_{};
+    std::size_t digits_size_ = 0;
 };
 
 // The table check: a comment line with character 237 becomes an entry with

@@ -38,6 +38,7 @@ private:
     Console& con_;
     bool table_mode_ = false;
     bool stopped_ = false;
+    bool keys_ended_ = false;  // the keys are used up for good: no more looks
     bool finishing_again_ = false;  // started from the error screen to finish
     std::optional<IndexCheck> index_check_;
 };
@@ -115,8 +116,13 @@ void IndexScanner::examine(const Text& line, int page) {
 }
 
 // One look at the keyboard: Ctrl+N stops the scan, other keys are dropped.
+// Once a key script is used up no key can come any more, and the looks
+// (one a line) are left out; a terminal is looked at on every line, which
+// also shows it the status line.
 bool IndexScanner::stop_key() {
+    if (keys_ended_) return false;
     const std::string k = con_.read_key();
+    if (k.empty() && con_.backend().keys_exhausted() && !con_.backend().sleeps_until_input()) keys_ended_ = true;
     return k.size() == 1 && k[0] == stop_key_char;
 }
 

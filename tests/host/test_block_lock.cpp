@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include "shared/base/file_lock.hpp"
+#include "shared/base/text.hpp"
 #include "shared/block/block_file.hpp"
 #include "support/run_names.hpp"
 
@@ -94,6 +96,26 @@ TEST(BlockLock, ARunThatWaitsTooLongIsRefused) {
         EXPECT_LT(std::chrono::steady_clock::now() - start_time, 30s);
     }
     EXPECT_FALSE(fs::exists(dir / "NEW.BLK"));
+}
+
+// A file not made yet is locked through a lock file in /tmp, named after its
+// full path, which its holder removes when it lets go: runs on ever new
+// block files leave no lock files behind.
+TEST(BlockLock, TheLockFileOfAFileNotMadeYetGoesWithItsHolder) {
+    ScratchDir dir;
+    const fs::path target = fs::weakly_canonical(dir / "NEW.BLK");
+    char name[64];
+    std::snprintf(name, sizeof name, "torvale-%016llx.lock", static_cast<unsigned long long>(fnv1a(target.string())));
+    const fs::path lock_file = fs::path("/tmp") / name;
+    {
+        const FileLock held(target, 1s, "block file");
+        ASSERT_TRUE(held.held());
+        EXPECT_TRUE(fs::exists(lock_file));
+    }
+    EXPECT_FALSE(fs::exists(lock_file));
+    ASSERT_EQ(run_command(dir, {testing::torvale_binary(), "run", "TORVALEX", "--keys", "x", "--block", "NEW.BLK"}).status, 0);
+    EXPECT_TRUE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(lock_file));
 }
 
 }  // namespace

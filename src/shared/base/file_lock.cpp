@@ -37,8 +37,10 @@ bool same_file(int fd, const fs::path& path) {
 
 // The lock file that stands in for a file that does not exist yet: in the
 // system's temporary folder, named after the file's full path, so that
-// every run that would create that file locks the same one. It is empty
-// and left there (removing it could let two runs lock two different files).
+// every run that would create that file locks the same one. It is empty;
+// its holder removes it before letting go, and a run that got the lock on
+// one that was removed meanwhile starts again (so two runs never hold two
+// different lock files of one name).
 fs::path stand_in_name(const fs::path& path) {
     std::error_code ec;
     fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
@@ -76,23 +78,33 @@ FileLock::FileLock(const fs::path& path, std::chrono::milliseconds wait, const s
         }
         if (errno != ENOENT) return;
         // Not there yet: a lock file of its own name stands in for it.
-        const int lfd = ::open(stand_in_name(path).c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const fs::path stand_in = stand_in_name(path);
+        const int lfd = ::open(stand_in.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (lfd < 0) return;  // none can be made: the run goes on unlocked, as on a file system without locks
         if (!lock_until(lfd, deadline)) {
             ::close(lfd);
             throw busy();
         }
+        if (!same_file(lfd, stand_in)) {
+            ::close(lfd);  // its holder removed it as we waited: take the lock anew
+            continue;
+        }
         if (::access(path.c_str(), F_OK) == 0) {
+            ::unlink(stand_in.c_str());
             ::close(lfd);  // made meanwhile: lock the file itself
             continue;
         }
         fd_ = lfd;
+        stand_in_ = stand_in;
         return;
     }
 }
 
 FileLock::~FileLock() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    // Removed while still held: a run waiting on it finds it gone and starts again.
+    if (!stand_in_.empty()) ::unlink(stand_in_.c_str());
+    ::close(fd_);
 }
 
 }  // namespace tv

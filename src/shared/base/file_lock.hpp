@@ -7,7 +7,8 @@
 // file is replaced whole by the safe writer (a new file renamed over it), a
 // run that got the lock on a file that has been replaced meanwhile takes it
 // again on the new one. For a file that does not exist yet, an empty lock
-// file in /tmp named after its full path stands in, until it exists.
+// file in /tmp named after its full path stands in, until it exists; the
+// run that holds it removes it when it lets go.
 #pragma once
 
 #include <chrono>
@@ -38,6 +39,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::filesystem::path stand_in_;  // the lock file held, when it stands in for a file not made yet
 };
 
 }  // namespace tv

@@ -1,6 +1,8 @@
 #include "shared/console/console.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 #include <cmath>
 #include <cstdio>
@@ -105,9 +107,19 @@ void Console::write_number(long value) {
 
 void Console::write_picture(double value, int width) {
     const double r = std::round(value);  // half away from zero
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.0f", r == 0 ? 0.0 : r);  // no "-0"
-    std::string digits = buf;
+    std::string digits;
+    if (std::abs(r) < 1e15) {
+        // Whole numbers that a long long holds exactly (every page and line
+        // number) are written without the floating-point formatter; the
+        // digits are the same.
+        std::array<char, 24> buf;
+        const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), static_cast<long long>(r)).ptr;
+        digits.assign(buf.data(), end);
+    } else {
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.0f", r == 0 ? 0.0 : r);  // no "-0"
+        digits = buf;
+    }
     if (static_cast<int>(digits.size()) > width)
         digits = "%" + digits;  // does not fit: shown whole, marked
     else

@@ -103,16 +103,16 @@ fs::path resolve_for_reading(const DriveMap& drives, std::string_view name) {
 }
 
 Files::Open& Files::get(int number, FileMode want) {
-    auto it = files_.find(number);
-    if (it == files_.end()) throw RunError(err::bad_file_number, "file " + std::to_string(number) + " is not open");
-    Open& f = *it->second;
+    Open* open = slot(number);
+    if (open == nullptr) throw RunError(err::bad_file_number, "file " + std::to_string(number) + " is not open");
+    Open& f = *open;
     const bool ok = want == f.mode || (want == FileMode::Output && f.mode == FileMode::Append);
     if (!ok) throw RunError(err::bad_file_number, "file " + std::to_string(number) + " is open in another mode");
     return f;
 }
 
 void Files::open(int number, std::string_view name, FileMode mode, int record_length) {
-    if (number < 1 || number > 15) throw RunError(err::bad_file_number, "file number " + std::to_string(number));
+    if (number < 1 || number > max_file_number) throw RunError(err::bad_file_number, "file number " + std::to_string(number));
     if (is_open(number)) throw RunError(err::file_already_open, "file " + std::to_string(number));
     if (record_length < 1 || record_length > 32767) throw RunError(err::bad_argument, "record length");
     const bool reading = mode == FileMode::Input || mode == FileMode::Records;
@@ -142,14 +142,12 @@ void Files::open(int number, std::string_view name, FileMode mode, int record_le
         if (!f->stream) throw os_error(errno, path.string());
         break;
     }
-    files_[number] = std::move(f);
+    files_[static_cast<std::size_t>(number)] = std::move(f);
 }
 
 void Files::close(int number) {
-    auto it = files_.find(number);
-    if (it == files_.end()) return;
-    std::unique_ptr<Open> f = std::move(it->second);
-    files_.erase(it);
+    if (slot(number) == nullptr) return;
+    std::unique_ptr<Open> f = std::move(files_[static_cast<std::size_t>(number)]);
     if (f->output) f->output->commit();
     if (f->stream.is_open()) {
         f->stream.flush();
@@ -161,9 +159,9 @@ void Files::close(int number) {
 
 void Files::close_all() {
     std::optional<RunError> first;
-    while (!files_.empty()) {
+    for (int number = 1; number <= max_file_number; ++number) {
         try {
-            close(files_.begin()->first);
+            close(number);
         } catch (const RunError& e) {
             if (!first) first = e;
         }

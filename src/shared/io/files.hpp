@@ -62,7 +62,7 @@ public:
     void open(int number, std::string_view name, FileMode mode, int record_length = 128);
     void close(int number);
     void close_all();
-    bool is_open(int number) const { return files_.count(number) != 0; }
+    bool is_open(int number) const { return slot(number) != nullptr; }
 
     // Sequential input, read as a stream (never the whole file into memory):
     // a line ends at CR LF or a bare LF; a last line without a line end is
@@ -106,9 +106,16 @@ private:
         std::string long_line;  // read_line_view's line when it spans buffer fills
     };
     Open& get(int number, FileMode want);
+    // The open file of a number, nullptr when none (or no such number).
+    Open* slot(int number) const {
+        return number >= 1 && number <= max_file_number ? files_[static_cast<std::size_t>(number)].get() : nullptr;
+    }
 
+    // Numbered files 1 to 15, each in its slot: a read looks its file up on
+    // every line.
+    static constexpr int max_file_number = 15;
     DriveMap drives_;
-    std::map<int, std::unique_ptr<Open>> files_;
+    std::array<std::unique_ptr<Open>, max_file_number + 1> files_;
 };
 
 }  // namespace tv
