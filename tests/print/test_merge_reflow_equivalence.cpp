@@ -294,6 +294,70 @@ TEST(MergeReflow, AWideLineWithoutBlanksGrowsAlikeInBothReflows) {
     }
 }
 
+// A prompted variable ("[*d]") is asked for where it stands with the
+// document shown whole: at every question the block must be as the full
+// reflow has it then (every reflow before it done), the question must come
+// for the same place, and the values typed must leave the same block.
+TEST(MergeReflow, EachPromptSeesTheBlockAsTheFullReflowHasIt) {
+    struct Asked {
+        int line;
+        std::size_t at;
+        int16_t last_line;
+        decltype(SharedBlock::doc_lines) lines;
+        decltype(SharedBlock::line_attr) attrs;
+        bool operator==(const Asked&) const = default;
+    };
+    struct Run {
+        Outcome outcome;
+        std::vector<Asked> asked;
+    };
+    const auto run = [](SharedBlock form, const MergeRules& rules, const std::vector<Text>& pairs,
+                        const std::vector<Text>& typed, bool full) {
+        Run r{{std::move(form), std::nullopt}, {}};
+        SharedBlock& b = r.outcome.block;
+        const auto ask = [&](int line, std::size_t at, const Text&) {
+            r.asked.push_back({line, at, b.last_line, b.doc_lines, b.line_attr});
+            return typed[r.asked.size() % typed.size()];
+        };
+        Substitution s(b, ask, rules);
+        if (full) s.use_full_reflow();
+        try {
+            for (const Text& p : pairs) s.add_pair(p, PairMode::Collect);
+            s.replace_pairs(1);
+        } catch (const RunError& e) {
+            r.outcome.error = e.number;
+        }
+        return r;
+    };
+    Generator g{std::mt19937(77321u)};
+    std::size_t questions = 0;  // the forms must ask at all
+    for (int round = 0; round < 600; ++round) {
+        const MergeRules rules{g.chance(50), g.chance(50), false, false};
+        SharedBlock form = round % 2 == 0 ? g.clean_form(rules) : g.form(rules);
+        for (int i = 1; i <= form.last_line; ++i) {
+            Text& t = form.doc_lines[static_cast<std::size_t>(i)];
+            for (std::size_t at = t.find("[d]"); at != Text::npos; at = t.find("[d]", at + 4)) t.replace(at, 3, "[*d]");
+        }
+        std::vector<Text> pairs;
+        for (const char* name : {"[a]", "[b]", "[name]"})
+            if (g.chance(70)) pairs.push_back(name + Text(1, pair_separator) + g.value(form.blank_string, false));
+        pairs.push_back("[*d]" + Text(1, pair_separator) + "[*d]");
+        std::vector<Text> typed;
+        for (int n = 0; n < 5; ++n) typed.push_back(g.value(form.blank_string, false));
+        const Run fast = run(form, rules, pairs, typed, false);
+        const Run full = run(form, rules, pairs, typed, true);
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(fast.asked.size(), full.asked.size());
+        questions += full.asked.size();
+        for (std::size_t q = 0; q < fast.asked.size(); ++q) ASSERT_TRUE(fast.asked[q] == full.asked[q]) << "question " << q;
+        ASSERT_EQ(fast.outcome.error, full.outcome.error);
+        ASSERT_EQ(fast.outcome.block.last_line, full.outcome.block.last_line);
+        ASSERT_TRUE(fast.outcome.block.doc_lines == full.outcome.block.doc_lines);
+        ASSERT_TRUE(fast.outcome.block.line_attr == full.outcome.block.line_attr);
+    }
+    EXPECT_GT(questions, 400u);
+}
+
 // The line deleted on its own: each later line moved up by one, the last
 // line of the block emptied.
 void delete_one_by_moving_each(SharedBlock& b, int i) {

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "shared/base/errors.hpp"
@@ -326,6 +327,77 @@ TEST(SpareFile, AnOldFileOpenElsewhereOrLinkedIsNotWrittenOver) {
     EXPECT_EQ(dir.read("B.QV"), "new B.QV");
     EXPECT_EQ(dir.read("D.QV"), "new D.QV");
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"A.QV", "B.QV", "C.LINK", "C.QV", "D.QV"}));
+}
+
+// A displaced file carries extended attributes (an access list naming
+// another user, a note) that belong to it alone: the next file written over
+// it must not inherit them.
+TEST(SpareFile, AnOldFilesExtendedAttributesDoNotPassToTheNextFile) {
+    ScratchDir dir;
+    dir.write("A.QV", "old a");
+    dir.write("B.QV", "old b");
+    if (::setxattr((dir / "A.QV").c_str(), "user.note", "of a", 4, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    {
+        SpareFile spare;
+        for (const char* name : {"A.QV", "B.QV"}) {
+            SafeFileWriter out(dir / name, Durability::Deferred, NullDevice::Refused, &spare);
+            out.write(std::string("new ") + name);
+            out.commit();
+        }
+    }
+    EXPECT_EQ(::getxattr((dir / "B.QV").c_str(), "user.note", nullptr, 0), -1);
+    EXPECT_EQ(dir.read("B.QV"), "new B.QV");
+}
+
+// A new file whose name someone else takes while it is written replaces
+// what took the name, as any replacement does: written straight, finished
+// first (a set of files put in place together), and with a spare at hand.
+TEST(SafeWrite, ANewFileWhoseNameIsTakenMeanwhileReplacesWhatTookIt) {
+    for (int way = 0; way < 3; ++way) {
+        ScratchDir dir;
+        SpareFile spare;
+        SafeFileWriter out(dir / "NEW.QV", Durability::AtCommit, NullDevice::Refused, way == 2 ? &spare : nullptr);
+        out.write("ours");
+        dir.write("NEW.QV", "theirs, longer");
+        if (way == 1) out.finish();
+        out.commit();
+        EXPECT_EQ(dir.read("NEW.QV"), "ours") << way;
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"NEW.QV"}) << way;
+    }
+}
+
+// A replacement of someone else's file (the superuser writing it) keeps its
+// owner and all its permission bits, the set-user and set-group ones too
+// (which a change of owner after them would clear); with a spare, the owner
+// is that of the file replaced, not of the file the spare was.
+TEST(SpareFile, TheNextFileKeepsItsOwnOwnerAndMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser gives files away";
+    struct Target {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+    };
+    const std::vector<Target> targets = {{"A.QV", 1234, 06755}, {"B.QV", 0, 0644}, {"C.QV", 4321, 02775}};
+    for (const bool with_spare : {false, true}) {
+        ScratchDir dir;
+        for (const Target& t : targets) {
+            dir.write(t.name, "old");
+            ASSERT_EQ(::chown((dir / t.name).c_str(), t.owner, t.owner), 0);
+            ASSERT_EQ(::chmod((dir / t.name).c_str(), t.mode), 0);
+        }
+        SpareFile spare;
+        for (const Target& t : targets) {
+            SafeFileWriter out(dir / t.name, Durability::Deferred, NullDevice::Refused, with_spare ? &spare : nullptr);
+            out.write("new");
+            out.commit();
+            struct stat st {};
+            ASSERT_EQ(::stat((dir / t.name).c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, t.owner) << t.name;
+            EXPECT_EQ(st.st_gid, t.owner) << t.name;
+            EXPECT_EQ(st.st_mode & 07777, t.mode) << t.name << (with_spare ? " with a spare" : "");
+        }
+    }
 }
 
 // The file a spare holds is removed by an ending signal like a temporary.

@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "shared/base/errors.hpp"
@@ -275,9 +276,10 @@ SafeFileWriter::SafeFileWriter(const fs::path& target, Durability durability, Nu
         make_temporary(r.exists);
     }
     if (!r.exists) return;  // made with the usual mode less the umask, as an ordinary create would
-    if (::fchmod(fd_, r.st.st_mode & 07777) != 0) fail("cannot be written", errno);
-    // Keep the owner of a file that someone else owns, where we are allowed to.
+    // Keep the owner of a file that someone else owns, where we are allowed
+    // to; first, as a change of owner clears the set-user and set-group bits.
     if (r.st.st_uid != owner || r.st.st_gid != group) (void)::fchown(fd_, r.st.st_uid, r.st.st_gid);
+    if (::fchmod(fd_, r.st.st_mode & 07777) != 0) fail("cannot be written", errno);
 }
 
 void SafeFileWriter::make_temporary(bool exists) {
@@ -429,12 +431,15 @@ bool SafeFileWriter::exchange_into_spare() {
     void* const live = std::exchange(live_, nullptr);
     spare_->clear();
     // Kept only if it is still the file the target was, has no other name,
-    // and nobody has it open (the lease is granted only then; it is given
-    // back at once, as only the temporary's name reaches the file now).
+    // carries no extended attributes (an access list, a label or a note of
+    // its own would pass to the next file), and nobody has it open (the
+    // lease is granted only then; it is given back at once, as only the
+    // temporary's name reaches the file now).
     const int fd = ::open(old.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     const bool keep = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                      st.st_dev == old_device_ && st.st_ino == old_inode_ && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+                      st.st_dev == old_device_ && st.st_ino == old_inode_ && ::flistxattr(fd, nullptr, 0) == 0 &&
+                      ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
     if (!keep) {
         if (fd >= 0) ::close(fd);
         ::unlink(old.c_str());

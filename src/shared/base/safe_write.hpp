@@ -69,7 +69,8 @@ class SafeFileWriter;
 // waits for the disk, and every new file then made looks past the recently
 // freed ones, so replacing costs several times what writing a new file does.
 // Only a file that nothing else reaches is kept: one name, no descriptor
-// open on it anywhere (a write lease must be granted); any other is dropped
+// open on it anywhere (a write lease must be granted), no extended
+// attributes (they would pass to the next file); any other is dropped
 // at once, as a rename over it would have done. The kept file is removed when
 // this is dropped or cleared, and by the ending signals like a temporary.
 class SpareFile {
