@@ -38,12 +38,6 @@ Text first_capital(Text t, Capitalized what) {
     return t;
 }
 
-int control_count(const SharedBlock& b, const Text& t) {
-    int n = 0;
-    for (const char c : t) n += is_width_free(b, c) ? 1 : 0;
-    return n;
-}
-
 // A text's room and a line's capacity: print widths, or characters.
 int width_of(std::string_view t, MergeRules r) {
     return r.by_characters ? static_cast<int>(t.size()) : text_width(t, SoftHyphen::CountsAsHyphen).value;
@@ -72,7 +66,7 @@ void join_hyphenated_word(SharedBlock& b, int i, int k) {
     const std::size_t word_end = next[0] == ' ' || blank == Text::npos ? next.size() : blank;
     if (static_cast<int>(word_end) > room_left) return;
     const Text word = next.substr(0, word_end);
-    const int codes = control_count(b, word);
+    const int codes = width_free_count(b, word);
     line = line.substr(0, h) + word;
     next.erase(0, std::min(word_end + 1, next.size()));
     b.attr(i, 2) = static_cast<int16_t>(b.attr(i, 2) + codes);
@@ -191,7 +185,7 @@ void break_wide_line(SharedBlock& b, int i, std::size_t blank_at) {
     t.erase(blank_at);
     b.attr(i + 1, 0) = b.attr(i, 0);
     b.attr(i + 1, 1) = b.attr(i, 1);
-    const int moved = control_count(b, line_of(b, i + 1));
+    const int moved = width_free_count(b, line_of(b, i + 1));
     b.attr(i + 1, 2) = static_cast<int16_t>(moved);
     b.attr(i, 2) = static_cast<int16_t>(b.attr(i, 2) - moved);
 }
@@ -455,7 +449,7 @@ void Substitution::add_pair(const Text& find_and_replacement, PairMode mode) {
         p.find[2] = all_capitals(p.find[0]);
         p.replace[2] = all_capitals(p.replace[0]);
     }
-    p.code_difference = control_count(b_, p.replace[0]) - control_count(b_, p.find[0]);
+    p.code_difference = width_free_count(b_, p.replace[0]) - width_free_count(b_, p.find[0]);
     pairs_.push_back(std::move(p));
     if (mode == PairMode::ReplaceAtOnce) run({&pairs_.back()}, 1);
 }
@@ -505,7 +499,7 @@ void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
                             finish_pass();  // the document is shown whole while the value is asked for
                             replacement = prompted_(i, hit, find);
                             settled_ = {};  // asked for at the keyboard: the document is looked at anew
-                            difference = control_count(b_, replacement) - control_count(b_, find);
+                            difference = width_free_count(b_, replacement) - width_free_count(b_, find);
                         }
                         pos = hit;
                         if (replace_at(i, pos, find, replacement, difference)) {
