@@ -381,16 +381,19 @@ struct PngWriter::State {
     // system more than the drawing).
     std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
     std::vector<std::shared_ptr<Surface>> pictures{workers};
-    std::deque<std::future<void>> under_way;
+    // Each page under way: its worker and its file, which this thread
+    // finishes (names) once the worker is done.
+    std::deque<std::pair<std::future<void>, SafeFileWriter*>> under_way;
     std::size_t added = 0;
     // Every page is written before any is put in place: the folder gets the
     // whole set of new pages or none of them.
     std::vector<std::unique_ptr<SafeFileWriter>> pages;
 
     void finish_one() {
-        std::future<void> f = std::move(under_way.front());
+        auto [f, file] = std::move(under_way.front());
         under_way.pop_front();
         f.get();  // a worker's failure is this call's
+        file->finish();
     }
 };
 
@@ -407,7 +410,7 @@ PngWriter::PngWriter(Faces& faces, std::function<std::string(int)> path_of, cons
 
 PngWriter::~PngWriter() {
     // Pages still being written are waited for; their failures no longer matter.
-    for (auto& f : state_->under_way) f.wait();
+    for (auto& [f, file] : state_->under_way) f.wait();
 }
 
 void PngWriter::add(int sheet, std::span<const Mark> marks) {
@@ -429,17 +432,21 @@ void PngWriter::add(int sheet, std::span<const Mark> marks) {
         check(cairo_status(cr.get()), path);
     }
     cairo_surface_flush(surface->get());
-    // The temporary is made here, on the drawing thread, where it is noted
-    // for the ending signals at once; the worker fills and closes it.
+    // The file is made here, on the drawing thread, and named here when the
+    // worker has filled it (finish_one): a file is only ever made or named
+    // on the thread that takes the ending signals, so their handler cannot
+    // run between a name being noted and made on another thread.
     SafeFileWriter* file = st.pages.emplace_back(std::make_unique<SafeFileWriter>(path, Durability::Deferred)).get();
     // The worker never takes an ending signal: the handler must run where
     // no new temporary is made and no page is put in place meanwhile.
     const EndingSignalsHeld held;
-    st.under_way.push_back(std::async(std::launch::async, [surface, file, w = st.width, h = st.height] {
-        cairo_surface_t* image = surface->get();
-        file->write(encode_png(cairo_image_surface_get_data(image), w, h, cairo_image_surface_get_stride(image)));
-        file->finish();
-    }));
+    st.under_way.emplace_back(std::async(std::launch::async,
+                                         [surface, file, w = st.width, h = st.height] {
+                                             cairo_surface_t* image = surface->get();
+                                             file->write(encode_png(cairo_image_surface_get_data(image), w, h,
+                                                                    cairo_image_surface_get_stride(image)));
+                                         }),
+                              file);
 }
 
 void PngWriter::finish() {
