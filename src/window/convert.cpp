@@ -52,9 +52,14 @@ public:
         if (folder_.empty()) {
             path = files_.resolve(name_of(part));
             folder_ = path.has_parent_path() ? path.parent_path() : fs::path(".");
-            // The writer takes no ending signal; this thread handles them.
-            const EndingSignalsHeld held;
-            worker_ = std::thread([this] { write_parts(); });
+            // The writer makes every file, so it takes the ending signals and
+            // this thread holds them while it runs: their handler then never
+            // runs between a name being noted and made on another thread.
+            held_.emplace();
+            worker_ = std::thread([this] {
+                held_->release_on_this_thread();
+                write_parts();
+            });
         } else {
             path = folder_ / ("TEMP" + part_letters(part) + ".QV");
         }
@@ -74,6 +79,7 @@ public:
         hand_over();
         send(Piece{Piece::end, {}, {}, {}});
         worker_.join();
+        held_.reset();
         std::lock_guard lock(mutex_);
         if (failure_) std::rethrow_exception(failure_);
     }
@@ -88,6 +94,7 @@ public:
         }
         ready_.notify_one();
         worker_.join();
+        held_.reset();
     }
 
     // Every part is put in place whole as soon as it is complete; the disk
@@ -188,6 +195,7 @@ private:
     std::string drive_;
     fs::path folder_;
     std::string buffer_;
+    std::optional<EndingSignalsHeld> held_;  // while the writer runs
     std::thread worker_;
     std::mutex mutex_;                 // guards what follows
     std::condition_variable ready_;    // a piece is queued

@@ -181,6 +181,11 @@ public:
     EndingSignalsHeld(const EndingSignalsHeld&) = delete;
     EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
 
+    // Gives the calling thread the signal mask the holder had before: for a
+    // worker that makes and commits the files while the thread that started
+    // it holds the signals, so that they reach the thread that makes files.
+    void release_on_this_thread() const;
+
 private:
     sigset_t before_;
 };
