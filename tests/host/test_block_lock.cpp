@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 
 #include "shared/base/file_lock.hpp"
@@ -116,6 +117,23 @@ TEST(BlockLock, TheLockFileOfAFileNotMadeYetGoesWithItsHolder) {
     ASSERT_EQ(run_command(dir, {testing::torvale_binary(), "run", "TORVALEX", "--keys", "x", "--block", "NEW.BLK"}).status, 0);
     EXPECT_TRUE(fs::exists(target));
     EXPECT_FALSE(fs::exists(lock_file));
+    // A run ended by a signal while it holds one leaves none either.
+    const fs::path other = fs::weakly_canonical(dir / "OTHER.BLK");
+    std::snprintf(name, sizeof name, "torvale-%016llx.lock", static_cast<unsigned long long>(fnv1a(other.string())));
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const FileLock held(other, 1s, "block file");
+            if (!fs::exists(fs::path("/tmp") / name)) ::_exit(3);
+            ::raise(sig);
+            ::_exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_FALSE(fs::exists(fs::path("/tmp") / name)) << sig;
+    }
 }
 
 }  // namespace

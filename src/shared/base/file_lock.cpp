@@ -96,6 +96,7 @@ FileLock::FileLock(const fs::path& path, std::chrono::milliseconds wait, const s
         }
         fd_ = lfd;
         stand_in_ = stand_in;
+        stand_in_note_ = std::make_unique<RemovedAtEndingSignal>(stand_in.string());
         return;
     }
 }
@@ -104,6 +105,7 @@ FileLock::~FileLock() {
     if (fd_ < 0) return;
     // Removed while still held: a run waiting on it finds it gone and starts again.
     if (!stand_in_.empty()) ::unlink(stand_in_.c_str());
+    stand_in_note_.reset();
     ::close(fd_);
 }
 

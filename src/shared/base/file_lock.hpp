@@ -13,8 +13,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "shared/base/safe_write.hpp"
 
 namespace tv {
 
@@ -40,6 +43,7 @@ public:
 private:
     int fd_ = -1;
     std::filesystem::path stand_in_;  // the lock file held, when it stands in for a file not made yet
+    std::unique_ptr<RemovedAtEndingSignal> stand_in_note_;  // and removed if a signal ends the run
 };
 
 }  // namespace tv

@@ -240,6 +240,10 @@ EndingSignalsHeld::~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before
 
 void EndingSignalsHeld::release_on_this_thread() const { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
+RemovedAtEndingSignal::RemovedAtEndingSignal(const std::string& path) : live_(arm_temporary(path)) {}
+
+RemovedAtEndingSignal::~RemovedAtEndingSignal() { disarm_temporary(live_); }
+
 void check_output_target(const fs::path& target, NullDevice null_device) { (void)resolve_target(target, null_device); }
 
 std::string refusal_words(const RunError& e) { return e.reason.empty() ? e.detail : e.detail + ": " + e.reason; }

@@ -190,6 +190,19 @@ private:
     sigset_t before_;
 };
 
+// Notes a file of our own (a lock file) for removal if an ending signal
+// ends the process, for as long as the note lives.
+class RemovedAtEndingSignal {
+public:
+    explicit RemovedAtEndingSignal(const std::string& path);
+    ~RemovedAtEndingSignal();
+    RemovedAtEndingSignal(const RemovedAtEndingSignal&) = delete;
+    RemovedAtEndingSignal& operator=(const RemovedAtEndingSignal&) = delete;
+
+private:
+    void* live_;
+};
+
 // Puts a set of files of one folder, each written with Durability::Deferred,
 // in place together: their bytes are flushed to disk once, then every one is
 // renamed over its target with the ending signals held back, so that a
