@@ -8,7 +8,7 @@
 // run that got the lock on a file that has been replaced meanwhile takes it
 // again on the new one. For a file that does not exist yet, an empty lock
 // file in /tmp named after its full path stands in, until it exists; the
-// run that holds it removes it when it lets go.
+// run that holds it removes it when it lets go or a signal ends it.
 #pragma once
 
 #include <chrono>
