@@ -218,15 +218,6 @@ void disarm_temporary(void* handle) {
     if (handle) static_cast<LiveTemporary*>(handle)->state.store(0);
 }
 
-// Another thread may make a temporary while an ending signal's handler is
-// removing them: one made after the handler began may have been missed by
-// it, so its maker removes it (the process is about to end). A name noted
-// before it was made and found here while no handler has begun is one the
-// handler will see.
-void drop_if_ending(const std::string& name) {
-    if (cleaning.load()) ::unlink(name.c_str());
-}
-
 }  // namespace
 
 EndingSignalsHeld::EndingSignalsHeld() {
@@ -301,7 +292,6 @@ void SafeFileWriter::make_temporary(bool exists) {
         live_ = arm_temporary(name);
         fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd_ >= 0) {
-            drop_if_ending(name);
             temp_ = std::move(name);
             break;
         }
@@ -415,7 +405,6 @@ void SafeFileWriter::name_temporary() {
         std::string name = stem + random_suffix();
         live_ = arm_temporary(name);
         if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            drop_if_ending(name);
             temp_ = std::move(name);
             unnamed_ = false;
             return;

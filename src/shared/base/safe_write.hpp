@@ -171,9 +171,10 @@ private:
 
 // Holds back the signals that end a job (SIGTERM, SIGHUP, SIGINT) on the
 // calling thread for the life of the object. A thread started meanwhile
-// keeps them held for its whole life, so they reach only the threads that
-// may create or put files in place: a signal taken by a worker would clean
-// up while the main thread goes on making temporaries or committing.
+// keeps them held for its whole life. The rule of a job with threads: the
+// writer's files are made, named and committed only on a thread that takes
+// these signals, so that their handler never runs between another thread
+// noting a temporary's name and making it.
 class EndingSignalsHeld {
 public:
     EndingSignalsHeld();
