@@ -16,6 +16,7 @@
 #include "print/merge_engine.hpp"
 #include "shared/base/number_range.hpp"
 #include "shared/base/safe_write.hpp"
+#include "shared/block/job_codes.hpp"
 #include "shared/io/line_reader.hpp"
 
 namespace tv {
@@ -47,6 +48,17 @@ std::string file_list_keys(const std::vector<std::string>& files) {
     return keys;
 }
 std::string first_page_keys(const std::vector<std::string>& files) { return files.size() > 1 ? "11<Enter>" : "<Enter>"; }
+
+// A job the print formatter's file list menu runs: `job` names it (INDEX,
+// TABLE, PAGES, COUNT), `keys` fill the list and answer the prompts.
+JobStep file_list_step(const char* job, std::string keys) {
+    JobStep s;
+    s.program = "propprint";
+    s.request = request::print::file_list_job;
+    s.file_name = job;
+    s.keys = std::move(keys);
+    return s;
+}
 
 // The print formatter's file list takes at most 20 names of at most 25
 // characters each (its FILESPEC field); a longer name would be cut there.
@@ -82,14 +94,10 @@ std::string formatter_keys(const JobOptions& o, bool table) {
 Job index_job(const JobOptions& o, bool table) {
     check_file_names(o.files);
     Job job;
-    JobStep scan;
-    scan.program = "propprint";
-    scan.request = 0;
-    scan.file_name = table ? "TABLE" : "INDEX";
-    scan.keys = file_list_keys(o.files) + first_page_keys(o.files) + "1";
+    const JobStep scan = file_list_step(table ? "TABLE" : "INDEX", file_list_keys(o.files) + first_page_keys(o.files) + "1");
     JobStep format;
     format.program = "calcindex";
-    format.request = 8;
+    format.request = request::calc::index_formatter;
     format.keys = formatter_keys(o, table);
     format.save = o.out;
     job.steps = {scan, format};
@@ -141,7 +149,7 @@ Job format_job(const JobOptions& o, const DriveMap& drives) {
     if (o.left || o.length) {
         JobStep margins;
         margins.program = "docformat";
-        margins.request = 22;
+        margins.request = request::format::settings_screen;
         margins.keys = "<Enter><Enter>";
         margins.keys += o.length ? typed_over(3, *o.length) : "<Enter>";
         margins.keys += "<Enter><Enter><Enter>";
@@ -209,7 +217,7 @@ Job merge_job(const JobOptions& given, const DriveMap& drives) {
     JobStep step;
     step.program = "propprint";
     step.doc = o.files[0];
-    step.request = 3;
+    step.request = request::print::mail_merge;
     step.opens = {"1=" + o.files[1]};
 
     SharedBlock doc = fresh_block();
@@ -470,21 +478,12 @@ Job build_job(const std::string& name, const JobOptions& o, const DriveMap& driv
         job.drive_c = o.out;
     } else if (name == "count") {
         check_file_names(o.files);
-        JobStep s;
-        s.program = "propprint";
-        s.request = 0;
-        s.file_name = "COUNT";
-        s.keys = file_list_keys(o.files) + "x";
-        job.steps = {s};
+        job.steps = {file_list_step("COUNT", file_list_keys(o.files) + "x")};
         job.report = JobReport::WordCount;
     } else if (name == "pages") {
         check_file_names(o.files);
-        JobStep s;
-        s.program = "propprint";
-        s.request = 0;
-        s.file_name = "PAGES";
-        s.keys = file_list_keys(o.files) + typed(page_choice(o.pages)) + "<Enter>" + first_page_keys(o.files) + "NA1";
-        job.steps = {s};
+        job.steps = {file_list_step("PAGES", file_list_keys(o.files) + typed(page_choice(o.pages)) + "<Enter>" +
+                                                 first_page_keys(o.files) + "NA1")};
     }
     job.printer = o.printer;
     job.pdf = o.pdf;
