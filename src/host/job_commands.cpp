@@ -14,6 +14,7 @@
 #include "host/editor_defaults.hpp"
 #include "host/messages.hpp"
 #include "print/merge_engine.hpp"
+#include "print/propprint.hpp"
 #include "shared/base/number_range.hpp"
 #include "shared/base/safe_write.hpp"
 #include "shared/block/job_codes.hpp"
@@ -116,7 +117,7 @@ std::pair<int, int> line_range(const std::string& text) {
 // The page choice as the print formatter's field takes it: "A", "A-B", or
 // from page A to the end, written "A-" here and typed as the field's "AA".
 std::string page_choice(const std::string& text) {
-    constexpr std::size_t field_width = 9;
+    constexpr auto field_width = static_cast<std::size_t>(page_range_field_width);
     std::string_view t = text;
     const bool field_form = !t.empty() && (t.back() == 'A' || t.back() == 'a');
     if (field_form) t.remove_suffix(1);

@@ -269,7 +269,7 @@ PropPrint::Menu PropPrint::proceed() {
     if (b_.pages_only != 0) {
         show_prompt(con_, b_, "Print Page Number(s):");
         b_.function_code = 1;
-        const double from = enter_field(m_, 9, flavour_.fields());
+        const double from = enter_field(m_, page_range_field_width, flavour_.fields());
         b_.function_code = 0;
         const Text range = trim_right(b_.file_name);
         b_.page_range_flag = !range.empty() && range.back() == 'A' ? 1 : 0;

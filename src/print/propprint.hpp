@@ -18,6 +18,10 @@ namespace tv {
 // marker lines); prints the next file of a linked print.
 void run_propprint(Machine& m);
 
+// The characters the page range field of a PAGES job takes ("Print Page
+// Number(s):").
+inline constexpr int page_range_field_width = 9;
+
 // What a build of the print formatter brings to the one print run: its line
 // output, its layout differences, its set-up line, its texts and what its
 // error trap closes. The defaults are propprint's.
