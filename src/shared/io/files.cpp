@@ -1,6 +1,8 @@
 #include "shared/io/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -23,17 +25,27 @@ bool bad_name_char(unsigned char c) {
     return c < 32 || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' || c == ':';
 }
 
+// A name mapped onto the host, and whether it was seen to exist on the way
+// (so that the callers need not ask the file system again).
+struct Found {
+    fs::path path;
+    bool exists = false;
+};
+
 // The entry of `dir` whose name equals `part` ignoring case, or `part` itself.
-fs::path find_nocase(const fs::path& dir, const std::string& part) {
+Found find_nocase(const fs::path& dir, const std::string& part) {
     std::error_code ec;
-    if (fs::exists(dir / part, ec)) return dir / part;
+    fs::path as_written = dir / part;
+    if (fs::exists(as_written, ec)) return {std::move(as_written), true};
     const std::string want = upper(part);
     for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (upper(name) == want) return dir / name;
+        if (upper(name) == want) return {dir / name, true};
     }
-    return dir / part;
+    return {std::move(as_written), false};
 }
+
+Found resolve_found(const DriveMap& drives, std::string_view name);
 
 }  // namespace
 
@@ -49,7 +61,11 @@ void DriveMap::make_absolute() {
         if (!drive.empty()) drive = fs::absolute(drive);
 }
 
-fs::path resolve_name(const DriveMap& drives, std::string_view name) {
+fs::path resolve_name(const DriveMap& drives, std::string_view name) { return resolve_found(drives, name).path; }
+
+namespace {
+
+Found resolve_found(const DriveMap& drives, std::string_view name) {
     std::string rest(name);
     // Trailing blanks come from fixed-width fields; they are not part of a name.
     while (!rest.empty() && rest.back() == ' ') rest.pop_back();
@@ -75,31 +91,44 @@ fs::path resolve_name(const DriveMap& drives, std::string_view name) {
         start = sep + 1;
     }
     if (parts.empty()) throw RunError(err::bad_file_name, std::string(name));
+    bool exists = false;  // known for the last part looked up
     for (const auto& part : parts) {
         if (std::any_of(part.begin(), part.end(), [](char c) { return bad_name_char(static_cast<unsigned char>(c)); }))
             throw RunError(err::bad_file_name, std::string(name));
-        out = (part == "." || part == "..") ? out / part : find_nocase(out, part);
+        if (part == "." || part == "..") {
+            out /= part;
+            exists = false;
+            continue;
+        }
+        Found found = find_nocase(out, part);
+        out = std::move(found.path);
+        exists = found.exists;
     }
     // A short form from a directory listing stands for the long name it was made from.
     std::error_code ec;
-    if (!fs::exists(out, ec))
-        if (auto real = find_listed_name(out.parent_path(), out.filename().string())) out = out.parent_path() / *real;
-    return out;
+    if (!exists && !(exists = fs::exists(out, ec)))
+        if (auto real = find_listed_name(out.parent_path(), out.filename().string())) {
+            out = out.parent_path() / *real;
+            exists = true;
+        }
+    return {std::move(out), exists};
 }
+
+}  // namespace
 
 fs::path resolve_for_reading(const DriveMap& drives, std::string_view name) {
     for (const auto& [alias, file] : drives.read_aliases)
         if (alias.size() == name.size() &&
             std::equal(alias.begin(), alias.end(), name.begin(), [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b)); }))
             return file;
-    fs::path path = resolve_name(drives, name);
-    std::error_code ec;
-    if (drives.data_folder.empty() || fs::exists(path, ec)) return path;
+    Found found = resolve_found(drives, name);
+    if (drives.data_folder.empty() || found.exists) return std::move(found.path);
     std::string bare(name);
     while (!bare.empty() && bare.back() == ' ') bare.pop_back();
-    if (bare.find_first_of(":\\/") != std::string::npos) return path;
-    const fs::path shared = find_nocase(drives.data_folder, bare);
-    return fs::is_regular_file(shared, ec) ? shared : path;
+    if (bare.find_first_of(":\\/") != std::string::npos) return std::move(found.path);
+    const fs::path shared = find_nocase(drives.data_folder, bare).path;
+    std::error_code ec;
+    return fs::is_regular_file(shared, ec) ? shared : std::move(found.path);
 }
 
 Files::Open& Files::get(int number, FileMode want) {
@@ -121,13 +150,29 @@ void Files::open(int number, std::string_view name, FileMode mode, int record_le
     f->mode = mode;
     f->record_length = record_length;
     f->name = std::string(name);
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) throw RunError(err::bad_file_name, path.string() + " is a folder");
+    const auto is_folder = [&] {
+        std::error_code ec;
+        return fs::is_directory(path, ec);
+    };
+    const auto folder_error = [&] { return RunError(err::bad_file_name, path.string() + " is a folder"); };
+    // Input is opened first and looked at through its descriptor (one
+    // look at the file system, not two); a folder is refused either way.
+    if (mode != FileMode::Input && is_folder()) throw folder_error();
     switch (mode) {
     case FileMode::Input: {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw os_error(errno, path.string());
-        f->input = std::make_unique<LineReader>(fd, path.string());
+        if (fd < 0) {
+            const int cause = errno;
+            if (is_folder()) throw folder_error();
+            throw os_error(cause, path.string());
+        }
+        struct stat st {};
+        const bool known = ::fstat(fd, &st) == 0;
+        if (known && S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            throw folder_error();
+        }
+        f->input = std::make_unique<LineReader>(fd, path.string(), known ? &st : nullptr);
         break;
     }
     case FileMode::Output:

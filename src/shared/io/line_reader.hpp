@@ -7,6 +7,8 @@
 // out as a view into it, without a copy.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,8 +19,9 @@ namespace tv {
 class LineReader {
 public:
     // Reads the file open as `fd` (taken over: closed by the destructor).
-    // `name` is what a read failure names.
-    LineReader(int fd, std::string name);
+    // `name` is what a read failure names. `st`, when given, is what fstat
+    // said of `fd` (its size picks the buffer), so that it is not asked again.
+    LineReader(int fd, std::string name, const struct stat* st = nullptr);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
