@@ -10,6 +10,7 @@
 #include "shared/base/decimal.hpp"
 #include "shared/document_file.hpp"
 #include "shared/base/errors.hpp"
+#include "shared/io/line_reader.hpp"
 #include "shared/console/scripted_backend.hpp"
 #include "support/run_torvale.hpp"
 #include "support/document_files.hpp"
@@ -283,6 +284,38 @@ TEST(DocumentReader, MoreThan1083LinesLoadsTheFirst1083) {
     EXPECT_EQ(l.report.lines_in_file, 5000);
     EXPECT_EQ(l.report.lines_loaded, 1083);
     EXPECT_TRUE(l.report.truncated());  // line 3000's lone 254 is never read as attributes
+}
+
+// One block takes document after document (as a job over a list of files
+// does): each load gives exactly its file's lines, whatever the lines of the
+// document before were, longer or shorter, with or without attributes, and
+// also for a file that takes several fills of the read buffer.
+TEST(DocumentReader, DocumentsLoadedOneAfterAnotherIntoOneBlock) {
+    std::string many;  // lines of a few hundred bytes, past the read buffer in all
+    for (int i = 1; i <= 1083; ++i) many += std::string(static_cast<std::size_t>(100 + (i * 37) % 300), static_cast<char>('a' + i % 26)) + "\r\n";
+    ASSERT_GT(many.size(), LineReader::buffer_size);
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"SHORT.TXT", "ab\r\ncd\r\n"},
+        {"LONG.TXT", std::string(70, 'x') + "\r\n" + std::string(200, 'y') + "\r\nz\r\n"},
+        {"ATTR.DOC", line("first", 5, 60, 0) + "\r\n" + line(std::string(90, 'q'), 10, 65, 2) + "\r\n"},
+        {"SHORT.TXT", "ab\r\ncd\r\n"},
+        {"MANY.TXT", many},
+        {"LONG.TXT", std::string(70, 'x') + "\r\n" + std::string(200, 'y') + "\r\nz\r\n"},
+    };
+    ScratchDir dir;
+    for (const auto& [name, bytes] : files) dir.write(name, bytes);
+    Files f = files_in(dir);
+    SharedBlock b = fresh_block();
+    for (const auto& [name, bytes] : files) {
+        const Loaded alone = load(name, bytes);
+        b.source_name = "C:" + name;
+        load_document(b, f, ReaderKind::Standard);
+        ASSERT_EQ(b.last_line, alone.block.last_line) << name;
+        for (int i = 0; i < doc_line_count; ++i) {
+            ASSERT_EQ(b.doc_lines[static_cast<std::size_t>(i)], alone.block.doc_lines[static_cast<std::size_t>(i)]) << name << " line " << i;
+            for (int j = 0; j < 3; ++j) ASSERT_EQ(b.attr(i, j), alone.block.attr(i, j)) << name << " line " << i;
+        }
+    }
 }
 
 TEST(DocumentReader, TheFileWindowsForm) {

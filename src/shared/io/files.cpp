@@ -250,9 +250,24 @@ std::string Files::read_line(int number) { return std::string(read_line_view(num
 
 std::string_view Files::read_line_view(int number) {
     Open& f = get(number, FileMode::Input);
-    LineReader& in = *f.input;
-    std::string_view piece = in.next_piece();
+    const std::string_view piece = f.input->next_piece();
     if (piece.empty()) throw RunError(err::input_past_end, f.name);
+    return whole_line(f, piece);
+}
+
+bool Files::next_line(int number, std::string_view& line) {
+    Open& f = get(number, FileMode::Input);
+    const std::string_view piece = f.input->next_piece();
+    if (piece.empty()) return false;
+    line = whole_line(f, piece);
+    return true;
+}
+
+// A line that lies whole in the read buffer never passes the longest line.
+static_assert(LineReader::buffer_size <= max_input_line);
+
+std::string_view Files::whole_line(Open& f, std::string_view piece) {
+    LineReader& in = *f.input;
     // A line that ends within the buffer is handed out as it lies there; a
     // longer one is put together from its pieces.
     std::string_view line;

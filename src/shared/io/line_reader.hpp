@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <memory>
@@ -30,6 +31,20 @@ public:
     // buffer, up to the buffer's end (a piece of a longer line). Empty at
     // the end of the file. The view holds until the next call.
     std::string_view next_piece();
+
+    // The next line when it lies whole in the buffer (its LF is there): its
+    // bytes without the LF and a CR before it, taken. False, with nothing
+    // taken, when the buffer holds no whole line (next_piece then goes on).
+    bool next_buffered_line(std::string_view& line) {
+        const char* from = buffer_.get() + pos_;
+        const void* lf = std::memchr(from, '\n', end_ - pos_);
+        if (lf == nullptr) return false;
+        const auto n = static_cast<std::size_t>(static_cast<const char*>(lf) - from);
+        pos_ += n + 1;
+        consumed_ += static_cast<long long>(n + 1);
+        line = {from, n != 0 && from[n - 1] == '\r' ? n - 1 : n};
+        return true;
+    }
 
     // The next byte without taking it, or -1 at the end of the file.
     int peek() {
