@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
+
+#include <zlib.h>
 
 #include "shared/block/block_file.hpp"
 #include "shared/block/shared_block.hpp"
@@ -231,6 +234,28 @@ TEST(BlockFile, LongestTextTravels) {
     EXPECT_EQ(decode_block(encode_block(b), "mem").file_name, b.file_name);
     b.file_name.push_back('x');
     EXPECT_THROW(encode_block(b), std::length_error);
+}
+
+// The checksum is zlib's CRC-32 for every length and start (the fast path
+// takes 16-byte blocks from 64 bytes on, the rest byte by byte), and for
+// the known value of the standard check string.
+TEST(BlockFile, ChecksumIsZlibsCrc32) {
+    EXPECT_EQ(crc32("123456789"), 0xCBF43926u);
+    EXPECT_EQ(crc32(""), 0u);
+    std::mt19937 random(7);
+    std::string bytes(70000, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+    for (std::size_t n : {1023u, 1024u, 1025u, 4096u + 48u, 65535u, 69990u}) lengths.push_back(n);
+    for (const std::size_t n : lengths)
+        for (std::size_t start = 0; start < 4 && start + n <= bytes.size(); ++start) {
+            const std::string_view piece = std::string_view(bytes).substr(start, n);
+            const auto expected = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(n)));
+            ASSERT_EQ(crc32(piece), expected) << "length " << n << " from " << start;
+        }
+    const std::string ones(1 << 20, '\xFF');
+    EXPECT_EQ(crc32(ones), static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(ones.data()), 1u << 20)));
 }
 
 std::string with_crc(std::string bytes) {

@@ -9,6 +9,10 @@
 
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "shared/base/errors.hpp"
 #include "shared/base/bounded_read.hpp"
 #include "shared/base/safe_write.hpp"
@@ -37,18 +41,84 @@ uint32_t get32(std::string_view in, std::size_t at) {
 
 }  // namespace
 
-uint32_t crc32(std::string_view bytes) {
-    // zlib's CRC-32 is the same IEEE polynomial, computed many bytes at a time.
-    uLong c = ::crc32(0L, Z_NULL, 0);
+namespace {
+
+// zlib's CRC-32 (the IEEE polynomial, reflected), carried on from `c` over `bytes`.
+uint32_t zlib_crc32(uint32_t c, std::string_view bytes) {
     const auto* p = reinterpret_cast<const Bytef*>(bytes.data());
     std::size_t left = bytes.size();
+    uLong crc = c;
     while (left > 0) {
         const auto n = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
-        c = ::crc32(c, p, n);
+        crc = ::crc32(crc, p, n);
         p += n;
         left -= n;
     }
-    return static_cast<uint32_t>(c);
+    return static_cast<uint32_t>(crc);
+}
+
+#if defined(__x86_64__)
+// The same CRC with carry-less multiplication: 64 bytes at a time are folded
+// into four 128-bit lanes, the lanes into one, and that is reduced to 32 bits
+// (Barrett). Constants: x^(4*128+32), x^(4*128-32), x^(128+32), x^(128-32)
+// and x^64 modulo the polynomial, then the polynomial and its Barrett
+// quotient, all bit-reflected. `n` is a multiple of 16, at least 64; `crc`
+// and the result are the CRC register as it is (not inverted).
+#define TV_CARRYLESS __attribute__((target("pclmul,sse2")))
+TV_CARRYLESS inline __m128i load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+// x's low half times k's low half, plus x's high half times k's high half, plus `next`.
+TV_CARRYLESS inline __m128i fold(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+TV_CARRYLESS uint32_t folded_crc32(uint32_t crc, const char* p, std::size_t n) {
+    __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x2 = load(p + 16), x3 = load(p + 32), x4 = load(p + 48);
+    p += 64;
+    n -= 64;
+    const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+    for (; n >= 64; n -= 64, p += 64) {
+        x1 = fold(x1, k1k2, load(p));
+        x2 = fold(x2, k1k2, load(p + 16));
+        x3 = fold(x3, k1k2, load(p + 32));
+        x4 = fold(x4, k1k2, load(p + 48));
+    }
+    const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+    x1 = fold(x1, k3k4, x2);
+    x1 = fold(x1, k3k4, x3);
+    x1 = fold(x1, k3k4, x4);
+    for (; n >= 16; n -= 16, p += 16) x1 = fold(x1, k3k4, load(p));
+    // 128 bits to 64, then 64 to 32 (with 32 zero bits appended), then Barrett.
+    const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 4), _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), _mm_set_epi64x(0, 0x163cd6124), 0x00));
+    const __m128i poly = _mm_set_epi64x(0x1f7011641, 0x1db710641);
+    __m128i t = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x10), mask32);
+    t = _mm_clmulepi64_si128(t, poly, 0x00);
+    x1 = _mm_xor_si128(x1, t);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x1, 4)));
+}
+
+bool has_carryless_multiply() {
+    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    return has;
+}
+#undef TV_CARRYLESS
+#endif
+
+}  // namespace
+
+uint32_t crc32(std::string_view bytes) {
+#if defined(__x86_64__)
+    // The bulk by carry-less multiplication where the processor has it, the
+    // last bytes (fewer than 16) by zlib; the values are zlib's.
+    if (bytes.size() >= 64 && has_carryless_multiply()) {
+        const std::size_t bulk = bytes.size() & ~std::size_t{15};
+        const uint32_t c = ~folded_crc32(0xFFFFFFFFu, bytes.data(), bulk);
+        return zlib_crc32(c, bytes.substr(bulk));
+    }
+#endif
+    return zlib_crc32(0, bytes);
 }
 
 namespace {
