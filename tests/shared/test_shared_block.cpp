@@ -303,6 +303,26 @@ TEST(BlockFile, DamagedFilesAreRefused) {
     }
 }
 
+// The file written is encode_block's bytes also when the texts are long
+// enough to be written in several pieces (texts of every size up to the
+// longest, lying across the writer's pieces); the CRC carried on piece by
+// piece is that of the whole.
+TEST(BlockFile, AFileWrittenInPiecesHoldsTheEncodedBlock) {
+    testing::ScratchDir dir;
+    SharedBlock b = random_block(5);
+    for (std::size_t i = 0; i < 40; ++i)
+        b.doc_lines[i] = std::string(i * 997 % (max_text_length + 1), static_cast<char>('a' + i % 26));
+    b.doc_lines[40] = std::string(max_text_length, 'L');
+    const std::string encoded = encode_block(b);
+    ASSERT_GT(encoded.size(), 4u * 65536u);
+    write_block_file(dir / "P.BLK", b);
+    EXPECT_TRUE(dir.read("P.BLK") == encoded);
+    EXPECT_EQ(read_block_file(dir / "P.BLK"), b);
+    const std::string_view bytes(encoded);
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{5}, std::size_t{64}, std::size_t{12345}, encoded.size()})
+        EXPECT_EQ(crc32_update(crc32(bytes.substr(0, cut)), bytes.substr(cut)), crc32(bytes)) << cut;
+}
+
 // A block that is what the file holds is not written again; any change,
 // down to one byte of any kind of field, is.
 TEST(BlockFile, OnlyAChangedBlockIsWrittenBack) {

@@ -108,17 +108,19 @@ bool has_carryless_multiply() {
 
 }  // namespace
 
-uint32_t crc32(std::string_view bytes) {
+uint32_t crc32(std::string_view bytes) { return crc32_update(0, bytes); }
+
+uint32_t crc32_update(uint32_t crc, std::string_view bytes) {
 #if defined(__x86_64__)
     // The bulk by carry-less multiplication where the processor has it, the
     // last bytes (fewer than 16) by zlib; the values are zlib's.
     if (bytes.size() >= 64 && has_carryless_multiply()) {
         const std::size_t bulk = bytes.size() & ~std::size_t{15};
-        const uint32_t c = ~folded_crc32(0xFFFFFFFFu, bytes.data(), bulk);
+        const uint32_t c = ~folded_crc32(~crc, bytes.data(), bulk);
         return zlib_crc32(c, bytes.substr(bulk));
     }
 #endif
-    return zlib_crc32(0, bytes);
+    return zlib_crc32(crc, bytes);
 }
 
 namespace {
@@ -199,18 +201,44 @@ bool encodes_as(const SharedBlock& block, std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+// The block file's bytes in order, gathered in `buffer` and handed to
+// `flush` (which takes a view of them) before the buffer would pass `chunk`
+// bytes (or the block image and one text, if more), and at the end with the
+// checksum of all the bytes last.
+template <class Flush> void emit_block_file(const SharedBlock& block, std::string& buffer, std::size_t chunk, Flush&& flush) {
+    const std::size_t heap_size = heap_size_of(block);
+    uint32_t crc = 0;
+    const auto hand_on = [&](std::string_view bytes) {
+        crc = crc32_update(crc, bytes);
+        flush(bytes);
+    };
+    buffer.clear();
+    buffer.append(magic);
+    append32(buffer, static_cast<uint32_t>(heap_size));
+    buffer.resize(header_size + block_size, '\0');
+    put_image(block, buffer.data() + header_size);
+    each_heap_text(block, [&](const Text& t) {
+        if (buffer.size() + t.size() > chunk) {
+            hand_on(buffer);
+            buffer.clear();
+        }
+        buffer += t;
+    });
+    crc = crc32_update(crc, buffer);
+    append32(buffer, crc);
+    flush(std::string_view(buffer));
+}
+
+}  // namespace
+
 std::string encode_block(const SharedBlock& block) {
     // The heap's size is known before anything is copied, so the file is
     // built in one string of its final size.
-    const std::size_t heap_size = heap_size_of(block);
     std::string out;
-    out.reserve(header_size + block_size + heap_size + 4);
-    out.append(magic);
-    append32(out, static_cast<uint32_t>(heap_size));
-    out.resize(header_size + block_size, '\0');
-    put_image(block, out.data() + header_size);
-    each_heap_text(block, [&](const Text& t) { out += t; });
-    append32(out, crc32(out));
+    out.reserve(header_size + block_size + heap_size_of(block) + 4);
+    emit_block_file(block, out, std::string::npos, [](std::string_view) {});
     return out;
 }
 
@@ -296,7 +324,6 @@ SharedBlock read_block_file(const std::filesystem::path& path, std::string* as_r
 
 bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, const std::string* as_read) {
     if (as_read && encodes_as(b, *as_read)) return false;
-    const std::string bytes = encode_block(b);
     try {
         // One flush, of the new bytes before the rename: the file then holds
         // the old block or the new one whole whatever happens. The folder is
@@ -305,7 +332,13 @@ bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, c
         // block as it was before this run: the next run reads the new one at
         // once, and the block travels between runs only.
         SafeFileWriter out(path, Durability::BytesAtCommit);
-        out.write(bytes);
+        // Written in pieces from one small buffer: a full block is not built
+        // in memory a second time beside the block itself.
+        constexpr std::size_t chunk = 64 * 1024;
+        static_assert(chunk >= header_size + block_size + max_text_length + 4);
+        std::string buffer;
+        buffer.reserve(chunk);
+        emit_block_file(b, buffer, chunk, [&](std::string_view bytes) { out.write(bytes); });
         out.commit();
     } catch (const RunError& e) {
         throw BlockFileError("block file " + e.detail + (e.reason.empty() ? "" : ": " + e.reason));

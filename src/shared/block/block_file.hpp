@@ -40,6 +40,9 @@ std::size_t max_block_file_size();
 // Returns whether the file was written.
 bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, const std::string* as_read = nullptr);
 
+// zlib's CRC-32 of `bytes`; crc32_update carries a CRC on over more bytes
+// (crc32(a + b) == crc32_update(crc32(a), b)).
 uint32_t crc32(std::string_view bytes);
+uint32_t crc32_update(uint32_t crc, std::string_view bytes);
 
 }  // namespace tv
