@@ -178,14 +178,14 @@ private:
 
     Taken command_line(const Text& line);
     void text_line(int i);
+    void print_text_line(int i);
     void advance_number(int i);
     void page_lines(PageLineKind kind, int n);
     void set_spacing(int n);
 
     // The document is lines 1 to `last_line`; whatever a block holds above it is not read.
     const Text& doc(int i) const {
-        static const Text empty;
-        return i >= 0 && i <= b_.last_line && i < doc_line_count ? b_.doc_lines[static_cast<std::size_t>(i)] : empty;
+        return i >= 0 && i <= b_.last_line && i < doc_line_count ? b_.doc_lines[static_cast<std::size_t>(i)] : no_line_;
     }
     bool line_ends_paragraph(int i) const;
     int attr(int i, int j) const { return i >= 0 && i < doc_line_count ? b_.attr(i, j) : 0; }
@@ -198,6 +198,7 @@ private:
     PageParts& parts_;
     LayoutVariant proportional_variant_;
     LayoutVariant* variant_ = &proportional_variant_;
+    const Text no_line_;  // what doc() gives outside the document
 };
 
 }  // namespace tv
