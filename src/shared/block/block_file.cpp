@@ -11,6 +11,9 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 #include "shared/base/errors.hpp"
@@ -64,7 +67,7 @@ uint32_t zlib_crc32(uint32_t c, std::string_view bytes) {
 // and x^64 modulo the polynomial, then the polynomial and its Barrett
 // quotient, all bit-reflected. `n` is a multiple of 16, at least 64; `crc`
 // and the result are the CRC register as it is (not inverted).
-#define TV_CARRYLESS __attribute__((target("pclmul,sse2")))
+#define TV_CARRYLESS __attribute__((target("pclmul")))
 TV_CARRYLESS inline __m128i load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 // x's low half times k's low half, plus x's high half times k's high half, plus `next`.
 TV_CARRYLESS inline __m128i fold(__m128i x, __m128i k, __m128i next) {
@@ -99,9 +102,14 @@ TV_CARRYLESS uint32_t folded_crc32(uint32_t crc, const char* p, std::size_t n) {
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x1, 4)));
 }
 
+// Asked of what the C library found at start-up where it tells (the
+// compiler's own check would ask the processor again at every start).
 bool has_carryless_multiply() {
-    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
-    return has;
+#if __has_include(<sys/platform/x86.h>)
+    return CPU_FEATURE_ACTIVE(PCLMULQDQ);
+#else
+    return __builtin_cpu_supports("pclmul");
+#endif
 }
 #undef TV_CARRYLESS
 #endif
