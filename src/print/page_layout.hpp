@@ -108,6 +108,8 @@ public:
     // use up lines of the `lines_left` on the sheet (returned).
     virtual void footnote_setup(LayoutState&) {}
     virtual void count_references(Text&, LayoutState&) {}
+    // Whether count_references counts anything (a document with footnotes).
+    virtual bool counts_references() const { return false; }
     virtual int print_footnotes(int /*lines_left*/, LayoutState&) { return 0; }
     // A page of footnotes only, after the end of the document: the lines it used.
     virtual int print_footnote_page(LayoutState&) { return 0; }
