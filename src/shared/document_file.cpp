@@ -258,11 +258,10 @@ void parse_format_record(SharedBlock& b, ReaderKind kind) {
         b.top_margin = 1;
         b.print_type = 0;
         b.page_length = 66;
-        for (int i = 1; i <= b.last_line && i < doc_line_count; ++i) {
-            b.attr(i, 0) = 1;
-            b.attr(i, 1) = 255;
-            b.attr(i, 2) = 0;
-        }
+        const int last = std::min<int>(b.last_line, doc_line_count - 1);
+        b.fill_attr(0, 1, last, 1);
+        b.fill_attr(1, 1, last, 255);
+        b.fill_attr(2, 1, last, 0);
         return;
     }
     // Fields between ">" characters; a field without its closing ">" is not taken.

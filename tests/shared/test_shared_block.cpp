@@ -363,6 +363,25 @@ TEST(BlockFile, OnlyAChangedBlockIsWrittenBack) {
     }
 }
 
+// A run of one attribute is set for exactly its lines: none before or
+// after it, nor in the other two attributes; lines outside 0..1083 are refused.
+TEST(SharedBlock, FillAttrSetsExactlyItsLines) {
+    const struct {
+        int j, from, to;
+    } cases[] = {{0, 0, doc_line_count - 1}, {1, 1, 1083}, {2, 7, 7}, {1, 500, 499}, {0, 1, 3}, {2, 0, 1000}};
+    for (const auto& c : cases) {
+        SharedBlock b;
+        b.fill_attr(c.j, c.from, c.to, -3);
+        for (int i = 0; i < doc_line_count; ++i)
+            for (int j = 0; j < 3; ++j)
+                ASSERT_EQ(b.attr(i, j), j == c.j && i >= c.from && i <= c.to ? -3 : 0) << c.j << " " << c.from << ".." << c.to << " line " << i;
+    }
+    SharedBlock b;
+    EXPECT_THROW(b.fill_attr(0, -1, 5, 1), std::out_of_range);
+    EXPECT_THROW(b.fill_attr(2, 0, doc_line_count, 1), std::out_of_range);
+    EXPECT_THROW(b.fill_attr(3, 0, 1, 1), std::out_of_range);
+}
+
 TEST(SharedBlock, TextBytesCountsEveryTextSlot) {
     SharedBlock b;
     b.doc_lines[1083] = "abc";
