@@ -2,6 +2,7 @@
 // offset with its size, and the block file that carries it between processes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -321,6 +322,45 @@ TEST(BlockFile, AFileWrittenInPiecesHoldsTheEncodedBlock) {
     const std::string_view bytes(encoded);
     for (const std::size_t cut : {std::size_t{0}, std::size_t{5}, std::size_t{64}, std::size_t{12345}, encoded.size()})
         EXPECT_EQ(crc32_update(crc32(bytes.substr(0, cut)), bytes.substr(cut)), crc32(bytes)) << cut;
+}
+
+// Held against the file on the disk: the same block is not written (the file
+// keeps its time), anything else is: a change anywhere in the block, a file
+// that is longer, shorter or missing, and something that is not a file.
+TEST(BlockFile, AChangedBlockIsFoundAgainstTheFileOnTheDisk) {
+    testing::ScratchDir dir;
+    const auto path = dir / "C.BLK";
+    SharedBlock b = random_block(9);
+    b.doc_lines[300] = std::string(20000, 'w');  // a block of several pieces
+    write_block_file(path, b);
+    const auto stamp = std::filesystem::last_write_time(path);
+    EXPECT_TRUE(block_file_holds(path, b));
+    EXPECT_FALSE(write_changed_block_file(path, b));
+    EXPECT_EQ(std::filesystem::last_write_time(path), stamp);
+
+    const std::string encoded = encode_block(b);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    SharedBlock late = b;
+    late.doc_lines[1083] += "z";
+    const Case cases[] = {
+        {"a change in the last text", [&] { write_block_file(path, late); }},
+        {"bytes after the block", [&] { dir.write("C.BLK", encoded + "x"); }},
+        {"the block cut short", [&] { dir.write("C.BLK", encoded.substr(0, encoded.size() - 1)); }},
+        {"the last byte changed", [&] { dir.write("C.BLK", encoded.substr(0, encoded.size() - 1) + "\x01"); }},
+        {"no file", [&] { std::filesystem::remove(path); }},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        EXPECT_FALSE(block_file_holds(path, b)) << c.what;
+        EXPECT_TRUE(write_changed_block_file(path, b)) << c.what;
+        EXPECT_TRUE(dir.read("C.BLK") == encoded) << c.what;
+    }
+    std::filesystem::create_directory(dir / "FOLDER.BLK");
+    EXPECT_FALSE(block_file_holds(dir / "FOLDER.BLK", b));
+    EXPECT_THROW(write_changed_block_file(dir / "FOLDER.BLK", b), BlockFileError);
 }
 
 // A block that is what the file holds is not written again; any change,

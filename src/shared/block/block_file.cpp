@@ -1,6 +1,10 @@
 #include "shared/block/block_file.hpp"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -215,29 +219,87 @@ namespace {
 // `flush` (which takes a view of them) before the buffer would pass `chunk`
 // bytes (or the block image and one text, if more), and at the end with the
 // checksum of all the bytes last.
+// `flush` returns whether to go on: false stops the bytes there.
 template <class Flush> void emit_block_file(const SharedBlock& block, std::string& buffer, std::size_t chunk, Flush&& flush) {
     const std::size_t heap_size = heap_size_of(block);
     uint32_t crc = 0;
-    const auto hand_on = [&](std::string_view bytes) {
-        crc = crc32_update(crc, bytes);
-        flush(bytes);
-    };
+    bool going = true;
     buffer.clear();
     buffer.append(magic);
     append32(buffer, static_cast<uint32_t>(heap_size));
     buffer.resize(header_size + block_size, '\0');
     put_image(block, buffer.data() + header_size);
     each_heap_text(block, [&](const Text& t) {
+        if (!going) return;
         if (buffer.size() + t.size() > chunk) {
-            hand_on(buffer);
+            crc = crc32_update(crc, buffer);
+            going = flush(std::string_view(buffer));
             buffer.clear();
         }
         buffer += t;
     });
+    if (!going) return;
     crc = crc32_update(crc, buffer);
     append32(buffer, crc);
     flush(std::string_view(buffer));
 }
+
+// The block file's pieces held against the bytes of an existing file, read
+// as they are needed into a buffer of the pieces' size.
+class FileComparison {
+public:
+    // Only a regular file is read (never a device or a pipe, which a read could wait on or drain).
+    explicit FileComparison(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+        struct stat st {};
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FileComparison() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileComparison(const FileComparison&) = delete;
+    FileComparison& operator=(const FileComparison&) = delete;
+
+    // Whether the file's next bytes are `bytes` (false also when it cannot
+    // be read). Read and held against them a stretch at a time, so that a
+    // difference near the start ends the reading there.
+    bool next_is(std::string_view bytes) {
+        constexpr std::size_t stretch = 16 * 1024;
+        for (std::size_t at = 0; same_ && at < bytes.size(); at += stretch) {
+            const std::string_view part = bytes.substr(at, stretch);
+            same_ = fd_ >= 0 && read_exactly(part.size()) && std::string_view(held_) == part;
+        }
+        return same_;
+    }
+    // Whether every piece matched and the file has no bytes after them.
+    bool same_to_the_end() {
+        char extra = 0;
+        return same_ && fd_ >= 0 && read_some(&extra, 1) == 0;
+    }
+
+private:
+    bool read_exactly(std::size_t n) {
+        held_.resize(n);
+        std::size_t got = 0;
+        while (got < n) {
+            const ssize_t r = read_some(held_.data() + got, n - got);
+            if (r <= 0) return false;
+            got += static_cast<std::size_t>(r);
+        }
+        return true;
+    }
+    ssize_t read_some(char* to, std::size_t n) {
+        ssize_t r;
+        do r = ::read(fd_, to, n);
+        while (r < 0 && errno == EINTR);
+        return r;
+    }
+    int fd_;
+    bool same_ = true;
+    std::string held_;
+};
 
 }  // namespace
 
@@ -246,7 +308,7 @@ std::string encode_block(const SharedBlock& block) {
     // built in one string of its final size.
     std::string out;
     out.reserve(header_size + block_size + heap_size_of(block) + 4);
-    emit_block_file(block, out, std::string::npos, [](std::string_view) {});
+    emit_block_file(block, out, std::string::npos, [](std::string_view) { return true; });
     return out;
 }
 
@@ -330,8 +392,12 @@ SharedBlock read_block_file(const std::filesystem::path& path, std::string* as_r
     return b;
 }
 
-bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, const std::string* as_read) {
-    if (as_read && encodes_as(b, *as_read)) return false;
+namespace {
+
+constexpr std::size_t write_chunk = 64 * 1024;
+static_assert(write_chunk >= header_size + block_size + max_text_length + 4);
+
+bool write_block_file_always(const std::filesystem::path& path, const SharedBlock& b) {
     try {
         // One flush, of the new bytes before the rename: the file then holds
         // the old block or the new one whole whatever happens. The folder is
@@ -342,11 +408,12 @@ bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, c
         SafeFileWriter out(path, Durability::BytesAtCommit);
         // Written in pieces from one small buffer: a full block is not built
         // in memory a second time beside the block itself.
-        constexpr std::size_t chunk = 64 * 1024;
-        static_assert(chunk >= header_size + block_size + max_text_length + 4);
         std::string buffer;
-        buffer.reserve(chunk);
-        emit_block_file(b, buffer, chunk, [&](std::string_view bytes) { out.write(bytes); });
+        buffer.reserve(write_chunk);
+        emit_block_file(b, buffer, write_chunk, [&](std::string_view bytes) {
+            out.write(bytes);
+            return true;
+        });
         out.commit();
     } catch (const RunError& e) {
         throw BlockFileError("block file " + e.detail + (e.reason.empty() ? "" : ": " + e.reason));
@@ -354,4 +421,23 @@ bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, c
     return true;
 }
 
+}  // namespace
+
+bool block_file_holds(const std::filesystem::path& path, const SharedBlock& b) {
+    FileComparison file(path);
+    std::string buffer;
+    buffer.reserve(write_chunk);
+    emit_block_file(b, buffer, write_chunk, [&](std::string_view bytes) { return file.next_is(bytes); });
+    return file.same_to_the_end();
+}
+
+bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, const std::string* as_read) {
+    if (as_read && encodes_as(b, *as_read)) return false;
+    return write_block_file_always(path, b);
+}
+
+bool write_changed_block_file(const std::filesystem::path& path, const SharedBlock& b) {
+    if (block_file_holds(path, b)) return false;
+    return write_block_file_always(path, b);
+}
 }  // namespace tv
