@@ -77,6 +77,18 @@ TEST(FileNames, ReadingFindsTheFileOnceAndRefusesFolders) {
     Files f(drives);
     f.open(1, "A:mixed.doc", FileMode::Input);
     EXPECT_EQ(f.read_line(1), "mixed case");
+    // A read alias wins over a file of that name that is there as written.
+    dir.write("work/KEYS.QV", "the folder's own");
+    dir.write("chosen.txt", "the alias");
+    DriveMap aliased = drives;
+    aliased.read_aliases = {{"A:KEYS.QV", dir / "chosen.txt"}};
+    Files g(aliased);
+    g.open(1, "a:keys.qv", FileMode::Input);
+    EXPECT_EQ(g.read_line(1), "the alias");
+    g.open(2, "A:KEYS.QV", FileMode::Input);
+    EXPECT_EQ(g.read_line(2), "the alias");
+    f.open(3, "A:KEYS.QV", FileMode::Input);
+    EXPECT_EQ(f.read_line(3), "the folder's own");
     for (const FileMode mode : {FileMode::Input, FileMode::Records, FileMode::Output, FileMode::Append}) {
         try {
             f.open(2, "A:SUB", mode);

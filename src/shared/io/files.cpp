@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "shared/base/errors.hpp"
@@ -45,7 +46,20 @@ Found find_nocase(const fs::path& dir, const std::string& part) {
     return {std::move(as_written), false};
 }
 
-Found resolve_found(const DriveMap& drives, std::string_view name);
+// How a name's parts are mapped: looked up on the disk (in another case, or
+// through a listing's short form, where they are not there as written), or
+// taken as written without asking the file system.
+enum class Lookup { OnDisk, AsWritten };
+Found resolve_found(const DriveMap& drives, std::string_view name, Lookup lookup = Lookup::OnDisk);
+
+// The file a read alias puts in place of `name`, if one does.
+const fs::path* read_alias(const DriveMap& drives, std::string_view name) {
+    for (const auto& [alias, file] : drives.read_aliases)
+        if (alias.size() == name.size() &&
+            std::equal(alias.begin(), alias.end(), name.begin(), [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b)); }))
+            return &file;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -65,7 +79,7 @@ fs::path resolve_name(const DriveMap& drives, std::string_view name) { return re
 
 namespace {
 
-Found resolve_found(const DriveMap& drives, std::string_view name) {
+Found resolve_found(const DriveMap& drives, std::string_view name, Lookup lookup) {
     std::string rest(name);
     // Trailing blanks come from fixed-width fields; they are not part of a name.
     while (!rest.empty() && rest.back() == ' ') rest.pop_back();
@@ -95,7 +109,7 @@ Found resolve_found(const DriveMap& drives, std::string_view name) {
     for (const auto& part : parts) {
         if (std::any_of(part.begin(), part.end(), [](char c) { return bad_name_char(static_cast<unsigned char>(c)); }))
             throw RunError(err::bad_file_name, std::string(name));
-        if (part == "." || part == "..") {
+        if (part == "." || part == ".." || lookup == Lookup::AsWritten) {
             out /= part;
             exists = false;
             continue;
@@ -104,6 +118,7 @@ Found resolve_found(const DriveMap& drives, std::string_view name) {
         out = std::move(found.path);
         exists = found.exists;
     }
+    if (lookup == Lookup::AsWritten) return {std::move(out), false};
     // A short form from a directory listing stands for the long name it was made from.
     std::error_code ec;
     if (!exists && !(exists = fs::exists(out, ec)))
@@ -117,10 +132,7 @@ Found resolve_found(const DriveMap& drives, std::string_view name) {
 }  // namespace
 
 fs::path resolve_for_reading(const DriveMap& drives, std::string_view name) {
-    for (const auto& [alias, file] : drives.read_aliases)
-        if (alias.size() == name.size() &&
-            std::equal(alias.begin(), alias.end(), name.begin(), [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b)); }))
-            return file;
+    if (const fs::path* file = read_alias(drives, name)) return *file;
     Found found = resolve_found(drives, name);
     if (drives.data_folder.empty() || found.exists) return std::move(found.path);
     std::string bare(name);
@@ -144,8 +156,22 @@ void Files::open(int number, std::string_view name, FileMode mode, int record_le
     if (number < 1 || number > max_file_number) throw RunError(err::bad_file_number, "file number " + std::to_string(number));
     if (is_open(number)) throw RunError(err::file_already_open, "file " + std::to_string(number));
     if (record_length < 1 || record_length > 32767) throw RunError(err::bad_argument, "record length");
+    // Input is first tried where the name points as written: a file that
+    // opens there is the one the lookup would find (every part of its path
+    // exists as written), and no further look at the file system is needed.
+    struct Descriptor {  // closed unless handed on
+        int fd = -1;
+        ~Descriptor() {
+            if (fd >= 0) ::close(fd);
+        }
+    } input;
+    fs::path written;
+    if (mode == FileMode::Input && read_alias(drives_, name) == nullptr) {
+        written = resolve_found(drives_, name, Lookup::AsWritten).path;
+        input.fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     const bool reading = mode == FileMode::Input || mode == FileMode::Records;
-    const fs::path path = reading ? resolve_for_reading(drives_, name) : resolve(name);
+    const fs::path path = input.fd >= 0 ? std::move(written) : reading ? resolve_for_reading(drives_, name) : resolve(name);
     auto f = std::make_unique<Open>();
     f->mode = mode;
     f->record_length = record_length;
@@ -160,7 +186,8 @@ void Files::open(int number, std::string_view name, FileMode mode, int record_le
     if (mode != FileMode::Input && is_folder()) throw folder_error();
     switch (mode) {
     case FileMode::Input: {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (input.fd < 0) input.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = std::exchange(input.fd, -1);
         if (fd < 0) {
             const int cause = errno;
             if (is_folder()) throw folder_error();
