@@ -67,9 +67,10 @@ uint32_t zlib_crc32(uint32_t c, std::string_view bytes) {
 #if defined(__x86_64__)
 // The same CRC with carry-less multiplication: 64 bytes at a time are folded
 // into four 128-bit lanes, the lanes into one, and that is reduced to 32 bits
-// (Barrett). Constants: x^(4*128+32), x^(4*128-32), x^(128+32), x^(128-32)
-// and x^64 modulo the polynomial, then the polynomial and its Barrett
-// quotient, all bit-reflected. `n` is a multiple of 16, at least 64; `crc`
+// (Barrett). Constants: the powers of x modulo the polynomial that move a
+// lane 512 bits on, then 128 bits on, then the last 64 bits down, and the
+// polynomial with its Barrett quotient, all bit-reflected (the test holds
+// every length to zlib's values). `n` is a multiple of 16, at least 64; `crc`
 // and the result are the CRC register as it is (not inverted).
 #define TV_CARRYLESS __attribute__((target("pclmul")))
 TV_CARRYLESS inline __m128i load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
