@@ -136,17 +136,21 @@ void read_group(SharedBlock& b, const Group& g, std::string_view tail) {
     }
 }
 
-// `text` into `slot`, in the room the slot has when it fits. A longer text
-// gets room of its own length, rounded up to what the allocator hands out
-// for it anyway (blocks of 16 bytes, 8 of them its own), rather than twice
-// the old room: a block that takes document after document then stores
-// most lines without allocating, in little more memory than the texts.
-void store_text(Text& slot, std::string_view text) {
-    if (text.size() > slot.capacity()) {
-        Text room;
-        room.reserve(((text.size() + 1 + 8 + 15) & ~std::size_t{15}) - 8 - 1);
-        slot.swap(room);
-    }
+// `slot` made an empty text with room for `size` bytes: its own length,
+// rounded up to what the allocator hands out for it anyway (blocks of 16
+// bytes, 8 of them its own), rather than twice the old room. Out of line:
+// most lines fit the room they have.
+[[gnu::noinline]] void make_room(Text& slot, std::size_t size) {
+    Text room;
+    room.reserve(((size + 1 + 8 + 15) & ~std::size_t{15}) - 8 - 1);
+    slot.swap(room);
+}
+
+// `text` into `slot`, in the room the slot has when it fits: a block that
+// takes document after document then stores most lines without
+// allocating, in little more memory than the texts.
+inline void store_text(Text& slot, std::string_view text) {
+    if (text.size() > slot.capacity()) make_room(slot, text.size());
     slot.clear();
     slot.append(text);
 }
