@@ -116,14 +116,14 @@ WindowMatcher::WindowMatcher(const Keys& keys, const std::vector<Window>& window
         e.compare_whole = w.offset > 0 || key.size() > after + 8 * inline_words;
         const uint32_t h = hash(w.value, w.length);
         e.hash = h;
-        e.group = static_cast<uint32_t>(group_size_.size());
+        e.group = static_cast<uint32_t>(group_active_.size());
         for (uint32_t o = head_[h >> head_shift]; o != 0; o = entries_[o].next)
             if (entries_[o].hash == h) {
                 e.group = entries_[o].group;
                 break;
             }
-        if (e.group == group_size_.size()) group_size_.push_back(0);
-        ++group_size_[e.group];
+        if (e.group == group_active_.size()) group_active_.push_back(0);
+        ++group_active_[e.group];
         entry_of_key_[i] = static_cast<uint32_t>(entries_.size());
         filter_[h >> 6] |= uint64_t{1} << (h & 63);
         e.next = head_[h >> head_shift];
@@ -131,7 +131,6 @@ WindowMatcher::WindowMatcher(const Keys& keys, const std::vector<Window>& window
         entries_.push_back(e);
         text_ += key;
     }
-    group_active_ = group_size_;
     set_aside_.reserve(entries_.size());
     empty_set_aside_.assign(empty_keys_.size(), 0);
     seen_.assign(entries_.size(), 0);

@@ -148,10 +148,9 @@ private:
     uint32_t line_stamp_ = 0;
     std::vector<uint32_t> entry_of_key_;  // 0: the key has no entry
     std::vector<uint32_t> set_aside_;     // the entries set aside
-    // Of each group, the entries not set aside and all its entries: the
-    // hash's bit is cleared when the first count reaches 0.
+    // The entries of each group not set aside: the hash's bit is cleared
+    // when the count reaches 0.
     std::vector<uint16_t> group_active_;
-    std::vector<uint16_t> group_size_;
     std::vector<uint32_t> candidates_;
     std::vector<Hit> hits_;
 };
