@@ -55,7 +55,21 @@ public:
     // Key i is not looked for until take_back_all(): a caller that needs a
     // key once a page sets it aside when it has it, and the windows of only
     // such keys no longer pass the bitmap.
-    void set_aside(int key);
+    void set_aside(int key) {
+        const auto k = static_cast<std::size_t>(key);
+        if (k >= entry_of_key_.size()) return;
+        const uint32_t e = entry_of_key_[k];
+        if (e == 0) {
+            set_aside_empty(k);  // a key without text (or without a value)
+            return;
+        }
+        if (seen_[e] == set_aside_mark) return;
+        seen_[e] = set_aside_mark;
+        set_aside_.push_back(e);
+        // The hash's bit goes once every entry of that hash is set aside.
+        const Entry& entry = entries_[e];
+        if (--group_active_[entry.group] == 0) filter_[entry.hash] = 0;
+    }
     void take_back_all();
 
 private:
@@ -133,13 +147,14 @@ private:
     };
     template <int P> std::size_t scan(const char* text, std::size_t n, std::size_t count);
     void new_line();
+    void set_aside_empty(std::size_t key);
 
     std::string text_;
     std::vector<Entry> entries_;  // entries_[0] is no key
     std::vector<uint32_t> empty_keys_;
     std::vector<uint8_t> empty_set_aside_;
     std::array<bool, 5> has_length_{};  // some key's window has 1 .. 4 bytes
-    std::vector<uint64_t> filter_;      // bit h: some entry has hash h
+    std::vector<uint8_t> filter_;       // byte h: 1 where some entry has hash h
     std::vector<uint16_t> head_;        // the first entry of each 2^head_shift hashes
     // The entries already found in the current line (the line's stamp) or
     // set aside (set_aside_mark, above every stamp).
@@ -157,7 +172,7 @@ private:
 
 template <int P> std::size_t WindowMatcher::scan(const char* text, std::size_t n, std::size_t count) {
     if (n < static_cast<std::size_t>(P)) return count;
-    const uint64_t* filter = filter_.data();
+    const uint8_t* filter = filter_.data();
     uint32_t* cand = candidates_.data();
     std::size_t candidates = 0;
     // Every position where four bytes can be read; then the last ones from a
@@ -167,7 +182,7 @@ template <int P> std::size_t WindowMatcher::scan(const char* text, std::size_t n
     for (; i + 4 <= n; ++i) {
         const uint32_t h = hash(load4(text + i) & window_mask(P), P);
         cand[candidates] = static_cast<uint32_t>(i);
-        candidates += (filter[h >> 6] >> (h & 63)) & 1;
+        candidates += filter[h];
     }
     std::array<char, 8> tail{};
     const std::size_t tail_from = n >= 4 ? n - 4 : 0;
@@ -175,7 +190,7 @@ template <int P> std::size_t WindowMatcher::scan(const char* text, std::size_t n
     for (; i + P <= n; ++i) {
         const uint32_t h = hash(load4(tail.data() + (i - tail_from)) & window_mask(P), P);
         cand[candidates] = static_cast<uint32_t>(i);
-        candidates += (filter[h >> 6] >> (h & 63)) & 1;
+        candidates += filter[h];
     }
     const uint32_t stamp = line_stamp_;
     for (std::size_t c = 0; c < candidates; ++c) {
