@@ -58,6 +58,12 @@ bool add_one_in_place(Text& entry, std::size_t count, std::size_t end_at) {
     return false;
 }
 
+// Error 14 for an entry that `size` bytes would take past the longest
+// text (kept out of the way of the page recording it stops).
+[[gnu::cold, gnu::noinline]] void entry_too_long(const Text& entry, std::size_t size) {
+    check_text_length(size, "the index entry " + entry.substr(0, 40));
+}
+
 }  // namespace
 
 void record_page(Text& entry, int page) {
@@ -71,7 +77,7 @@ void record_page(Text& entry, int page) {
     // An entry never passes the longest text: one page more than it holds is
     // error 14, and the entry stays as it was.
     if (entry.size() + digits.size() + 2 > max_text_length)
-        check_text_length(entry.size() + digits.size() + 2, "the index entry " + entry.substr(0, 40));
+        entry_too_long(entry, entry.size() + digits.size() + 2);
     std::string_view list = std::string_view(entry).substr(list_at);
     if (list.size() >= 2 && list.substr(list.size() - 2) == ",|") {
         const std::string_view body = list.substr(0, list.size() - 2);
@@ -111,7 +117,7 @@ void PageRecorder::record(Text& entry, int page, std::string_view piece) {
     const std::size_t size = entry.size();
     const std::size_t digits = piece.size() - 3;
     if (known_ && plain && last_ > 0 && size >= 2 + last_digits_ && entry[size - 2] == ',' && entry[size - 1] == '|') {
-        if (size + digits + 2 > max_text_length) check_text_length(size + digits + 2, "the index entry " + entry.substr(0, 40));
+        if (size + digits + 2 > max_text_length) entry_too_long(entry, size + digits + 2);
         const bool next = last_ == page - 1;
         // "3-7,|" becomes "3-8,|" where the page needs no digit more: the
         // digits are counted up where they stand.
@@ -142,6 +148,11 @@ void PageRecorder::record(Text& entry, int page, std::string_view piece) {
         last_digits_ = digits;
         return;
     }
+    record_by_rule(entry, page, digits);
+}
+
+void PageRecorder::record_by_rule(Text& entry, int page, std::size_t digits) {
+    const bool plain = page > 0 && page <= 99999;
     record_page(entry, page);
     last_ = page;
     last_digits_ = digits;

@@ -45,6 +45,9 @@ public:
     void record(Text& entry, int page, std::string_view piece);
 
 private:
+    // The page by record_page, and what the recorder keeps of the list.
+    [[gnu::noinline]] void record_by_rule(Text& entry, int page, std::size_t digits);
+
     int last_ = 0;        // the last page added, when known_
     std::size_t last_digits_ = 0;  // its digits
     bool range_ = false;  // the last item is a range ending at last_
