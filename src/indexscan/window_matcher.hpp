@@ -7,11 +7,12 @@
 // chain. Each key has a window: four of its bytes (all of a key
 // shorter than four), chosen where few other keys have the same bytes, so
 // that the first bytes of a phrase do not stand for it where only its first
-// word is. Each position of the line is tested on its own against a small
-// bitmap of the hashed windows; only at the positions that pass are the keys
-// with that hash compared, the bytes after the window in one word-sized
-// step. The positions are independent, so the processor works on several at
-// once.
+// word is. Each position of the line is tested on its own against a table
+// of one byte for each hash of a window (a byte rather than a bit: one load
+// a position and no shifts; 64 KB, which the processor's second cache holds);
+// only at the positions that pass are the keys with that hash compared, the
+// bytes after the window in one word-sized step. The positions are
+// independent, so the processor works on several at once.
 //
 // It reports the same keys in the same order as the table form: each key at
 // its first occurrence, ordered by where the occurrence ends, longer keys
@@ -54,7 +55,7 @@ public:
 
     // Key i is not looked for until take_back_all(): a caller that needs a
     // key once a page sets it aside when it has it, and the windows of only
-    // such keys no longer pass the bitmap.
+    // such keys no longer pass the table.
     void set_aside(int key) {
         const auto k = static_cast<std::size_t>(key);
         if (k >= entry_of_key_.size()) return;
@@ -66,7 +67,7 @@ public:
         if (seen_[e] == set_aside_mark) return;
         seen_[e] = set_aside_mark;
         set_aside_.push_back(e);
-        // The hash's bit goes once every entry of that hash is set aside.
+        // The hash's byte is cleared once every entry of that hash is set aside.
         const Entry& entry = entries_[e];
         if (--group_active_[entry.group] == 0) filter_[entry.hash] = 0;
     }
@@ -77,7 +78,7 @@ private:
     // of a longer key, and a key whose window is not its first bytes, is
     // compared with memcmp.
     static constexpr std::size_t inline_words = 1;
-    static constexpr int hash_bits = 17;
+    static constexpr int hash_bits = 16;
     static constexpr int head_shift = 4;
 
     // Eight bytes as a number, the first byte lowest.
@@ -163,7 +164,7 @@ private:
     uint32_t line_stamp_ = 0;
     std::vector<uint32_t> entry_of_key_;  // 0: the key has no entry
     std::vector<uint32_t> set_aside_;     // the entries set aside
-    // The entries of each group not set aside: the hash's bit is cleared
+    // The entries of each group not set aside: the hash's byte is cleared
     // when the count reaches 0.
     std::vector<uint16_t> group_active_;
     std::vector<uint32_t> candidates_;
