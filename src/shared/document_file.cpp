@@ -136,13 +136,15 @@ void read_group(SharedBlock& b, const Group& g, std::string_view tail) {
     }
 }
 
-// `slot` made an empty text with room for `size` bytes: its own length,
+// `slot` made an empty text with room for `size` bytes and a quarter more,
 // rounded up to what the allocator hands out for it anyway (blocks of 16
-// bytes, 8 of them its own), rather than twice the old room. Out of line:
-// most lines fit the room they have.
+// bytes, 8 of them its own), rather than twice the old room. The quarter is
+// for the next document: its line in this slot is as long give or take a
+// few characters, and then fits. Out of line: most lines fit the room they
+// have.
 [[gnu::noinline]] void make_room(Text& slot, std::size_t size) {
     Text room;
-    room.reserve(((size + 1 + 8 + 15) & ~std::size_t{15}) - 8 - 1);
+    room.reserve(((size + size / 4 + 1 + 8 + 15) & ~std::size_t{15}) - 8 - 1);
     slot.swap(room);
 }
 
