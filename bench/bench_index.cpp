@@ -110,6 +110,7 @@ template <class Check> void index_job(benchmark::State& state) {
             b.source_name = "A:D" + std::to_string(i) + ".DOC";
             pagination.scan_document(b);
         }
+        if constexpr (requires { check.write_entries(); }) check.write_entries();
         benchmark::DoNotOptimize(b.doc_lines[1]);
         state.counters["pages"] = b.page_counter;
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <string>
 
 #include "shared/block/text_limit.hpp"
@@ -42,20 +41,6 @@ void set_entry_attrs(SharedBlock& b, int first, int last) {
 void clear_attrs(SharedBlock& b, int from) {
     for (int i = std::max(from, 0); i < doc_line_count; ++i)
         for (int j = 0; j < 3; ++j) b.attr(i, j) = 0;
-}
-
-// Adds one to the `count` digits that end `entry` `end_at` bytes before its
-// end, in place; false (nothing changed) when they are all nines and the
-// number would need one digit more.
-bool add_one_in_place(Text& entry, std::size_t count, std::size_t end_at) {
-    char* last = entry.data() + entry.size() - end_at - 1;
-    for (std::size_t i = 0; i < count; ++i)
-        if (last[-static_cast<std::ptrdiff_t>(i)] != '9') {
-            ++last[-static_cast<std::ptrdiff_t>(i)];
-            std::fill(last - i + 1, last + 1, '0');
-            return true;
-        }
-    return false;
 }
 
 // Error 14 for an entry that `size` bytes would take past the longest
@@ -110,63 +95,81 @@ void PageRecorder::record(Text& entry, int page) {
 }
 
 void PageRecorder::record(Text& entry, int page, std::string_view piece) {
-    // Pages that start no run or that record_page reads its own way (0,
-    // negative, more than five digits) take the full rule; so does an entry
-    // whose last item the recorder has not seen written.
+    // Pages that record_page reads its own way (0, negative, more than five
+    // digits) take the full rule; so does an entry whose last item the
+    // recorder does not hold.
     const bool plain = page > 0 && page <= 99999;
-    const std::size_t size = entry.size();
     const std::size_t digits = piece.size() - 3;
-    if (known_ && plain && last_ > 0 && size >= 2 + last_digits_ && entry[size - 2] == ',' && entry[size - 1] == '|') {
-        if (size + digits + 2 > max_text_length) entry_too_long(entry, size + digits + 2);
-        const bool next = last_ == page - 1;
-        // "3-7,|" becomes "3-8,|" where the page needs no digit more: the
-        // digits are counted up where they stand.
-        if (next && range_ && add_one_in_place(entry, last_digits_, 2)) {
-            last_ = page;
-            return;
+    if (held_ && plain) {
+        if (size_ + digits + 2 > max_text_length) {
+            // Error 14 names the entry and leaves it whole, as it was.
+            write_out(entry);
+            entry_too_long(entry, size_ + digits + 2);
         }
-        // The part of the list kept, and what follows it: "-" where a single
-        // page becomes a range ("7,|" becomes "7-8,|"), the digits, the item
-        // end.
-        std::size_t keep = size;
-        std::string_view add = piece.substr(1);
-        if (next && range_) {
-            keep -= 2 + last_digits_;  // "3-9,|" becomes "3-10,|"
-        } else if (next) {
-            keep -= 2;
-            add = piece;
-            range_ = true;
+        if (last_ == page - 1) {
+            if (range_) {
+                size_ = size_ - last_digits_ + digits;  // "3-7,|" becomes "3-8,|"
+            } else {
+                append_last(entry, '-');  // "7,|" becomes "7-8,|"
+                range_ = true;
+                size_ += 1 + digits;
+            }
         } else {
+            append_last(entry, ',');  // the last item ends, a new one begins
             range_ = false;
+            size_ += digits + 2;
         }
-        // What is replaced is never longer than what replaces it: it is
-        // written over where it stands, the rest appended.
-        const std::size_t over = size - keep;
-        std::memcpy(entry.data() + keep, add.data(), over);
-        entry.append(add.data() + over, add.size() - over);
         last_ = page;
-        last_digits_ = digits;
+        last_digits_ = static_cast<uint8_t>(digits);
         return;
     }
+    write_out(entry);
     record_by_rule(entry, page, digits);
 }
 
+void PageRecorder::append_last(Text& entry, char after) const {
+    std::array<char, 8> buffer;
+    char* end = std::to_chars(buffer.data(), buffer.data() + 5, last_).ptr;
+    *end++ = after;
+    if (after == ',') *end++ = '|';
+    entry.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+}
+
+void PageRecorder::write_out(Text& entry) {
+    if (!held_) return;
+    append_last(entry, ',');
+    held_ = false;
+}
+
+Text PageRecorder::written(const Text& entry) const {
+    Text whole = entry;
+    if (held_) append_last(whole, ',');
+    return whole;
+}
+
 void PageRecorder::record_by_rule(Text& entry, int page, std::size_t digits) {
-    const bool plain = page > 0 && page <= 99999;
     record_page(entry, page);
-    last_ = page;
-    last_digits_ = digits;
-    // Whether the item just written (the last of the list after the first
-    // marker) is a range: a dash inside it.
+    // The last item is held back where record_page will read it as this
+    // page when the next comes: the list (after the first marker) ends with
+    // an item that is the page's digits alone, or a range whose part after
+    // its last dash is; anything else ("x5,|", "05,|") stays with the rule.
+    const bool plain = page > 0 && page <= 99999;
     const auto marker = entry.find(running_marker);
-    known_ = plain && marker != std::string::npos;
-    if (!known_) return;
+    if (!plain || marker == std::string::npos) return;
     const std::string_view list = std::string_view(entry).substr(marker + running_marker.size());
+    if (list.size() < 2 + digits) return;
     const std::string_view body = list.substr(0, list.size() - 2);
     const auto item_at = body.rfind(",|");
     const std::string_view item = body.substr(item_at == std::string_view::npos ? 0 : item_at + 2);
     const auto dash = item.rfind('-');
     range_ = dash != std::string_view::npos && dash > 0;
+    const std::string_view last = range_ ? item.substr(dash + 1) : item;
+    if (last.size() != digits || last_page_of(last) != page) return;
+    size_ = entry.size();
+    entry.resize(size_ - digits - 2);
+    last_ = page;
+    last_digits_ = static_cast<uint8_t>(digits);
+    held_ = true;
 }
 
 int load_key_list(SharedBlock& b, Files& files) {
@@ -236,6 +239,10 @@ void IndexCheck::examine(std::string_view line) {
         matcher_->set_aside(k);
         pages_[static_cast<std::size_t>(k)].record(b_.doc_lines[static_cast<std::size_t>(k)], b_.page_counter, page_text);
     });
+}
+
+void IndexCheck::write_entries() {
+    for (std::size_t k = 1; k < pages_.size(); ++k) pages_[k].write_out(b_.doc_lines[k]);
 }
 
 void table_check(SharedBlock& b, std::string_view line) {

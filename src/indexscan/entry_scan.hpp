@@ -33,10 +33,12 @@ inline constexpr std::string_view index_result_name = "NINDEX.QV";
 // any other page is a new item.
 void record_page(Text& entry, int page);
 
-// record_page for an entry that nothing else changes meanwhile: it keeps
-// the last page added and whether that ends a range, so that the next page
-// goes on without reading the list again (common keys get a page on every
-// page of every document).
+// record_page for an entry that nothing else changes meanwhile, with the
+// last item of its list held back: the entry's text stops before that item's
+// last page (and its ",|"), which the recorder keeps as a number, so that the
+// next page of a run is a compare and an add (common keys get a page on every
+// page of every document). The text is whole again after `write_out`; until
+// then `written` gives it. The longest-text check counts the whole text.
 class PageRecorder {
 public:
     void record(Text& entry, int page);
@@ -44,16 +46,27 @@ public:
     // ",|" (a caller that records one page for many entries writes it once).
     void record(Text& entry, int page, std::string_view piece);
 
+    // Writes the held-back item into `entry`; the next page is recorded by
+    // the rule again.
+    void write_out(Text& entry);
+    // The entry's whole text, the recorder unchanged.
+    Text written(const Text& entry) const;
+
 private:
     // The page by record_page, and what the recorder keeps of the list.
     [[gnu::noinline]] void record_by_rule(Text& entry, int page, std::size_t digits);
+    // The held-back last page with its ",|" (or with "-" to go on a range).
+    void append_last(Text& entry, char after) const;
 
-    int last_ = 0;        // the last page added, when known_
-    std::size_t last_digits_ = 0;  // its digits
-    bool range_ = false;  // the last item is a range ending at last_
-    bool known_ = false;
+    // When held_: the entry's text ends before the digits of `last_` and
+    // its ",|"; with range_ it ends with the dash of that range, otherwise
+    // where the single-page item begins.
+    int last_ = 0;
+    uint8_t last_digits_ = 0;
+    bool range_ = false;
+    bool held_ = false;
+    std::size_t size_ = 0;  // the whole text's length, when held_
 };
-
 // Reads the key list "INDEX.QV" (numbered file 1) into lines 1 on, each cut
 // before its first character 254; lines after the 1080th are not read.
 // Returns the number of keys; sets `entry_count` and the attributes.
@@ -70,6 +83,9 @@ public:
     // alone, which the tests hold the default to).
     explicit IndexCheck(SharedBlock& b, KeyMatcher::Table table = KeyMatcher::Table::Automatic);
     void examine(std::string_view line);
+    // Writes the page items held back into the key lines: the lines are
+    // whole only after this (before the block is shown, saved or handed on).
+    void write_entries();
 
     // The key of key line k: the text before its marker without leading
     // blanks (`blank_string`); nothing for "/*" lines, which are only carried.

@@ -31,6 +31,7 @@ private:
     [[noreturn]] void walk_file_list();
     [[noreturn]] void finish();
     void finish_entries();
+    void write_entries();
     [[noreturn]] void error_trap(int number);
 
     Machine& m_;
@@ -46,7 +47,18 @@ private:
 void IndexScanner::run() {
     // The standard error trap: a failure ends at the error-recovery screen,
     // which starts this program again to hand back what was collected.
-    if (const auto number = trapped_job(m_, [&] { start(); })) error_trap(*number);
+    // The index check holds the last page item of each key back from the key
+    // lines: they are written whole before anything leaves this program.
+    try {
+        if (const auto number = trapped_job(m_, [&] { start(); })) error_trap(*number);
+    } catch (...) {
+        write_entries();
+        throw;
+    }
+}
+
+void IndexScanner::write_entries() {
+    if (index_check_) index_check_->write_entries();
 }
 
 void IndexScanner::start() {
@@ -130,6 +142,7 @@ bool IndexScanner::stop_key() {
 void IndexScanner::finish() {
     // The document, footnote and table files.
     for (const int n : {1, 2, 3}) m_.files.close(n);
+    write_entries();
     index_check_.reset();
     b_.link_index = 0;
     b_.page_range_flag = 0;
@@ -182,6 +195,7 @@ void IndexScanner::finish_entries() {
 }
 
 void IndexScanner::error_trap(int number) {
+    write_entries();
     set_normal_colors(con_);
     (void)trapped([&] { m_.files.close_all(); });
     rebuild_ruler(b_);

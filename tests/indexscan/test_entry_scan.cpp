@@ -45,7 +45,8 @@ TEST(RecordPage, ListAfterTheFirstMarkerOnly) {
 // gives, from any entry it starts on and for any pages.
 TEST(RecordPage, TheRecorderAgreesWithTheRule) {
     std::mt19937 rng(1083);
-    const std::vector<Text> starts = {"key][", "key][3,|", "key][3-7,|", "a-b][", "a-b][5,|", "x][y-2,|", "a][b][4,|", "k,|-][", "key", "key][99999,|"};
+    const std::vector<Text> starts = {"key][", "key][3,|", "key][3-7,|", "a-b][", "a-b][5,|", "x][y-2,|", "a][b][4,|", "k,|-][", "key", "key][99999,|",
+                                    "key][x", "key][3-0", "key][05,|", "key][3-"};
     for (int round = 0; round < 400; ++round) {
         Text by_rule = starts[static_cast<std::size_t>(round) % starts.size()];
         Text recorded = by_rule;
@@ -58,8 +59,10 @@ TEST(RecordPage, TheRecorderAgreesWithTheRule) {
             if (round % 50 == 0) page += 99990;
             record_page(by_rule, page);
             recorder.record(recorded, page);
-            ASSERT_EQ(recorded, by_rule) << "round " << round << " page " << page;
+            ASSERT_EQ(recorder.written(recorded), by_rule) << "round " << round << " page " << page;
         }
+        recorder.write_out(recorded);
+        ASSERT_EQ(recorded, by_rule) << "round " << round;
     }
 }
 
@@ -91,6 +94,7 @@ TEST(RecordPage, TheRecorderStopsAtTheLongestTextWhereTheRuleDoes) {
             ASSERT_EQ(recorder_error, rule_error) << "round " << round << " page " << page;
             if (rule_error) break;
         }
+        recorder.write_out(recorded);
         ASSERT_EQ(recorded, by_rule) << "round " << round;
     }
 }
@@ -108,6 +112,7 @@ TEST(IndexCheck, KeysFoundOncePerPageByCaseAndSubstring) {
         if (page != 2) check.examine("cat concatenate");
         check.examine("concatenate");
     }
+    check.write_entries();
     EXPECT_EQ(b.doc_lines[1], "cat][1-3,|");
     EXPECT_EQ(b.doc_lines[2], "Cat][");
     EXPECT_EQ(b.doc_lines[3], "/*cat][");

@@ -221,6 +221,8 @@ TEST(WindowMatcher, EntriesOfEveryExampleDocumentAreTheAutomatons) {
                 windows.examine((*text)[i]);
                 automaton.examine((*text)[i]);
             }
+            windows.write_entries();
+            automaton.write_entries();
             for (std::size_t k = 1; k <= keys.size(); ++k)
                 ASSERT_EQ(by_windows.doc_lines[k], by_automaton.doc_lines[k]) << file.path() << " key " << k;
         }
