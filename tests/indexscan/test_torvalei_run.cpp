@@ -2,9 +2,13 @@
 // the block fields the print formatter's file list sets.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "indexscan/entry_scan.hpp"
+#include "shared/base/errors.hpp"
 #include "support/run_names.hpp"
 
 namespace tv {
@@ -99,6 +103,86 @@ TEST(TorvaleiRun, CtrlNStopsWithThePagesFoundSoFar) {
     EXPECT_EQ(entry(r, 1), "key]]1-4,|");
     EXPECT_EQ(r.get("page_counter"), "5");
     EXPECT_EQ(r.get("request_code"), "2");
+}
+
+// A job that ends early (Ctrl+N before a page, or error 14 where a page
+// would take an entry past the longest text) leaves in the block the entries
+// the page rule gives, page by page and key by key in the order of the line,
+// for every record made before the end: runs still open, single pages, lists
+// brought from the key file, an empty key and carried lines alike.
+TEST(TorvaleiRun, AnEarlyEndLeavesTheEntriesOfThePageRule) {
+    // "k" and its list from the key file fill an entry to 12 bytes short of
+    // the longest text: its fifth separate page does not fit.
+    std::string full = "k][";
+    const std::size_t room = max_text_length - 12 - full.size();
+    full += std::string(room % 3, '1');
+    for (std::size_t i = 0; i < room / 3; ++i) full += "7,|";
+    struct Case {
+        const char* what;
+        std::vector<std::string> keys;   // the key list
+        std::vector<std::string> pages;  // one line a page, keys separated by blanks
+        std::string typed;               // the keys typed meanwhile
+        int stop_page;                   // Ctrl+N before this page (0: none)
+        int error;                       // the error the job ends with
+    };
+    const Case cases[] = {
+        {"Ctrl+N",
+         {"alpha", "beta", "delta][2,|", "/*carried", "", "gamma][1-3,|x"},
+         {"alpha", "alpha beta", "alpha delta gamma", "beta", "alpha beta delta gamma", "alpha", "alpha beta", "alpha"},
+         "<idle:5><Ctrl-N>", 6, 0},
+        {"error 14",
+         {"alpha", "beta", full, "gamma", "delta][8,|"},
+         {"alpha k", "alpha beta", "beta k delta", "alpha", "alpha k gamma", "beta", "alpha k", "", "beta delta k gamma alpha", "alpha k"},
+         "<idle:50>x", 0, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        std::string list;
+        for (const auto& k : c.keys) list += k + "\r\n";
+        dir.write("INDEX.QV", list);
+        dir.write("A.DOC", pages_file(c.pages));
+        const auto r = scan(dir, {"A.DOC"}, {"--set", "job_kind=3", "--keys", c.typed}, static_cast<int>(c.keys.size()));
+        EXPECT_EQ(r.status, c.error == 0 ? 0 : 5) << r.err;
+        EXPECT_EQ(r.get("error_number"), std::to_string(c.error));
+        if (c.stop_page != 0) {
+            EXPECT_EQ(r.get("page_counter"), std::to_string(c.stop_page));
+        }
+
+        // The rule, record by record, up to the end.
+        std::vector<Text> expected;
+        std::vector<std::string> words;
+        for (const auto& k : c.keys) {
+            expected.push_back(k.find("][") == std::string::npos ? k + "][" : k);
+            words.push_back(k.substr(0, k.find("][")));
+        }
+        int error = 0;
+        for (std::size_t p = 1; p <= c.pages.size() && error == 0; ++p) {
+            if (c.stop_page != 0 && static_cast<int>(p) >= c.stop_page) break;
+            std::set<std::size_t> found;
+            std::vector<std::size_t> order;
+            for (std::size_t k = 0; k < words.size(); ++k)
+                if (words[k].empty()) order.push_back(k);  // the empty key is in every line
+            std::istringstream line(c.pages[p - 1]);
+            for (std::string w; line >> w;)
+                for (std::size_t k = 0; k < words.size(); ++k)
+                    if (words[k] == w && !words[k].starts_with("/*")) order.push_back(k);
+            for (const std::size_t k : order) {
+                if (!found.insert(k).second) continue;
+                try {
+                    record_page(expected[k], static_cast<int>(p));
+                } catch (const RunError& e) {
+                    error = error_number_of(e);
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(error, c.error);
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            for (auto at = expected[k].find("]["); at != std::string::npos; at = expected[k].find("][", at + 2)) expected[k].replace(at, 2, "]]");
+            EXPECT_EQ(entry(r, static_cast<int>(k) + 1), expected[k]) << "key " << k + 1;
+        }
+    }
 }
 
 TEST(TorvaleiRun, TableOfContentsEntriesAndTableFile) {
