@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "shared/block/text_limit.hpp"
@@ -85,91 +86,112 @@ void record_page(Text& entry, int page) {
     entry += ",|";
 }
 
-void PageRecorder::record(Text& entry, int page) {
-    std::array<char, 16> buffer;
-    buffer[0] = '-';
-    char* end = std::to_chars(buffer.data() + 1, buffer.data() + buffer.size() - 2, page).ptr;
-    *end++ = ',';
-    *end++ = '|';
-    record(entry, page, std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
+PageRecorder::PageRecorder(std::size_t count) : held_(count) {}
+
+void PageRecorder::grow_pieces() {
+    const std::size_t room = std::max<std::size_t>(4096, 2 * piece_room_);
+    auto bigger = std::make_unique_for_overwrite<uint32_t[]>(room);
+    if (piece_count_ != 0) std::memcpy(bigger.get(), pieces_.get(), piece_count_ * sizeof(uint32_t));
+    pieces_ = std::move(bigger);
+    piece_room_ = room;
 }
 
-void PageRecorder::record(Text& entry, int page, std::string_view piece) {
-    // Pages that record_page reads its own way (0, negative, more than five
-    // digits) take the full rule; so does an entry whose last item the
-    // recorder does not hold.
-    const bool plain = page > 0 && page <= 99999;
-    const std::size_t digits = piece.size() - 3;
-    if (held_ && plain) {
-        if (size_ + digits + 2 > max_text_length) {
-            // Error 14 names the entry and leaves it whole, as it was.
-            write_out(entry);
-            entry_too_long(entry, size_ + digits + 2);
-        }
-        if (last_ == page - 1) {
-            if (range_) {
-                size_ = size_ - last_digits_ + digits;  // "3-7,|" becomes "3-8,|"
-            } else {
-                append_last(entry, '-');  // "7,|" becomes "7-8,|"
-                range_ = true;
-                size_ += 1 + digits;
-            }
-        } else {
-            append_last(entry, ',');  // the last item ends, a new one begins
-            range_ = false;
-            size_ += digits + 2;
-        }
-        last_ = page;
-        last_digits_ = static_cast<uint8_t>(digits);
-        return;
+void PageRecorder::record_other(std::size_t k, Text& entry, int page) {
+    const bool plain = page > 0 && page <= max_held_page;
+    const std::size_t digits = plain ? page_digits(page) : 0;
+    if (held_[k].held) {
+        // Error 14 names the entry and leaves it whole, as it was; pages
+        // record_page reads its own way (0, negative, more digits than a held
+        // page has) take the rule on the whole text.
+        const std::size_t size = held_[k].size;
+        write_out();
+        if (plain) entry_too_long(entry, size + digits + 2);
     }
-    write_out(entry);
-    record_by_rule(entry, page, digits);
+    record_by_rule(k, entry, page, digits);
 }
 
-void PageRecorder::append_last(Text& entry, char after) const {
-    std::array<char, 8> buffer;
-    char* end = std::to_chars(buffer.data(), buffer.data() + 5, last_).ptr;
-    *end++ = after;
-    if (after == ',') *end++ = '|';
-    entry.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-}
-
-void PageRecorder::write_out(Text& entry) {
-    if (!held_) return;
-    append_last(entry, ',');
-    held_ = false;
-}
-
-Text PageRecorder::written(const Text& entry) const {
-    Text whole = entry;
-    if (held_) append_last(whole, ',');
-    return whole;
-}
-
-void PageRecorder::record_by_rule(Text& entry, int page, std::size_t digits) {
+void PageRecorder::record_by_rule(std::size_t k, Text& entry, int page, std::size_t digits) {
     record_page(entry, page);
     // The last item is held back where record_page will read it as this
     // page when the next comes: the list (after the first marker) ends with
     // an item that is the page's digits alone, or a range whose part after
     // its last dash is; anything else ("x5,|", "05,|") stays with the rule.
-    const bool plain = page > 0 && page <= 99999;
     const auto marker = entry.find(running_marker);
-    if (!plain || marker == std::string::npos) return;
+    if (digits == 0 || marker == std::string::npos) return;
     const std::string_view list = std::string_view(entry).substr(marker + running_marker.size());
     if (list.size() < 2 + digits) return;
     const std::string_view body = list.substr(0, list.size() - 2);
     const auto item_at = body.rfind(",|");
     const std::string_view item = body.substr(item_at == std::string_view::npos ? 0 : item_at + 2);
     const auto dash = item.rfind('-');
-    range_ = dash != std::string_view::npos && dash > 0;
-    const std::string_view last = range_ ? item.substr(dash + 1) : item;
+    Held& h = held_[k];
+    h.range = dash != std::string_view::npos && dash > 0;
+    const std::string_view last = h.range ? item.substr(dash + 1) : item;
     if (last.size() != digits || last_page_of(last) != page) return;
-    size_ = entry.size();
-    entry.resize(size_ - digits - 2);
-    last_ = page;
-    last_digits_ = static_cast<uint8_t>(digits);
-    held_ = true;
+    h.text = &entry;
+    h.size = static_cast<uint32_t>(entry.size());
+    entry.resize(entry.size() - digits - 2);
+    h.last = static_cast<uint16_t>(page);
+    h.last_digits = static_cast<uint8_t>(digits);
+    h.held = true;
+    if (first_page_ == 0) first_page_ = page;
+}
+
+namespace {
+
+// A page's decimal digits with their count in the top byte.
+uint64_t page_text_of(int page) {
+    std::array<char, 8> text{};
+    const char* end = std::to_chars(text.data(), text.data() + 5, page).ptr;
+    text[7] = static_cast<char>(end - text.data());
+    uint64_t word = 0;
+    std::memcpy(&word, text.data(), sizeof word);
+    return word;
+}
+
+// Writes a page's digits (`word`) and what follows them at `at`, which has
+// room for eight bytes; returns the bytes written.
+std::size_t put_piece(char* at, uint64_t word, bool dash) {
+    std::memcpy(at, &word, sizeof word);
+    const auto digits = static_cast<std::size_t>(word >> 56);
+    at[digits] = dash ? '-' : ',';
+    at[digits + 1] = '|';  // (written over by what follows a dash)
+    return digits + (dash ? 1 : 2);
+}
+
+}  // namespace
+
+void PageRecorder::write_out() {
+    // Each held entry grows once to its whole length (and eight bytes of
+    // room for the last piece's digits), then the pieces go in, in order.
+    // The pages' digits come from a table of the pages from the first held
+    // one to the last held (pages come in order within a job; one outside
+    // is written without it).
+    int last_page = 0;
+    for (Held& h : held_)
+        if (h.held) {
+            h.cursor = static_cast<uint32_t>(h.text->size());
+            h.text->resize(h.size + 8);
+            last_page = std::max<int>(last_page, h.last);
+        }
+    if (last_page == 0) return;
+    for (int p = first_page_ + static_cast<int>(page_texts_.size()); p <= last_page; ++p) page_texts_.push_back(page_text_of(p));
+    const auto text_of = [&](int page) {
+        const auto at = static_cast<std::size_t>(page - first_page_);
+        return page >= first_page_ && at < page_texts_.size() ? page_texts_[at] : page_text_of(page);
+    };
+    for (std::size_t i = 0; i < piece_count_; ++i) {
+        const uint32_t piece = pieces_[i];
+        Held& h = held_[piece >> 16];
+        h.cursor = static_cast<uint32_t>(h.cursor + put_piece(h.text->data() + h.cursor, text_of(static_cast<int>(piece & 0x7FFF)), (piece & piece_dash) != 0));
+    }
+    piece_count_ = 0;
+    for (Held& h : held_)
+        if (h.held) {
+            put_piece(h.text->data() + h.cursor, text_of(h.last), false);
+            h.text->resize(h.size);
+            h.held = false;
+        }
 }
 
 int load_key_list(SharedBlock& b, Files& files) {
@@ -224,26 +246,15 @@ void IndexCheck::examine(std::string_view line) {
         matcher_->take_back_all();
         b_.entry_page = b_.page_counter;
     }
-    if (digits_page_ != b_.page_counter || digits_size_ == 0) {
-        digits_page_ = b_.page_counter;
-        digits_[0] = '-';
-        char* end = std::to_chars(digits_.data() + 1, digits_.data() + digits_.size() - 2, digits_page_).ptr;
-        *end++ = ',';
-        *end++ = '|';
-        digits_size_ = static_cast<std::size_t>(end - digits_.data());
-    }
-    const std::string_view page_text(digits_.data(), digits_size_);
     matcher_->for_each_key_in(line, [&](int k) {
         if (found_[static_cast<std::size_t>(k)] != 0) return;
         found_[static_cast<std::size_t>(k)] = 1;
         matcher_->set_aside(k);
-        pages_[static_cast<std::size_t>(k)].record(b_.doc_lines[static_cast<std::size_t>(k)], b_.page_counter, page_text);
+        pages_.record(static_cast<std::size_t>(k), b_.doc_lines[static_cast<std::size_t>(k)], b_.page_counter);
     });
 }
 
-void IndexCheck::write_entries() {
-    for (std::size_t k = 1; k < pages_.size(); ++k) pages_[k].write_out(b_.doc_lines[k]);
-}
+void IndexCheck::write_entries() { pages_.write_out(); }
 
 void table_check(SharedBlock& b, std::string_view line) {
     if (!line.starts_with("/.")) return;

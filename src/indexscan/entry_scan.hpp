@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -33,40 +34,90 @@ inline constexpr std::string_view index_result_name = "NINDEX.QV";
 // any other page is a new item.
 void record_page(Text& entry, int page);
 
-// record_page for an entry that nothing else changes meanwhile, with the
-// last item of its list held back: the entry's text stops before that item's
-// last page (and its ",|"), which the recorder keeps as a number, so that the
-// next page of a run is a compare and an add (common keys get a page on every
-// page of every document). The text is whole again after `write_out`; until
-// then `written` gives it. The longest-text check counts the whole text.
+// record_page for the entries of a job, which nothing else changes
+// meanwhile, with their page items held back: each entry's text stops before
+// its last page item and the recorder keeps, as numbers, that item's last
+// page and the pieces of text still to come, so that a page is a compare,
+// an add and at most one number put aside (common keys get a page on every
+// page of every document). `write_out` writes the entries whole, each grown
+// once to its length; until then only the recorder knows them. The
+// longest-text check counts the whole text, as record_page does.
 class PageRecorder {
 public:
-    void record(Text& entry, int page);
-    // The same with the page written already as "-", its decimal digits and
-    // ",|" (a caller that records one page for many entries writes it once).
-    void record(Text& entry, int page, std::string_view piece);
-
-    // Writes the held-back item into `entry`; the next page is recorded by
-    // the rule again.
-    void write_out(Text& entry);
-    // The entry's whole text, the recorder unchanged.
-    Text written(const Text& entry) const;
+    // Entries 0 to `count` - 1.
+    explicit PageRecorder(std::size_t count);
+    // Adds `page` to entry `k`, whose text is `entry` (which stays where it
+    // is until write_out).
+    void record(std::size_t k, Text& entry, int page);
+    // Writes every held-back item into its entry; the next page of each is
+    // recorded by the rule again.
+    void write_out();
 
 private:
+    struct Held {
+        Text* text = nullptr;
+        uint32_t size = 0;    // the whole text's length
+        uint32_t cursor = 0;  // (while written out) where the next piece goes
+        uint16_t last = 0;    // the last page: digits and ",|" still to come
+        uint8_t last_digits = 0;
+        bool range = false;   // the text ends with the dash of that range
+        bool held = false;    // the text ends before the last page
+    };
+    void add_piece(uint32_t piece) {
+        if (piece_count_ == piece_room_) grow_pieces();
+        pieces_[piece_count_++] = piece;
+    }
+    [[gnu::noinline]] void grow_pieces();
+    // A page that does not go on from the held item: the longest-text
+    // check's error, or the page by record_page.
+    [[gnu::noinline]] void record_other(std::size_t k, Text& entry, int page);
     // The page by record_page, and what the recorder keeps of the list.
-    [[gnu::noinline]] void record_by_rule(Text& entry, int page, std::size_t digits);
-    // The held-back last page with its ",|" (or with "-" to go on a range).
-    void append_last(Text& entry, char after) const;
+    void record_by_rule(std::size_t k, Text& entry, int page, std::size_t digits);
 
-    // When held_: the entry's text ends before the digits of `last_` and
-    // its ",|"; with range_ it ends with the dash of that range, otherwise
-    // where the single-page item begins.
-    int last_ = 0;
-    uint8_t last_digits_ = 0;
-    bool range_ = false;
-    bool held_ = false;
-    std::size_t size_ = 0;  // the whole text's length, when held_
+    std::vector<Held> held_;
+    // The pieces held back in the order they come: entry, page and whether
+    // "-" or ",|" follows its digits.
+    std::unique_ptr<uint32_t[]> pieces_;
+    std::size_t piece_count_ = 0;
+    std::size_t piece_room_ = 0;
+    std::vector<uint64_t> page_texts_;  // the digits of the pages from first_page_ on
+    int first_page_ = 0;                // the first page held (0: none yet)
 };
+// The pages a held-back item may end on: those record_page writes as plain
+// digits and the 15 bits of a put-aside piece hold.
+inline constexpr int max_held_page = 32767;
+inline constexpr uint32_t piece_dash = 1u << 15;
+
+inline std::size_t page_digits(int page) {
+    return page < 10 ? 1 : page < 100 ? 2 : page < 1000 ? 3 : page < 10000 ? 4 : 5;
+}
+
+inline void PageRecorder::record(std::size_t k, Text& entry, int page) {
+    Held& h = held_[k];
+    if (h.held && page > 0 && page <= max_held_page) {
+        const std::size_t digits = page_digits(page);
+        if (h.size + digits + 2 <= max_text_length) {
+            if (h.last == page - 1) {
+                if (h.range) {
+                    h.size = static_cast<uint32_t>(h.size - h.last_digits + digits);  // "3-7,|" becomes "3-8,|"
+                } else {
+                    add_piece(static_cast<uint32_t>(k << 16) | piece_dash | h.last);  // "7,|" becomes "7-8,|"
+                    h.range = true;
+                    h.size = static_cast<uint32_t>(h.size + 1 + digits);
+                }
+            } else {
+                add_piece(static_cast<uint32_t>(k << 16) | h.last);  // the last item ends, a new one begins
+                h.range = false;
+                h.size = static_cast<uint32_t>(h.size + digits + 2);
+            }
+            h.last = static_cast<uint16_t>(page);
+            h.last_digits = static_cast<uint8_t>(digits);
+            return;
+        }
+    }
+    record_other(k, entry, page);
+}
+
 // Reads the key list "INDEX.QV" (numbered file 1) into lines 1 on, each cut
 // before its first character 254; lines after the 1080th are not read.
 // Returns the number of keys; sets `entry_count` and the attributes.
@@ -95,11 +146,7 @@ private:
     SharedBlock& b_;
     std::unique_ptr<KeyMatcher> matcher_;
     std::vector<uint8_t> found_;  // the key has its page recorded for `entry_page`
-    std::vector<PageRecorder> pages_;
-    // The page being recorded (`digits_page_`) as "-", digits and ",|".
-    int digits_page_ = 0;
-    std::array<char, 16> digits_{};
-    std::size_t digits_size_ = 0;
+    PageRecorder pages_;
 };
 
 // The table check: a comment line with character 237 becomes an entry with

@@ -2,6 +2,7 @@
 // the table check and the finishing of entries.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <random>
 
@@ -41,28 +42,51 @@ TEST(RecordPage, ListAfterTheFirstMarkerOnly) {
     EXPECT_EQ(entry, "a][b][4,|5,|");  // "b][4" is not a page item, so 5 is an item of its own
 }
 
-// The recorder that remembers the last page gives the lists record_page
-// gives, from any entry it starts on and for any pages.
+// The recorder that holds the last items back gives the lists record_page
+// gives, from any entry it starts on and for any pages, entries recorded in
+// any order, whenever it writes them out.
 TEST(RecordPage, TheRecorderAgreesWithTheRule) {
     std::mt19937 rng(1083);
     const std::vector<Text> starts = {"key][", "key][3,|", "key][3-7,|", "a-b][", "a-b][5,|", "x][y-2,|", "a][b][4,|", "k,|-][", "key", "key][99999,|",
-                                    "key][x", "key][3-0", "key][05,|", "key][3-"};
-    for (int round = 0; round < 400; ++round) {
-        Text by_rule = starts[static_cast<std::size_t>(round) % starts.size()];
-        Text recorded = by_rule;
-        PageRecorder recorder;
-        int page = static_cast<int>(rng() % 12) - 2;
-        for (int n = 0; n < 30; ++n) {
-            // Mostly the next page, sometimes the same, a jump or a restart.
+                                      "key][x", "key][3-0", "key][05,|", "key][3-"};
+    constexpr std::size_t entries = 3;
+    for (int round = 0; round < 300; ++round) {
+        // The records: an entry and a page each, the pages of every entry
+        // mostly the next, sometimes the same, a jump or a restart.
+        std::vector<std::pair<std::size_t, int>> records;
+        std::array<int, entries> page{};
+        for (auto& p : page) p = static_cast<int>(rng() % 12) - 2;
+        for (int n = 0; n < 40; ++n) {
+            const std::size_t k = rng() % entries;
             const auto pick = rng() % 10;
-            page = pick < 6 ? page + 1 : pick < 7 ? page : pick < 9 ? page + 2 + static_cast<int>(rng() % 5) : static_cast<int>(rng() % 4) - 1;
-            if (round % 50 == 0) page += 99990;
-            record_page(by_rule, page);
-            recorder.record(recorded, page);
-            ASSERT_EQ(recorder.written(recorded), by_rule) << "round " << round << " page " << page;
+            int& p = page[k];
+            p = pick < 6 ? p + 1 : pick < 7 ? p : pick < 9 ? p + 2 + static_cast<int>(rng() % 5) : static_cast<int>(rng() % 4) - 1;
+            records.emplace_back(k, round % 50 == 0 ? p + 32760 : p);
         }
-        recorder.write_out(recorded);
-        ASSERT_EQ(recorded, by_rule) << "round " << round;
+        std::array<Text, entries> first;
+        for (std::size_t k = 0; k < entries; ++k) first[k] = starts[(static_cast<std::size_t>(round) + 5 * k) % starts.size()];
+        // After every record, the rule's entries against a recorder's that
+        // made the same records and then wrote its entries out.
+        std::array<Text, entries> by_rule = first;
+        for (std::size_t n = 0; n < records.size(); ++n) {
+            record_page(by_rule[records[n].first], records[n].second);
+            std::array<Text, entries> recorded = first;
+            PageRecorder recorder(entries);
+            for (std::size_t i = 0; i <= n; ++i) recorder.record(records[i].first, recorded[records[i].first], records[i].second);
+            recorder.write_out();
+            ASSERT_EQ(recorded, by_rule) << "round " << round << " record " << n;
+            // Written out midway, the recorder goes on as the rule does.
+            if (n + 1 == records.size()) {
+                recorded = first;
+                PageRecorder twice(entries);
+                for (std::size_t i = 0; i <= n; ++i) {
+                    twice.record(records[i].first, recorded[records[i].first], records[i].second);
+                    if (i == n / 2) twice.write_out();
+                }
+                twice.write_out();
+                ASSERT_EQ(recorded, by_rule) << "round " << round;
+            }
+        }
     }
 }
 
@@ -75,7 +99,7 @@ TEST(RecordPage, TheRecorderStopsAtTheLongestTextWhereTheRuleDoes) {
         const std::size_t room = 4 + rng() % 30;
         Text by_rule = "key" + std::string(max_text_length - room - 8, 'x') + "][";
         Text recorded = by_rule;
-        PageRecorder recorder;
+        PageRecorder recorder(1);
         int page = 1 + static_cast<int>(rng() % 20);
         if (round % 4 == 0) page += 9990;  // runs that gain a digit
         for (int n = 0; n < 200; ++n) {
@@ -87,14 +111,14 @@ TEST(RecordPage, TheRecorderStopsAtTheLongestTextWhereTheRuleDoes) {
                 rule_error = e.what();
             }
             try {
-                recorder.record(recorded, page);
+                recorder.record(0, recorded, page);
             } catch (const RunError& e) {
                 recorder_error = e.what();
             }
             ASSERT_EQ(recorder_error, rule_error) << "round " << round << " page " << page;
             if (rule_error) break;
         }
-        recorder.write_out(recorded);
+        recorder.write_out();
         ASSERT_EQ(recorded, by_rule) << "round " << round;
     }
 }
