@@ -170,8 +170,9 @@ void PageRecorder::write_out() {
     int last_page = 0;
     for (Held& h : held_)
         if (h.held) {
-            h.cursor = static_cast<uint32_t>(h.text->size());
+            const std::size_t written = h.text->size();
             h.text->resize(h.size + 8);
+            h.at = h.text->data() + written;
             last_page = std::max<int>(last_page, h.last);
         }
     if (last_page == 0) return;
@@ -183,12 +184,12 @@ void PageRecorder::write_out() {
     for (std::size_t i = 0; i < piece_count_; ++i) {
         const uint32_t piece = pieces_[i];
         Held& h = held_[piece >> 16];
-        h.cursor = static_cast<uint32_t>(h.cursor + put_piece(h.text->data() + h.cursor, text_of(static_cast<int>(piece & 0x7FFF)), (piece & piece_dash) != 0));
+        h.at += put_piece(h.at, text_of(static_cast<int>(piece & 0x7FFF)), (piece & piece_dash) != 0);
     }
     piece_count_ = 0;
     for (Held& h : held_)
         if (h.held) {
-            put_piece(h.text->data() + h.cursor, text_of(h.last), false);
+            put_piece(h.at, text_of(h.last), false);
             h.text->resize(h.size);
             h.held = false;
         }

@@ -57,7 +57,7 @@ private:
     struct Held {
         Text* text = nullptr;
         uint32_t size = 0;    // the whole text's length
-        uint32_t cursor = 0;  // (while written out) where the next piece goes
+        char* at = nullptr;   // (while written out) where the next piece goes
         uint16_t last = 0;    // the last page: digits and ",|" still to come
         uint8_t last_digits = 0;
         bool range = false;   // the text ends with the dash of that range
