@@ -89,11 +89,9 @@ void record_page(Text& entry, int page) {
 PageRecorder::PageRecorder(std::size_t count) : held_(count) {}
 
 void PageRecorder::grow_pieces() {
-    const std::size_t room = std::max<std::size_t>(4096, 2 * piece_room_);
-    auto bigger = std::make_unique_for_overwrite<uint32_t[]>(room);
-    if (piece_count_ != 0) std::memcpy(bigger.get(), pieces_.get(), piece_count_ * sizeof(uint32_t));
-    pieces_ = std::move(bigger);
-    piece_room_ = room;
+    pieces_.push_back(std::make_unique_for_overwrite<uint32_t[]>(piece_block));
+    block_ = pieces_.back().get();
+    piece_count_ = 0;
 }
 
 void PageRecorder::record_other(std::size_t k, Text& entry, int page) {
@@ -181,12 +179,18 @@ void PageRecorder::write_out() {
         const auto at = static_cast<std::size_t>(page - first_page_);
         return page >= first_page_ && at < page_texts_.size() ? page_texts_[at] : page_text_of(page);
     };
-    for (std::size_t i = 0; i < piece_count_; ++i) {
-        const uint32_t piece = pieces_[i];
-        Held& h = held_[piece >> 16];
-        h.at += put_piece(h.at, text_of(static_cast<int>(piece & 0x7FFF)), (piece & piece_dash) != 0);
+    for (std::size_t b = 0; b < pieces_.size(); ++b) {
+        const uint32_t* block = pieces_[b].get();
+        const std::size_t count = b + 1 == pieces_.size() ? piece_count_ : piece_block;
+        for (std::size_t i = 0; i < count; ++i) {
+            const uint32_t piece = block[i];
+            Held& h = held_[piece >> 16];
+            h.at += put_piece(h.at, text_of(static_cast<int>(piece & 0x7FFF)), (piece & piece_dash) != 0);
+        }
     }
-    piece_count_ = 0;
+    pieces_.clear();
+    block_ = nullptr;
+    piece_count_ = piece_block;
     for (Held& h : held_)
         if (h.held) {
             put_piece(h.at, text_of(h.last), false);

@@ -64,8 +64,8 @@ private:
         bool held = false;    // the text ends before the last page
     };
     void add_piece(uint32_t piece) {
-        if (piece_count_ == piece_room_) grow_pieces();
-        pieces_[piece_count_++] = piece;
+        if (piece_count_ == piece_block) grow_pieces();
+        block_[piece_count_++] = piece;
     }
     [[gnu::noinline]] void grow_pieces();
     // A page that does not go on from the held item: the longest-text
@@ -77,9 +77,12 @@ private:
     std::vector<Held> held_;
     // The pieces held back in the order they come: entry, page and whether
     // "-" or ",|" follows its digits.
-    std::unique_ptr<uint32_t[]> pieces_;
-    std::size_t piece_count_ = 0;
-    std::size_t piece_room_ = 0;
+    // They are kept in blocks of 16 KB, the last filled to piece_count_ (a
+    // block is never moved: memory is touched once).
+    static constexpr std::size_t piece_block = 4096;
+    std::vector<std::unique_ptr<uint32_t[]>> pieces_;
+    uint32_t* block_ = nullptr;
+    std::size_t piece_count_ = piece_block;
     std::vector<uint64_t> page_texts_;  // the digits of the pages from first_page_ on
     int first_page_ = 0;                // the first page held (0: none yet)
 };
