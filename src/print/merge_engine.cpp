@@ -75,11 +75,37 @@ void join_hyphenated_word(SharedBlock& b, int i, int k) {
 
 }  // namespace
 
+namespace {
+
+// Line attributes are stored column by column, so each of the three is one
+// run of numbers over the lines and moves in one piece.
+int16_t* attr_column(SharedBlock& b, int j) { return b.line_attr.data() + static_cast<std::size_t>(doc_line_count) * at(j); }
+
+}  // namespace
+
+int last_line_in_use(const SharedBlock& b) {
+    const int16_t* const a = b.line_attr.data();
+    constexpr std::size_t n = doc_line_count;
+    int k = doc_line_count - 1;
+    while (k > 0 && b.doc_lines[at(k)].empty() && (a[at(k)] | a[n + at(k)] | a[2 * n + at(k)]) == 0) --k;
+    return k;
+}
+
 void insert_document_line(SharedBlock& b, int where) {
+    int in_use = last_line_in_use(b);
+    insert_document_line(b, where, in_use);
+}
+
+void insert_document_line(SharedBlock& b, int where, int& in_use) {
     if (where < 1 || where >= doc_line_count) return;
-    for (int k = doc_line_count - 1; k > where; --k) {
-        b.doc_lines[at(k)] = std::move(b.doc_lines[at(k - 1)]);
-        for (int j = 0; j < 3; ++j) b.attr(k, j) = b.attr(k - 1, j);
+    // Lines after `in_use` are empty: moving them down changes nothing.
+    const int last = std::min(std::max({in_use, where, static_cast<int>(b.last_line)}) + 1, doc_line_count - 1);  // the last line that changes
+    in_use = last;
+    auto* lines = b.doc_lines.data();
+    std::move_backward(lines + where, lines + last, lines + last + 1);
+    for (int j = 0; j < 3; ++j) {
+        int16_t* column = attr_column(b, j);
+        std::copy_backward(column + where, column + last, column + last + 1);
     }
     b.doc_lines[at(where)].clear();
     if (b.last_line >= where - 1) b.last_line = static_cast<int16_t>(std::min<int>(b.last_line + 1, max_text_lines));
@@ -88,6 +114,11 @@ void insert_document_line(SharedBlock& b, int where) {
 void delete_document_line(SharedBlock& b, int i) { delete_document_lines(b, {i}); }
 
 void delete_document_lines(SharedBlock& b, const std::vector<int>& lines) {
+    int in_use = last_line_in_use(b);
+    delete_document_lines(b, lines, in_use);
+}
+
+void delete_document_lines(SharedBlock& b, const std::vector<int>& lines, int& in_use) {
     // Each line deleted in turn from the last one, in a single move of the
     // lines between and after them.
     std::vector<int> gone;
@@ -96,25 +127,28 @@ void delete_document_lines(SharedBlock& b, const std::vector<int>& lines) {
     if (gone.empty()) return;
     std::sort(gone.begin(), gone.end());
     gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    // Lines after `in_use` are empty, and so are the ones moved up into
+    // their places: the moves end there.
+    const int end = std::min(std::max({in_use, gone.back(), static_cast<int>(b.last_line)}) + 1, doc_line_count);
+    auto* text = b.doc_lines.data();
     int to = gone.front();
-    std::size_t next = 0;
-    for (int from = gone.front(); from < doc_line_count; ++from) {
-        if (next < gone.size() && gone[next] == from) {
-            ++next;
-            continue;
+    for (std::size_t g = 0; g < gone.size(); ++g) {
+        // The lines between this deleted line and the next one (or the end) move up.
+        const int from = gone[g] + 1;
+        const int until = g + 1 < gone.size() ? gone[g + 1] : end;
+        if (from >= until) continue;
+        std::move(text + from, text + until, text + to);
+        for (int j = 0; j < 3; ++j) {
+            int16_t* column = attr_column(b, j);
+            std::copy(column + from, column + until, column + to);
         }
-        if (to != from) {
-            b.doc_lines[at(to)] = std::move(b.doc_lines[at(from)]);
-            for (int j = 0; j < 3; ++j) b.attr(to, j) = b.attr(from, j);
-        }
-        ++to;
+        to += until - from;
     }
-    for (; to < doc_line_count; ++to) {
-        b.doc_lines[at(to)].clear();
-        for (int j = 0; j < 3; ++j) b.attr(to, j) = 0;
-    }
+    for (int k = to; k < end; ++k) b.doc_lines[at(k)].clear();
+    for (int j = 0; j < 3; ++j) std::fill(attr_column(b, j) + to, attr_column(b, j) + end, int16_t{0});
     for (auto it = gone.rbegin(); it != gone.rend(); ++it)
         if (b.last_line >= *it) b.last_line = static_cast<int16_t>(std::max(b.last_line - 1, 1));
+    in_use = std::max(to - 1, static_cast<int>(b.last_line));
 }
 
 namespace {
@@ -177,17 +211,23 @@ std::size_t wide_line_break(const SharedBlock& b, int i, MergeRules r) {
 }
 
 // Line i broken at `blank_at`: the rest goes to the new (empty) line after
-// it, with the same start column and length.
-void break_wide_line(SharedBlock& b, int i, std::size_t blank_at) {
+// it, with the same start column and length. `codes` is the number of
+// width-free codes in line i's text when known (-1 when not), and becomes
+// the number in the new line's: a line broken again and again, as a long
+// value is, is counted once, not once for every piece.
+void break_wide_line(SharedBlock& b, int i, std::size_t blank_at, const WidthFreeSet& free_codes, int& codes) {
     const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
     Text& t = line_of(b, i);
-    line_of(b, i + 1) = t.substr(blank_at + blank.size());
+    const std::size_t rest = blank_at + blank.size();
+    const int moved = codes >= 0 ? codes - free_codes.count(std::string_view(t).substr(0, rest))
+                                 : free_codes.count(std::string_view(t).substr(rest));
+    line_of(b, i + 1) = t.substr(rest);
     t.erase(blank_at);
     b.attr(i + 1, 0) = b.attr(i, 0);
     b.attr(i + 1, 1) = b.attr(i, 1);
-    const int moved = width_free_count(b, line_of(b, i + 1));
     b.attr(i + 1, 2) = static_cast<int16_t>(moved);
     b.attr(i, 2) = static_cast<int16_t>(b.attr(i, 2) - moved);
+    codes = moved;
 }
 
 }  // namespace
@@ -197,7 +237,8 @@ bool split_wide_line(SharedBlock& b, int i, MergeRules r) {
     const std::size_t blank_at = wide_line_break(b, i, r);
     if (blank_at == Text::npos) return false;
     insert_document_line(b, i + 1);
-    break_wide_line(b, i, blank_at);
+    int codes = -1;
+    break_wide_line(b, i, blank_at, WidthFreeSet(b), codes);
     return true;
 }
 
@@ -352,7 +393,9 @@ Step move_words_up(SharedBlock& b, int target, int k, MergeRules r, const Text& 
     }
     Text& up = line_of(b, target);
     const bool empty_room = blanks_only(up);
-    if (!empty_room && width < 0) width = width_of(up, r);
+    // A line wider than its room takes no word, however much wider it is:
+    // it is measured only as far as that.
+    if (!empty_room && width < 0) width = width_within(up, capacity_of(b, target, r), r);
     int room = capacity_of(b, target, r) - (empty_room ? 0 : width);
     if (blank == " ") return move_words_one_blank(step, b, target, k, r, free_codes, width, room, empty_room);
     const int joint = empty_room ? 0 : joint_of(r);
@@ -392,7 +435,7 @@ Step move_words_up(SharedBlock& b, int target, int k, MergeRules r, const Text& 
 // > 0 it stops after a step that changed nothing when the steps from the
 // next line on are known to be quiet (`stop_from` <= k + 1 <= `stop_to`):
 // the rest would change nothing either.
-ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int stop_from = 0, int stop_to = 0) {
+ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int& in_use, int stop_from = 0, int stop_to = 0) {
     const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
     const WidthFreeSet free_codes(b);
     int width = -1;  // the width of the line words move up into, when known
@@ -427,14 +470,17 @@ ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int stop_from = 0, i
             break;
         }
     }
-    delete_document_lines(b, emptied);
+    delete_document_lines(b, emptied, in_use);
     pass.removed = static_cast<int>(emptied.size());
     return pass;
 }
 
 }  // namespace
 
-void reflow_paragraph_by_width(SharedBlock& b, int i, MergeRules r) { reflow_from(b, i, r); }
+void reflow_paragraph_by_width(SharedBlock& b, int i, MergeRules r) {
+    int in_use = last_line_in_use(b);
+    reflow_from(b, i, r, in_use);
+}
 
 void Substitution::add_pair(const Text& find_and_replacement, PairMode mode) {
     if (pairs_.size() >= static_cast<std::size_t>(max_pairs)) return;
@@ -472,6 +518,7 @@ void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
     pass_ = {};
     clean_run_ = {};
     stepwise_from_ = 0;
+    in_use_ = -1;
     try {
         int i = std::max(first_line, 1);
         while (budget > 0) {
@@ -498,6 +545,7 @@ void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
                         if (find.rfind("[*", 0) == 0 && prompted_) {
                             finish_pass();  // the document is shown whole while the value is asked for
                             replacement = prompted_(i, hit, find);
+                            in_use_ = -1;
                             settled_ = {};  // asked for at the keyboard: the document is looked at anew
                             difference = width_free_count(b_, replacement) - width_free_count(b_, find);
                         }
@@ -558,6 +606,7 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text
             lines_replaced(i, i, 0);
         } else {
             line.replace(where, find.size(), replacement);
+            int codes = -1;  // of the line broken next, once known
             for (int k = i; in_document(b_, k) && wider_than(line_of(b_, k), capacity_of(b_, k, rules_), rules_); ++k, ++parts) {
                 const std::size_t blank_at = wide_line_break(b_, k, rules_);
                 if (blank_at == Text::npos) break;
@@ -566,11 +615,11 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text
                 if (pass_.active && b_.last_line - gap_lines() >= max_text_lines) finish_pass();
                 if (b_.last_line - (pass_.active ? gap_lines() : 0) >= max_text_lines) break;
                 insert_line(k + 1);
-                break_wide_line(b_, k, blank_at);
+                break_wide_line(b_, k, blank_at, free_codes_, codes);
             }
             lines_replaced(i, i, parts);
         }
-        if (full_reflow_) return reflow_from(b_, i, rules_);
+        if (full_reflow_) return reflow_from(b_, i, rules_, in_use());
         // The reflow in steps, taking over the one under way when the
         // lines it has still to fill read alike however it breaks them.
         if (pass_.active) {
@@ -595,10 +644,15 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text
             stepwise_from_ = clean_run_.to + 1;
         }
         clean_run_ = {};
-        return reflow_from(b_, i, rules_, settled_.from, settled_.to);
+        return reflow_from(b_, i, rules_, in_use(), settled_.from, settled_.to);
     }();
     if (pass.last_step > 0) settle_after_reflow(i, pass.last_step, pass.removed, pass.stopped_early);
     return true;
+}
+
+int& Substitution::in_use() {
+    if (in_use_ < 0) in_use_ = last_line_in_use(b_);
+    return in_use_;
 }
 
 // The pass in steps from line i on: line i - 1 (line 1 for the first line)
@@ -664,7 +718,7 @@ void Substitution::close_pass() {
         for (int k = first; k <= last; ++k) emptied.push_back(k);
     pass_ = {};
     clean_run_ = {};
-    delete_document_lines(b_, emptied);
+    delete_document_lines(b_, emptied, in_use());
 }
 
 void Substitution::advance_pass(int line) {
@@ -702,9 +756,10 @@ bool Substitution::clean_line(int k, Blanks blanks) const {
     const Text& blank_string = b_.blank_string.empty() ? Text(" ") : b_.blank_string;
     if (t.empty() || blank_string.size() != 1 || width_of(blank_string, rules_) != joint_of(rules_) || free_codes_(blank_string[0]))
         return false;
+    // Measured only as far as its room: a line far wider fails at once.
+    if (wider_than(t, capacity_of(b_, k, rules_), rules_)) return false;
     const int codes = free_codes_.count(t);
     if (b_.attr(k, 2) != codes || (rules_.by_characters && codes != 0)) return false;
-    if (width_of(t, rules_) > capacity_of(b_, k, rules_)) return false;
     const char blank = blank_string[0];
     if (t.back() == blank) return false;
     bool word_start = true;
@@ -791,14 +846,14 @@ void Substitution::insert_line(int where) {
     if (p.active && p.next == p.target + 1 && p.gaps.empty() && last_in_use)
         finish_pass();  // the block's last line would go before the lines the pass empties have
     if (!p.active) {
-        insert_document_line(b_, where);
+        insert_document_line(b_, where, in_use());
         clean_run_ = {};
         return;
     }
     const bool in_gap_ahead = p.next == p.target + 1 && !p.gaps.empty();
     const int slot = p.next > p.target + 1 ? p.target + 1 : in_gap_ahead ? p.gaps.front().first : 0;
     if (slot == 0) {
-        insert_document_line(b_, where);
+        insert_document_line(b_, where, in_use());
         ++p.target;
         ++p.next;
         keep_clean_run_from(where, 1);
@@ -824,7 +879,7 @@ void Substitution::insert_line(int where) {
 void Substitution::delete_line(int i) {
     Pass& p = pass_;
     if (!p.active) {
-        delete_document_line(b_, i);
+        delete_document_lines(b_, {i}, in_use());
         clean_run_ = {};
         return;
     }

@@ -142,6 +142,10 @@ private:
     Pass pass_;
     CleanRun clean_run_;
     int stepwise_from_ = 0;  // no pass in steps begins before this line
+    // No line of the block after it holds anything; -1 until a line is put
+    // in or taken out (finding it looks at every line of the block).
+    int in_use_ = -1;
+    int& in_use();
 };
 
 // Line i is wider than its line length: broken at the last blank where the
@@ -195,5 +199,12 @@ void insert_document_line(SharedBlock& b, int at);
 void delete_document_line(SharedBlock& b, int i);
 // Lines deleted as if one by one from the last, in one move of the block.
 void delete_document_lines(SharedBlock& b, const std::vector<int>& lines);
+// The last line of the block that holds a text or an attribute (0 when none).
+int last_line_in_use(const SharedBlock& b);
+// The same moves when no line after `in_use` holds anything (a bound the
+// caller keeps, at least `last_line`): they stop there, and `in_use`
+// follows the lines.
+void insert_document_line(SharedBlock& b, int at, int& in_use);
+void delete_document_lines(SharedBlock& b, const std::vector<int>& lines, int& in_use);
 
 }  // namespace tv

@@ -10,7 +10,11 @@ WidthFreeSet::WidthFreeSet(const SharedBlock& b) {
 }
 
 int WidthFreeSet::count(std::string_view text) const {
-    return static_cast<int>(std::count_if(text.begin(), text.end(), *this));
+    // A sum of the flags rather than a test a character: the merge counts
+    // every line it breaks or fills, and the sum has no branch to mispredict.
+    int n = 0;
+    for (const char c : text) n += static_cast<int>(listed_[static_cast<unsigned char>(c)]);
+    return n;
 }
 
 bool is_width_free(const SharedBlock& b, char c) {
