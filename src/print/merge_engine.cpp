@@ -86,9 +86,17 @@ int16_t* attr_column(SharedBlock& b, int j) { return b.line_attr.data() + static
 int last_line_in_use(const SharedBlock& b) {
     const int16_t* const a = b.line_attr.data();
     constexpr std::size_t n = doc_line_count;
-    int k = doc_line_count - 1;
-    while (k > 0 && b.doc_lines[at(k)].empty() && (a[at(k)] | a[n + at(k)] | a[2 * n + at(k)]) == 0) --k;
-    return k;
+    const auto used = [&](std::size_t k) { return b.doc_lines[k].size() | static_cast<uint16_t>(a[k] | a[n + k] | a[2 * n + k]); };
+    // Most of a block is empty lines after its text: they are looked at
+    // eight at a time, in one test.
+    std::size_t k = n - 1;
+    for (; k >= 8; k -= 8) {
+        std::size_t any = 0;
+        for (std::size_t d = 0; d < 8; ++d) any |= used(k - d);
+        if (any != 0) break;
+    }
+    while (k > 0 && used(k) == 0) --k;
+    return static_cast<int>(k);
 }
 
 void insert_document_line(SharedBlock& b, int where) {
@@ -1052,18 +1060,36 @@ std::vector<Text> own_variable_tokens(const SharedBlock& b) {
     return found;
 }
 
+namespace {
+
+// Lines `from` to `to` (not included) emptied, their attributes 0: those
+// that hold anything.
+void clear_lines(SharedBlock& b, int from, int to) {
+    to = std::min(to, last_line_in_use(b) + 1);
+    if (from >= to) return;
+    for (int k = from; k < to; ++k) b.doc_lines[at(k)].clear();
+    for (int j = 0; j < 3; ++j) std::fill(attr_column(b, j) + from, attr_column(b, j) + to, int16_t{0});
+}
+
+// `count` lines from line `from` copied, with their attributes, to the
+// lines from `to` on (before them, or after them all).
+void copy_lines(SharedBlock& b, int from, int count, int to) {
+    const auto lines = b.doc_lines.begin();
+    std::copy(lines + from, lines + from + count, lines + to);
+    for (int j = 0; j < 3; ++j) {
+        const int16_t* column = attr_column(b, j);
+        std::copy(column + from, column + from + count, attr_column(b, j) + to);
+    }
+}
+
+}  // namespace
+
 bool make_master_copy(SharedBlock& b) {
     const int n = b.last_line;
     if (n < 1 || 2 * n + 79 > max_text_lines) return false;
-    for (int k = n + 1; k < doc_line_count; ++k) {
-        b.doc_lines[at(k)].clear();
-        for (int j = 0; j < 3; ++j) b.attr(k, j) = 0;
-    }
+    clear_lines(b, n + 1, doc_line_count);
     b.doc_lines[at(n + 78)] = copy_start;
-    for (int k = 1; k <= n; ++k) {
-        b.doc_lines[at(n + 78 + k)] = b.doc_lines[at(k)];
-        for (int j = 0; j < 3; ++j) b.attr(n + 78 + k, j) = b.attr(k, j);
-    }
+    copy_lines(b, 1, n, n + 79);
     b.doc_lines[at(2 * n + 79)] = copy_end;
     return true;
 }
@@ -1076,16 +1102,11 @@ bool restore_master_copy(SharedBlock& b) {
             break;
         }
     if (start == 0) return false;
-    int n = 0;
-    for (int k = start + 1; k < doc_line_count && b.doc_lines[at(k)] != copy_end; ++k) {
-        ++n;
-        b.doc_lines[at(n)] = b.doc_lines[at(k)];
-        for (int j = 0; j < 3; ++j) b.attr(n, j) = b.attr(k, j);
-    }
-    for (int k = n + 1; k < doc_line_count; ++k) {
-        b.doc_lines[at(k)].clear();
-        for (int j = 0; j < 3; ++j) b.attr(k, j) = 0;
-    }
+    int end = start + 1;
+    while (end < doc_line_count && b.doc_lines[at(end)] != copy_end) ++end;
+    const int n = end - start - 1;
+    copy_lines(b, start + 1, n, 1);
+    clear_lines(b, n + 1, doc_line_count);
     b.last_line = static_cast<int16_t>(std::max(n, 1));
     return true;
 }
