@@ -181,14 +181,23 @@ const CharWidths& char_widths(MergeRules r) {
 // otherwise some width past it. Measured in pieces up to the first piece
 // that goes past the bound, so a line many times wider than its room is not
 // measured whole.
-int width_within(std::string_view t, int bound, MergeRules r) {
+// A long text measured whole is kept in `measured` (when given), and found
+// there the next time.
+int width_within(std::string_view t, int bound, MergeRules r, MeasuredTexts* measured = nullptr) {
     if (r.by_characters) return static_cast<int>(t.size());
+    const bool kept = measured && t.size() >= MeasuredTexts::shortest;
+    if (kept)
+        if (const int w = measured->width(t); w >= 0) return w;
     constexpr std::size_t piece = 256;
     int sum = 0;
-    for (std::size_t from = 0; from < t.size() && sum <= bound; from += piece) sum += width_of(t.substr(from, piece), r);
+    std::size_t from = 0;
+    for (; from < t.size() && sum <= bound; from += piece) sum += width_of(t.substr(from, piece), r);
+    if (kept && from >= t.size()) measured->keep(t, sum);
     return sum;
 }
-bool wider_than(std::string_view t, int room, MergeRules r) { return width_within(t, room, r) > room; }
+bool wider_than(std::string_view t, int room, MergeRules r, MeasuredTexts* measured = nullptr) {
+    return width_within(t, room, r, measured) > room;
+}
 
 // Where line i, wider than its room, breaks: at the last blank where the
 // text before it still fits. npos when it has no such blank after its first
@@ -272,7 +281,7 @@ bool step_ends_paragraph(const SharedBlock& b, int k) {
 // Step k of the reflow, with line k - 1 as the line words move up into,
 // would change nothing: the paragraph ends there, or line k has no leading
 // blank, does not fit whole and its first word does not move up.
-bool step_is_quiet(const SharedBlock& b, int k, MergeRules r) {
+bool step_is_quiet(const SharedBlock& b, int k, MergeRules r, MeasuredTexts* measured) {
     if (step_ends_paragraph(b, k)) return true;
     const Text& line = b.doc_lines[at(k)];
     if (line.empty() || line[0] == ' ') return false;
@@ -282,7 +291,7 @@ bool step_is_quiet(const SharedBlock& b, int k, MergeRules r) {
     // Both measured only as far as they matter: a line above wider than its
     // room leaves none.
     const int capacity = capacity_of(b, k - 1, r);
-    const int room = capacity - (empty_room ? 0 : width_within(up, capacity, r));
+    const int room = capacity - (empty_room ? 0 : width_within(up, capacity, r, measured));
     const int joint = empty_room ? 0 : joint_of(r);
     // A line that does not fit whole moves its first word when that fits;
     // a first word that does not fit leaves the whole line too wide.
@@ -333,7 +342,7 @@ Step join_whole_line(Step step, SharedBlock& b, int target, int k, const Text& b
 // narrow, fits in no room, and the line's own words measure themselves), so
 // a line many times wider than its room costs what its room does.
 Step move_words_one_blank(Step step, SharedBlock& b, int target, int k, MergeRules r, const WidthFreeSet& free_codes, int& width,
-                          int room, bool empty_room) {
+                          int room, bool empty_room, MeasuredTexts* measured) {
     Text& line = line_of(b, k);
     Text& up = line_of(b, target);
     const std::string_view text(line);
@@ -365,7 +374,7 @@ Step move_words_one_blank(Step step, SharedBlock& b, int target, int k, MergeRul
     // fits whole and one past the room of what stays.
     const int stays_room = r.by_characters ? b.attr(k, 1) + b.attr(k, 2) - given_codes : capacity_of(b, k, r);
     const int bound = std::max(whole_room - (empty_room ? 0 : joint_of(r)), given_width + stays_room);
-    sum += width_within(text.substr(n), bound - sum, r);
+    sum += width_within(text.substr(n), bound - sum, r, measured);
     if (sum + (empty_room ? 0 : joint_of(r)) <= whole_room)
         return join_whole_line(step, b, target, k, " ", blank_width, sum, empty_room, width);
     if (given > 0) {
@@ -389,7 +398,8 @@ Step move_words_one_blank(Step step, SharedBlock& b, int target, int k, MergeRul
 // not); afterwards it is the width of the line the next step fills: the
 // target when line k went whole, otherwise what is left of line k. Widths
 // add up character by character, so each line is measured once.
-Step move_words_up(SharedBlock& b, int target, int k, MergeRules r, const Text& blank, const WidthFreeSet& free_codes, int& width) {
+Step move_words_up(SharedBlock& b, int target, int k, MergeRules r, const Text& blank, const WidthFreeSet& free_codes, int& width,
+                   MeasuredTexts* measured) {
     Step step;
     Text& line = line_of(b, k);
     const std::size_t lead = std::min(line.find_first_not_of(' '), line.size());
@@ -403,9 +413,9 @@ Step move_words_up(SharedBlock& b, int target, int k, MergeRules r, const Text& 
     const bool empty_room = blanks_only(up);
     // A line wider than its room takes no word, however much wider it is:
     // it is measured only as far as that.
-    if (!empty_room && width < 0) width = width_within(up, capacity_of(b, target, r), r);
+    if (!empty_room && width < 0) width = width_within(up, capacity_of(b, target, r), r, measured);
     int room = capacity_of(b, target, r) - (empty_room ? 0 : width);
-    if (blank == " ") return move_words_one_blank(step, b, target, k, r, free_codes, width, room, empty_room);
+    if (blank == " ") return move_words_one_blank(step, b, target, k, r, free_codes, width, room, empty_room, measured);
     const int joint = empty_room ? 0 : joint_of(r);
     const int blank_width = width_of(blank, r);
     const int line_width = width_of(line, r);
@@ -443,7 +453,8 @@ Step move_words_up(SharedBlock& b, int target, int k, MergeRules r, const Text& 
 // > 0 it stops after a step that changed nothing when the steps from the
 // next line on are known to be quiet (`stop_from` <= k + 1 <= `stop_to`):
 // the rest would change nothing either.
-ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int& in_use, int stop_from = 0, int stop_to = 0) {
+ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int& in_use, MeasuredTexts* measured = nullptr, int stop_from = 0,
+                       int stop_to = 0) {
     const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
     const WidthFreeSet free_codes(b);
     int width = -1;  // the width of the line words move up into, when known
@@ -457,7 +468,7 @@ ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int& in_use, int sto
         const Text& line = line_of(b, k);
         if (previous_ends || b.attr(k, 1) != b.attr(k - 1, 1) || outside_paragraphs(line)) break;
         previous_ends = ends_paragraph(line);
-        const Step step = move_words_up(b, target, k, r, blank, free_codes, width);
+        const Step step = move_words_up(b, target, k, r, blank, free_codes, width, measured);
         if (step.emptied) {
             emptied.push_back(k);
             continue;
@@ -484,6 +495,19 @@ ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int& in_use, int sto
 }
 
 }  // namespace
+
+int MeasuredTexts::width(std::string_view t) const {
+    for (const Entry& e : entries_)
+        if (e.width >= 0 && e.text.size() == t.size() && std::string_view(e.text) == t) return e.width;
+    return -1;
+}
+
+void MeasuredTexts::keep(std::string_view t, int width) {
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    e.text.assign(t);
+    e.width = width;
+}
 
 void reflow_paragraph_by_width(SharedBlock& b, int i, MergeRules r) {
     int in_use = last_line_in_use(b);
@@ -613,9 +637,13 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text
             }
             lines_replaced(i, i, 0);
         } else {
+            // A long line measured before keeps its width: the value's adds to it.
+            MeasuredTexts* const kept = measured();
+            const int known = kept && line.size() >= MeasuredTexts::shortest ? kept->width(line) : -1;
             line.replace(where, find.size(), replacement);
+            if (known >= 0 && line.size() >= MeasuredTexts::shortest) kept->keep(line, known - find_width + replacement_width);
             int codes = -1;  // of the line broken next, once known
-            for (int k = i; in_document(b_, k) && wider_than(line_of(b_, k), capacity_of(b_, k, rules_), rules_); ++k, ++parts) {
+            for (int k = i; in_document(b_, k) && wider_than(line_of(b_, k), capacity_of(b_, k, rules_), rules_, kept); ++k, ++parts) {
                 const std::size_t blank_at = wide_line_break(b_, k, rules_);
                 if (blank_at == Text::npos) break;
                 // The emptied lines a pass in steps still holds are room
@@ -652,7 +680,7 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text
             stepwise_from_ = clean_run_.to + 1;
         }
         clean_run_ = {};
-        return reflow_from(b_, i, rules_, in_use(), settled_.from, settled_.to);
+        return reflow_from(b_, i, rules_, in_use(), measured(), settled_.from, settled_.to);
     }();
     if (pass.last_step > 0) settle_after_reflow(i, pass.last_step, pass.removed, pass.stopped_early);
     return true;
@@ -700,7 +728,7 @@ bool Substitution::step_pass() {
     // The target's width carries over from the step before, as the reflow
     // at once carries it: a wide line is measured once, not on every step.
     int width = p.target_width;
-    const Step step = move_words_up(b_, p.target, k, rules_, blank, free_codes_, width);
+    const Step step = move_words_up(b_, p.target, k, rules_, blank, free_codes_, width, measured());
     p.target_width = width;
     if (step.emptied) return true;
     if (rules_.join_soft_hyphens && step.moved_any && in_document(b_, next_line_read())) {
@@ -759,13 +787,13 @@ int Substitution::gap_lines() const {
 // a joining blank). The line a pass under way fills is read whole by the
 // pass that takes over, as it would be once filled, so empty words inside
 // it or at its start read alike; only its last word must not be empty.
-bool Substitution::clean_line(int k, Blanks blanks) const {
+bool Substitution::clean_line(int k, Blanks blanks) {
     const Text& t = b_.doc_lines[at(k)];
     const Text& blank_string = b_.blank_string.empty() ? Text(" ") : b_.blank_string;
     if (t.empty() || blank_string.size() != 1 || width_of(blank_string, rules_) != joint_of(rules_) || free_codes_(blank_string[0]))
         return false;
     // Measured only as far as its room: a line far wider fails at once.
-    if (wider_than(t, capacity_of(b_, k, rules_), rules_)) return false;
+    if (wider_than(t, capacity_of(b_, k, rules_), rules_, measured())) return false;
     const int codes = free_codes_.count(t);
     if (b_.attr(k, 2) != codes || (rules_.by_characters && codes != 0)) return false;
     const char blank = blank_string[0];
@@ -949,7 +977,7 @@ void Substitution::settle_after_reflow(int start, int last_step, int removed, bo
         m = top;
     }
     const int lowest = std::max(start - 1, 2);
-    while (m >= lowest && step_is_quiet(b_, m, rules_)) --m;
+    while (m >= lowest && step_is_quiet(b_, m, rules_, measured())) --m;
     s.from = m + 1;
     s.to = std::min<int>(top, b_.last_line);
     if (s.from > s.to) s = {};

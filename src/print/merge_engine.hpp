@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,27 @@ struct MergeRules {
     bool failed_test_skips_record = false;
 };
 
+// Print widths of long texts measured whole, kept with the texts they
+// belong to. A line the merge looks at again and again (the line a value
+// grows, the line above it that words would move up into) is then compared
+// with the kept text, which costs a small part of measuring it again. A
+// width is a function of the text alone, so what is kept never goes stale.
+class MeasuredTexts {
+public:
+    static constexpr std::size_t shortest = 96;  // shorter texts are measured each time
+    // The width kept for `t`, or -1.
+    int width(std::string_view t) const;
+    void keep(std::string_view t, int width);
+
+private:
+    struct Entry {
+        Text text;
+        int width = -1;
+    };
+    std::array<Entry, 4> entries_;
+    std::size_t next_ = 0;  // the entry replaced next
+};
+
 class Substitution {
 public:
     explicit Substitution(SharedBlock& b, PromptedValue prompted = {}, MergeRules rules = {})
@@ -80,6 +102,10 @@ private:
     // moved past the replacement.
     bool replace_at(int& i, std::size_t& where, const Text& find, Text replacement, int code_difference);
 
+    // The widths kept, or none for the reflow that runs to the end of the
+    // paragraph (the yardstick measures everything afresh).
+    MeasuredTexts* measured() { return full_reflow_ ? nullptr : &measured_; }
+
     SharedBlock& b_;
     PromptedValue prompted_;
     MergeRules rules_;
@@ -97,6 +123,7 @@ private:
     void settle_after_reflow(int start, int last_step, int removed, bool stopped_early);
     Settled settled_;
     bool full_reflow_ = false;
+    MeasuredTexts measured_;
 
     // The reflow in steps: a pass is taken only as far as the search has
     // come, so the lines after it are filled once however many
@@ -133,7 +160,7 @@ private:
     // Which blanks a clean line may hold: single ones between words only,
     // or (the line a pass has filled in part) also doubled and leading ones.
     enum class Blanks { Single, DoubledOrLeading };
-    bool clean_line(int k, Blanks blanks = Blanks::Single) const;
+    bool clean_line(int k, Blanks blanks = Blanks::Single);
     bool clean_to_paragraph_end(int from, int16_t length, int16_t column);
     void keep_clean_run_from(int line, int shift);
     void insert_line(int at);
