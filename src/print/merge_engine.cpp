@@ -85,17 +85,17 @@ int16_t* attr_column(SharedBlock& b, int j) { return b.line_attr.data() + static
 
 int last_line_in_use(const SharedBlock& b) {
     const int16_t* const a = b.line_attr.data();
+    const Text* const lines = b.doc_lines.data();
     constexpr std::size_t n = doc_line_count;
-    const auto used = [&](std::size_t k) { return b.doc_lines[k].size() | static_cast<uint16_t>(a[k] | a[n + k] | a[2 * n + k]); };
     // Most of a block is empty lines after its text: they are looked at
     // eight at a time, in one test.
     std::size_t k = n - 1;
     for (; k >= 8; k -= 8) {
         std::size_t any = 0;
-        for (std::size_t d = 0; d < 8; ++d) any |= used(k - d);
+        for (std::size_t d = k - 7; d <= k; ++d) any |= lines[d].size() | static_cast<uint16_t>(a[d] | a[n + d] | a[2 * n + d]);
         if (any != 0) break;
     }
-    while (k > 0 && used(k) == 0) --k;
+    while (k > 0 && (lines[k].size() | static_cast<uint16_t>(a[k] | a[n + k] | a[2 * n + k])) == 0) --k;
     return static_cast<int>(k);
 }
 
@@ -1112,15 +1112,23 @@ void copy_lines(SharedBlock& b, int from, int count, int to) {
 
 }  // namespace
 
-bool make_master_copy(SharedBlock& b) {
+namespace {
+
+// The master copy made, the lines after the document emptied first unless
+// they are known to be empty.
+bool make_master_copy(SharedBlock& b, bool after_empty) {
     const int n = b.last_line;
     if (n < 1 || 2 * n + 79 > max_text_lines) return false;
-    clear_lines(b, n + 1, doc_line_count);
+    if (!after_empty) clear_lines(b, n + 1, doc_line_count);
     b.doc_lines[at(n + 78)] = copy_start;
     copy_lines(b, 1, n, n + 79);
     b.doc_lines[at(2 * n + 79)] = copy_end;
     return true;
 }
+
+}  // namespace
+
+bool make_master_copy(SharedBlock& b) { return make_master_copy(b, false); }
 
 bool restore_master_copy(SharedBlock& b) {
     int start = 0;
@@ -1137,6 +1145,11 @@ bool restore_master_copy(SharedBlock& b) {
     clear_lines(b, n + 1, doc_line_count);
     b.last_line = static_cast<int16_t>(std::max(n, 1));
     return true;
+}
+
+bool renew_master_copy(SharedBlock& b) {
+    // Putting the copy back empties every line after the document.
+    return restore_master_copy(b) && make_master_copy(b, true);
 }
 
 }  // namespace tv

@@ -218,6 +218,9 @@ bool make_master_copy(SharedBlock& b);
 // Puts the master copy back as the document (lines 1..); false when it is
 // not found any more (the document grew into it).
 bool restore_master_copy(SharedBlock& b);
+// The two for the next record: the document put back from the copy and the
+// copy made again (false when either fails).
+bool renew_master_copy(SharedBlock& b);
 
 // Document lines: a line inserted before line `at` (all later lines move down,
 // the last one of the block is dropped), or line `i` deleted (later lines
