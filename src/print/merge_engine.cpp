@@ -199,32 +199,45 @@ bool wider_than(std::string_view t, int room, MergeRules r, MeasuredTexts* measu
     return width_within(t, room, r, measured) > room;
 }
 
-// Where line i, wider than its room, breaks: at the last blank where the
-// text before it still fits. npos when it has no such blank after its first
-// character (the line stays).
-std::size_t wide_line_break(const SharedBlock& b, int i, MergeRules r) {
+// The first character of `t` that no longer fits in `capacity` (the size
+// of `t` when all of it fits), and the width of the text before it.
+struct Fit {
+    std::size_t past = 0;
+    int width = 0;
+};
+Fit fit_in(std::string_view t, int capacity, MergeRules r) {
+    const auto& widths = char_widths(r).of;
+    Fit f;
+    // Whole pieces that still fit, smaller and smaller, then character by
+    // character.
+    for (const std::size_t piece : {std::size_t{256}, std::size_t{32}}) {
+        for (; t.size() - f.past > piece; f.past += piece) {
+            const int w = width_of(t.substr(f.past, piece), r);
+            if (f.width + w > capacity) break;
+            f.width += w;
+        }
+    }
+    for (; f.past < t.size(); ++f.past) {
+        const int w = widths[static_cast<unsigned char>(t[f.past])];
+        if (f.width + w > capacity) break;
+        f.width += w;
+    }
+    return f;
+}
+
+// Where line i, wider than its room (its first character past the room at
+// `past`), breaks: at the last blank where the text before it still fits.
+// npos when it has no such blank after its first character (the line stays).
+std::size_t wide_line_break(const SharedBlock& b, int i, std::size_t past) {
     const Text& t = b.doc_lines[at(i)];
     const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
-    // The last character that still fits.
-    const auto& widths = char_widths(r).of;
-    const int capacity = capacity_of(b, i, r);
-    int sum = 0;
-    std::size_t fit = 0;
-    // Whole pieces that still fit, then character by character.
-    constexpr std::size_t piece = 256;
-    for (; t.size() - fit > piece; fit += piece) {
-        const int w = width_of(std::string_view(t).substr(fit, piece), r);
-        if (sum + w > capacity) break;
-        sum += w;
-    }
-    for (; fit < t.size(); ++fit) {
-        sum += widths[static_cast<unsigned char>(t[fit])];
-        if (sum > capacity) break;
-    }
-    if (fit == 0) return Text::npos;
-    const std::size_t last = fit - 1 < t.size() ? fit - 1 : t.size();
+    if (past == 0) return Text::npos;
+    const std::size_t last = past - 1 < t.size() ? past - 1 : t.size();
     const auto blank_at = blank.size() == 1 ? t.rfind(blank[0], last) : t.rfind(blank, last);
     return blank_at == 0 ? Text::npos : blank_at;
+}
+std::size_t wide_line_break(const SharedBlock& b, int i, MergeRules r) {
+    return wide_line_break(b, i, fit_in(b.doc_lines[at(i)], capacity_of(b, i, r), r).past);
 }
 
 // Line i broken at `blank_at`: the rest goes to the new (empty) line after
@@ -509,6 +522,21 @@ void MeasuredTexts::keep(std::string_view t, int width) {
     e.width = width;
 }
 
+long SearchedLines::cost(const Text& line) const {
+    if (line.size() < shortest) return -1;
+    for (const Entry& e : entries_)
+        if (e.cost >= 0 && e.text == line) return e.cost;
+    return -1;
+}
+
+void SearchedLines::keep(const Text& line, long cost) {
+    if (line.size() < shortest) return;
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    e.text = line;
+    e.cost = cost;
+}
+
 void reflow_paragraph_by_width(SharedBlock& b, int i, MergeRules r) {
     int in_use = last_line_in_use(b);
     reflow_from(b, i, r, in_use);
@@ -551,11 +579,22 @@ void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
     clean_run_ = {};
     stepwise_from_ = 0;
     in_use_ = -1;
+    searched_ = {};
     try {
         int i = std::max(first_line, 1);
         while (budget > 0) {
             advance_pass(i);  // line i takes no more words
             if (i > b_.last_line || i >= doc_line_count) break;
+            // A line searched whole before without a replacement (the line
+            // above a replacement, searched again after every one) finds
+            // nothing again, at the same cost of the budget.
+            if (const long cost = full_reflow_ ? -1 : searched_.cost(line_of(b_, i)); cost >= 0 && budget > cost) {
+                budget -= cost;
+                ++i;
+                continue;
+            }
+            const long budget_before = budget;
+            bool replaced = false;
             bool reshaped = false;
             for (const Pair* p : pairs) {
                 for (int f = 0; f < p->forms && !reshaped; ++f) {
@@ -572,17 +611,20 @@ void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
                             pos = hit + 1;
                             continue;
                         }
-                        Text replacement = p->replace[static_cast<std::size_t>(f)];
+                        replaced = true;
+                        const Text* replacement = &p->replace[static_cast<std::size_t>(f)];
                         int difference = p->code_difference;
+                        Text typed;
                         if (find.rfind("[*", 0) == 0 && prompted_) {
                             finish_pass();  // the document is shown whole while the value is asked for
-                            replacement = prompted_(i, hit, find);
+                            typed = prompted_(i, hit, find);
+                            replacement = &typed;
                             in_use_ = -1;
                             settled_ = {};  // asked for at the keyboard: the document is looked at anew
-                            difference = width_free_count(b_, replacement) - width_free_count(b_, find);
+                            difference = width_free_count(b_, typed) - width_free_count(b_, find);
                         }
                         pos = hit;
-                        if (replace_at(i, pos, find, replacement, difference)) {
+                        if (replace_at(i, pos, find, *replacement, difference)) {
                             reshaped = true;
                             break;
                         }
@@ -590,6 +632,7 @@ void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
                 }
                 if (reshaped) break;
             }
+            if (!replaced && budget > 0 && !full_reflow_) searched_.keep(line_of(b_, i), budget_before - budget);
             i = reshaped ? std::max(std::max(first_line, 1), i - 1) : i + 1;
         }
     } catch (...) {
@@ -599,12 +642,13 @@ void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
     finish_pass();
 }
 
-bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text replacement, int code_difference) {
+bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, const Text& replacement, int code_difference) {
     Text& line = line_of(b_, i);
     pass_.target_width = -1;  // the line may be the pass's target
     // A value that holds its own variable grows the line on every pass; it
     // ends at the longest text, as error 14 with the line unchanged.
-    check_text_length(line.size() - find.size() + replacement.size(), "line " + std::to_string(i) + " with a merged value");
+    if (const std::size_t size = line.size() - find.size() + replacement.size(); size > max_text_length)
+        check_text_length(size, "line " + std::to_string(i) + " with a merged value");
     // Spread over lines by the reflow, it ends at the room a merge keeps.
     grown_ += static_cast<long>(replacement.size()) - static_cast<long>(find.size());
     if (grown_ > max_merge_growth)
@@ -643,8 +687,18 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text
             line.replace(where, find.size(), replacement);
             if (known >= 0 && line.size() >= MeasuredTexts::shortest) kept->keep(line, known - find_width + replacement_width);
             int codes = -1;  // of the line broken next, once known
-            for (int k = i; in_document(b_, k) && wider_than(line_of(b_, k), capacity_of(b_, k, rules_), rules_, kept); ++k, ++parts) {
-                const std::size_t blank_at = wide_line_break(b_, k, rules_);
+            for (int k = i; in_document(b_, k); ++k, ++parts) {
+                // The line wider than its room is broken, and the rest after it.
+                const Text& t = line_of(b_, k);
+                const int capacity = capacity_of(b_, k, rules_);
+                const bool keeps = kept && !rules_.by_characters && t.size() >= MeasuredTexts::shortest;
+                if (const int w = keeps ? kept->width(t) : -1; w >= 0 && w <= capacity) break;
+                const Fit fit = fit_in(t, capacity, rules_);
+                if (fit.past >= t.size()) {
+                    if (keeps) kept->keep(t, fit.width);
+                    break;
+                }
+                const std::size_t blank_at = wide_line_break(b_, k, fit.past);
                 if (blank_at == Text::npos) break;
                 // The emptied lines a pass in steps still holds are room
                 // only when they are known to leave the document short enough.

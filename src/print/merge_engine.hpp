@@ -69,6 +69,25 @@ private:
     std::size_t next_ = 0;  // the entry replaced next
 };
 
+// Lines a run searched whole without replacing anything, with what the
+// search cost of its budget: the same text searched again by the same pairs
+// finds nothing again. Short lines are searched each time.
+class SearchedLines {
+public:
+    static constexpr std::size_t shortest = 24;
+    // The cost kept for a line of this text, or -1.
+    long cost(const Text& line) const;
+    void keep(const Text& line, long cost);
+
+private:
+    struct Entry {
+        Text text;
+        long cost = -1;
+    };
+    std::array<Entry, 4> entries_;
+    std::size_t next_ = 0;
+};
+
 class Substitution {
 public:
     explicit Substitution(SharedBlock& b, PromptedValue prompted = {}, MergeRules rules = {})
@@ -86,8 +105,9 @@ public:
     void replace_pairs(int first_line);
 
     // Every reflow after a replacement runs to the end of its paragraph at
-    // once, as the plain reflow does (the yardstick the faster engine is
-    // measured and checked against).
+    // once, as the plain reflow does, and every line is searched and
+    // measured afresh (the yardstick the faster engine is measured and
+    // checked against).
     void use_full_reflow() { full_reflow_ = true; }
 
 private:
@@ -100,7 +120,7 @@ private:
     // Replaces the find text at `where` in line i. True when the paragraph
     // changed shape (split, reflowed, a line deleted); otherwise `where` is
     // moved past the replacement.
-    bool replace_at(int& i, std::size_t& where, const Text& find, Text replacement, int code_difference);
+    bool replace_at(int& i, std::size_t& where, const Text& find, const Text& replacement, int code_difference);
 
     // The widths kept, or none for the reflow that runs to the end of the
     // paragraph (the yardstick measures everything afresh).
@@ -124,6 +144,7 @@ private:
     Settled settled_;
     bool full_reflow_ = false;
     MeasuredTexts measured_;
+    SearchedLines searched_;  // by the pairs of the run under way
 
     // The reflow in steps: a pass is taken only as far as the search has
     // come, so the lines after it are filled once however many
