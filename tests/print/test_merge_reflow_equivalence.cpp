@@ -294,6 +294,94 @@ TEST(MergeReflow, AWideLineWithoutBlanksGrowsAlikeInBothReflows) {
     }
 }
 
+// Values that hold their own variable: each replacement is searched again,
+// so a line (or its paragraph) grows by the value on every pass, up to the
+// growth bound (error 14) or the search budget. The forms hold lines that
+// are long in bytes but narrow (runs of box characters, which measure
+// nothing, and width-free codes), lines as wide as their room, and rooms
+// from a few columns to far more than any line; the values grow a word that
+// cannot break, or words with blanks that split their line again and again.
+// Both reflows must leave the same block, whatever the value.
+TEST(MergeReflow, ValuesHoldingTheirOwnVariableGrowAlikeInBothReflows) {
+    const char* const seed = std::getenv("TV_REFLOW_SEED");
+    Generator g{std::mt19937(seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) + 1 : 9071u)};
+    const auto box_run = [&] { return Text(static_cast<std::size_t>(20 + g.below(200)), '\xC4'); };
+    int bounded = 0;       // runs that ended at the growth bound
+    int budget_spent = 0;  // runs that ended when the budget ran out
+    for (int round = 0; round < 120; ++round) {
+        const MergeRules rules{g.chance(30), g.chance(30), false, false};
+        SharedBlock form = fresh_block();
+        form.control_codes = {};
+        form.control_codes[0] = 2;
+        form.control_codes[1] = 19;
+        form.blank_string = g.chance(15) ? Text(1, chars::fixed_blank) : Text(" ");
+        const Text& blank = form.blank_string;
+        const int lengths[] = {8, 30, 60, 250, 2000};
+        const int lines = 1 + g.below(12);
+        int length = lengths[g.below(5)];
+        // Often a line without variables first: searched again after every
+        // replacement in the line below it.
+        const bool plain_first = g.chance(60);
+        for (int i = 1; i <= lines; ++i) {
+            Text t;
+            if (i == 1 && plain_first)
+                for (int n = 6 + g.below(10); n > 0; --n) t += (t.empty() ? "" : blank) + g.word();
+            for (int n = i == 1 && plain_first ? 0 : g.below(8); n > 0; --n) {
+                if (!t.empty()) t += blank;
+                const int kind = g.below(10);
+                t += kind < 3 ? Text("[a]") : kind < 5 ? box_run() : kind == 5 ? Text("[b]") : g.word();
+            }
+            if (g.chance(20)) t += Text(static_cast<std::size_t>(length), 'm');  // a word as wide as the room, or wider
+            if (g.chance(15)) t += chars::paragraph_mark;
+            if (g.chance(10)) length = lengths[g.below(5)];
+            form.doc_lines[static_cast<std::size_t>(i)] = t;
+            form.attr(i, 0) = static_cast<int16_t>(g.below(10));
+            form.attr(i, 1) = static_cast<int16_t>(length);
+            int codes = 0;
+            for (const char c : t) codes += c == '\x02' || c == '\x13' ? 1 : 0;
+            form.attr(i, 2) = static_cast<int16_t>(codes);
+        }
+        form.last_line = static_cast<int16_t>(lines);
+        if (g.chance(30)) make_master_copy(form);
+        // Each value grows its line by at least eight bytes a pass.
+        Text value;
+        const int kind = g.below(7);
+        switch (kind) {
+            case 0: value = "12345678[a]"; break;                        // a word that cannot break
+            case 1: value = "[a]" + box_run(); break;                    // bytes that measure nothing
+            case 2: value = "words" + blank + "[a]"; break;              // the line splits on every pass
+            case 3: value = "[a]" + blank + g.word() + blank + "tail"; break;
+            case 4: value = box_run() + "3" + "[a]" + "\x02\x02"; break;  // narrow, with width-free codes
+            case 5: value = "[a][a]"; break;                             // doubling
+            default: value = g.word() + blank + box_run() + "[a]" + blank + g.word(); break;
+        }
+        // Many pairs searched before it spend the search budget first: the
+        // run then stops where the budget ran out, without an error (with a
+        // value that grows one line: a growing paragraph makes the yardstick
+        // slow).
+        std::vector<Text> pairs;
+        const bool one_line = kind == 0 || kind == 1 || kind == 4;
+        for (int n = one_line && g.chance(50) ? 10 + g.below(14) : 0; n > 0; --n) pairs.push_back("[p" + std::to_string(n) + "]" + Text(1, pair_separator) + "v");
+        pairs.push_back("[a]" + Text(1, pair_separator) + value);
+        if (g.chance(50)) pairs.push_back("[b]" + Text(1, pair_separator) + g.value(blank, false));
+        const Outcome fast = merged(form, rules, pairs, 1, false);
+        const Outcome full = merged(form, rules, pairs, 1, true);
+        SCOPED_TRACE("round " + std::to_string(round) + ", value " + value);
+        bounded += fast.error == std::optional<int>(err::out_of_string_space) ? 1 : 0;
+        budget_spent += pairs.size() > 5 && !fast.error ? 1 : 0;
+        ASSERT_EQ(fast.error, full.error);
+        ASSERT_EQ(fast.block.last_line, full.block.last_line);
+        if (fast.block.doc_lines == full.block.doc_lines && fast.block.line_attr == full.block.line_attr) continue;
+        for (int i = 0; i < doc_line_count; ++i) {
+            ASSERT_EQ(fast.block.doc_lines[static_cast<std::size_t>(i)], full.block.doc_lines[static_cast<std::size_t>(i)]) << "line " << i;
+            for (int j = 0; j < 3; ++j) ASSERT_EQ(fast.block.attr(i, j), full.block.attr(i, j)) << "line " << i << " attribute " << j;
+        }
+    }
+    // Most forms hold the variable and grow to the bound, or spend the budget.
+    EXPECT_GT(bounded, 30);
+    EXPECT_GT(budget_spent, 5);
+}
+
 // A prompted variable ("[*d]") is asked for where it stands with the
 // document shown whole: at every question the block must be as the full
 // reflow has it then (every reflow before it done), the question must come
