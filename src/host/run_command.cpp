@@ -14,6 +14,7 @@
 #include <iostream>
 #include <sstream>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "host/doc_command.hpp"
@@ -172,15 +173,13 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
         throw UsageError(e.what());
     }
 
-    std::optional<std::string> block_as_read;  // the file's bytes, so that an unchanged block is not written again
     // The machine is made now so that its block is built in place, read or
     // fresh (the block is large: no temporary of it, no copy into the
     // machine); its console and printer are set below, once the options
     // that shape them are checked.
     Machine m(
         [&] {
-            return !block_file.empty() && fs::exists(block_file) ? read_block_file(block_file, &block_as_read.emplace())
-                                                                 : fresh_block();
+            return !block_file.empty() && fs::exists(block_file) ? read_block_file(block_file) : fresh_block();
         },
         std::make_unique<ScriptedBackend>(), nullptr, settings.machine, &registry);
     SharedBlock& block = m.block;
@@ -263,7 +262,9 @@ int run_with_options(const RunOptions& o, BlockDefault block_default, bool exec_
     std::optional<BlockFileError> block_problem;
     if (!block_file.empty()) {
         try {
-            write_block_file(block_file, m.block, block_as_read ? &*block_as_read : nullptr);
+            // Held against the file as it is (no copy of it is kept through
+            // the run): an unchanged block is not written again.
+            write_changed_block_file(block_file, m.block);
         } catch (const BlockFileError& e) {
             block_problem = e;
         }
@@ -408,7 +409,18 @@ std::optional<int> quick_run(int argc, char** argv) {
 }
 }  // namespace
 
+namespace {
+void keep_large_buffers_in_heap() {
+    // The block file is read into one buffer that is freed once the block
+    // is decoded; buffers of that size (above the allocator's usual 128 KB
+    // mapping threshold) then stay in the heap for what is allocated after
+    // them, instead of being mapped, faulted in page by page and unmapped.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+}
+}  // namespace
+
 int torvale_main(int argc, char** argv) {
+    keep_large_buffers_in_heap();
     std::signal(SIGPIPE, SIG_IGN);  // a printer command that exits is a printer fault, not our death
     if (const auto status = quick_run(argc, argv)) return *status;
     CLI::App app{"torvale: runs the suite's programs on a shared block, standing in for the editor", "torvale"};
@@ -478,6 +490,7 @@ int torvale_main(int argc, char** argv) {
 }
 
 int deliverable_main(std::string_view program, int argc, char** argv) {
+    keep_large_buffers_in_heap();
     std::signal(SIGPIPE, SIG_IGN);
     const Registry registry;
     const ProgramEntry* entry = registry.entry(program);

@@ -458,18 +458,19 @@ PageLayout::Taken PageLayout::command_line(const Text& line) {
 }
 
 void PageLayout::text_line(int i) {
-    const bool printing = b_.job_kind == 0;
-    if (!printing) {
-        // A scan only counts the line's footnote references (on a copy, as
-        // the marks it leaves are for printing); a line without one is not copied.
-        if (doc(i).find(chars::footnote_reference) != std::string::npos) {
-            Text copy = doc(i);
-            parts_.count_references(copy, s_);
-        }
-        if (s_.fixed_column_length) ++s_.column_lines;
-        s_.column_start_shift = 0;
-        return;
+    if (b_.job_kind == 0) return print_text_line(i);
+    // A scan only counts the line's footnote references (on a copy, as
+    // the marks it leaves are for printing); a line without one is not
+    // copied, and without footnotes nothing is looked for.
+    if (parts_.counts_references() && doc(i).find(chars::footnote_reference) != std::string::npos) {
+        Text copy = doc(i);
+        parts_.count_references(copy, s_);
     }
+    if (s_.fixed_column_length) ++s_.column_lines;
+    s_.column_start_shift = 0;
+}
+
+void PageLayout::print_text_line(int i) {
     Text copy = doc(i);
     const int length = attr(i, 1);
     HalfUnits centre_extra{};

@@ -108,6 +108,8 @@ public:
     // use up lines of the `lines_left` on the sheet (returned).
     virtual void footnote_setup(LayoutState&) {}
     virtual void count_references(Text&, LayoutState&) {}
+    // Whether count_references counts anything (a document with footnotes).
+    virtual bool counts_references() const { return false; }
     virtual int print_footnotes(int /*lines_left*/, LayoutState&) { return 0; }
     // A page of footnotes only, after the end of the document: the lines it used.
     virtual int print_footnote_page(LayoutState&) { return 0; }
@@ -178,14 +180,14 @@ private:
 
     Taken command_line(const Text& line);
     void text_line(int i);
+    void print_text_line(int i);
     void advance_number(int i);
     void page_lines(PageLineKind kind, int n);
     void set_spacing(int n);
 
     // The document is lines 1 to `last_line`; whatever a block holds above it is not read.
     const Text& doc(int i) const {
-        static const Text empty;
-        return i >= 0 && i <= b_.last_line && i < doc_line_count ? b_.doc_lines[static_cast<std::size_t>(i)] : empty;
+        return i >= 0 && i <= b_.last_line && i < doc_line_count ? b_.doc_lines[static_cast<std::size_t>(i)] : no_line_;
     }
     bool line_ends_paragraph(int i) const;
     int attr(int i, int j) const { return i >= 0 && i < doc_line_count ? b_.attr(i, j) : 0; }
@@ -198,6 +200,7 @@ private:
     PageParts& parts_;
     LayoutVariant proportional_variant_;
     LayoutVariant* variant_ = &proportional_variant_;
+    const Text no_line_;  // what doc() gives outside the document
 };
 
 }  // namespace tv

@@ -6,17 +6,6 @@
 
 namespace tv {
 
-LineClass classify(const Text& line) {
-    if (line.empty()) return LineClass::TextLine;
-    if (line[0] == '/') {
-        if (line.size() >= 2 && line[1] == '.') return LineClass::Comment;
-        if (line.size() >= 3 && line[1] == '\xDF' && line[2] == '\xDF') return LineClass::PageMarker;
-        return LineClass::Command;
-    }
-    if (line[0] == chars::page_break) return LineClass::PageBreak;
-    return LineClass::TextLine;
-}
-
 Text page_marker_text(int page) {
     const std::string number = page < 0 ? std::to_string(page) : " " + std::to_string(page);
     return "/\xDF\xDF Pg" + number + " \xDF\xDF\x14";

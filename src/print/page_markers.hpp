@@ -3,6 +3,7 @@
 // the editor shows where pages begin; printing removes them first.
 #pragma once
 
+#include "shared/base/chars.hpp"
 #include "shared/block/shared_block.hpp"
 
 namespace tv {
@@ -15,7 +16,17 @@ enum class LineClass {
     TextLine,    // everything else, the empty line included
 };
 
-LineClass classify(const Text& line);
+// Looked at for every line a print or a scan lays out: inline.
+inline LineClass classify(const Text& line) {
+    if (line.empty()) return LineClass::TextLine;
+    if (line[0] == '/') {
+        if (line.size() >= 2 && line[1] == '.') return LineClass::Comment;
+        if (line.size() >= 3 && line[1] == '\xDF' && line[2] == '\xDF') return LineClass::PageMarker;
+        return LineClass::Command;
+    }
+    if (line[0] == chars::page_break) return LineClass::PageBreak;
+    return LineClass::TextLine;
+}
 inline bool is_command_class(LineClass c) { return c == LineClass::Comment || c == LineClass::PageMarker || c == LineClass::Command; }
 
 // "/", 223, 223, " Pg", the number as written with its sign place (a blank

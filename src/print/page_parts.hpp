@@ -26,6 +26,7 @@ public:
     // leaves the document without footnotes.
     void footnote_setup(LayoutState& s) override;
     void count_references(Text& line, LayoutState& s) override;
+    bool counts_references() const override { return active_; }
     int print_footnotes(int lines_left, LayoutState& s) override;
     int print_footnote_page(LayoutState& s) override;
     void footnote_wheel_again() override;

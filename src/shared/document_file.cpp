@@ -20,10 +20,13 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 // A text the block can hold; a longer one cannot be loaded. `what` gives
 // the name a failure reports (made only when there is one).
-template <class Name> Text named_block_text(std::string_view s, const Name& what) {
+template <class Name> std::string_view checked_block_text(std::string_view s, const Name& what) {
     if (s.size() > max_text_length)
         throw RunError(err::out_of_string_space, std::string(what()) + " is longer than 32767 bytes");
-    return Text(s);
+    return s;
+}
+template <class Name> Text named_block_text(std::string_view s, const Name& what) {
+    return Text(checked_block_text(s, what));
 }
 Text block_text(std::string_view s, std::string_view what) {
     return named_block_text(s, [&] { return what; });
@@ -49,12 +52,20 @@ std::size_t next_mark(std::string_view line, std::size_t from) {
     return from + 8 < line.size() ? line.find(line_mark, from + 8) : std::string_view::npos;
 }
 
+// A document line taken apart, its text still where the line lies.
+struct LineParts {
+    std::string_view text;
+    std::array<int16_t, 3> attrs{};
+    bool has_attrs = false;
+    std::size_t tail_start = 0;
+};
+
 // A document line split into its text and attributes; `what` as for
 // named_block_text; `text_end` is where its first character 254 is.
-template <class Name> DocumentLine split_line(std::string_view line, const Name& what, std::size_t text_end) {
-    DocumentLine out;
+template <class Name> LineParts split_line(std::string_view line, const Name& what, std::size_t text_end) {
+    LineParts out;
     if (text_end == std::string_view::npos) {
-        out.text = named_block_text(line, what);
+        out.text = checked_block_text(line, what);
         out.tail_start = line.size();
         return out;
     }
@@ -67,7 +78,7 @@ template <class Name> DocumentLine split_line(std::string_view line, const Name&
         out.attrs[at(j)] = number_of(line.substr(open + 1, close - open - 1));
         open = close;
     }
-    out.text = named_block_text(line.substr(0, text_end), what);
+    out.text = checked_block_text(line.substr(0, text_end), what);
     out.tail_start = open + 1;
     return out;
 }
@@ -125,16 +136,35 @@ void read_group(SharedBlock& b, const Group& g, std::string_view tail) {
     }
 }
 
+// `slot` made an empty text with room for `size` bytes: its own length,
+// rounded up to what the allocator hands out for it anyway (blocks of 16
+// bytes, 8 of them its own), rather than twice the old room. Out of line:
+// most lines fit the room they have.
+[[gnu::noinline]] void make_room(Text& slot, std::size_t size) {
+    Text room;
+    room.reserve(((size + 1 + 8 + 15) & ~std::size_t{15}) - 8 - 1);
+    slot.swap(room);
+}
+
+// `text` into `slot`, in the room the slot has when it fits: a block that
+// takes document after document then stores most lines without
+// allocating, in little more memory than the texts.
+inline void store_text(Text& slot, std::string_view text) {
+    if (text.size() > slot.capacity()) make_room(slot, text.size());
+    slot.clear();
+    slot.append(text);
+}
+
 // One line of the file into document line i.
 void store_line(SharedBlock& b, int i, std::string_view line, bool plain) {
     const std::size_t text_end = plain ? std::string_view::npos : line.find(line_mark);
     if (text_end == std::string_view::npos) {
         if (line.size() > max_text_length) block_text(line, "line " + std::to_string(i));  // refused there
-        b.doc_lines[at(i)].assign(line);
+        store_text(b.doc_lines[at(i)], line);
         return;
     }
-    DocumentLine parts = split_line(line, [i] { return "line " + std::to_string(i); }, text_end);
-    b.doc_lines[at(i)] = std::move(parts.text);
+    const LineParts parts = split_line(line, [i] { return "line " + std::to_string(i); }, text_end);
+    store_text(b.doc_lines[at(i)], parts.text);
     for (int j = 0; j < 3; ++j) b.attr(i, j) = parts.attrs[at(j)];
     if (i != 1) return;  // after the fourth 254 only the first line carries more
     const std::string_view tail = line.substr(parts.tail_start);
@@ -158,7 +188,8 @@ struct CloseOnExit {
 }  // namespace
 
 DocumentLine split_document_line(std::string_view line, std::string_view what) {
-    return split_line(line, [&] { return what; }, line.find(line_mark));
+    const LineParts parts = split_line(line, [&] { return what; }, line.find(line_mark));
+    return {Text(parts.text), parts.attrs, parts.has_attrs, parts.tail_start};
 }
 
 bool is_plain_name(std::string_view name) {
@@ -176,8 +207,9 @@ LoadReport load_document(SharedBlock& b, Files& files, ReaderKind kind, int numb
     const bool plain = is_plain_name(b.source_name);
     LoadReport report;
     b.range_line = 0;
-    while (!files.at_end(number)) {
-        const std::string_view line = files.read_line_view(number);
+    std::string_view line;
+    Files::InputLines lines = files.input_lines(number);
+    while (lines.next(line)) {
         ++report.lines_in_file;
         // The block holds lines 1 to 1083; later lines are counted, never
         // stored, and only up to a bound.
@@ -230,11 +262,10 @@ void parse_format_record(SharedBlock& b, ReaderKind kind) {
         b.top_margin = 1;
         b.print_type = 0;
         b.page_length = 66;
-        for (int i = 1; i <= b.last_line && i < doc_line_count; ++i) {
-            b.attr(i, 0) = 1;
-            b.attr(i, 1) = 255;
-            b.attr(i, 2) = 0;
-        }
+        const int last = std::min<int>(b.last_line, doc_line_count - 1);
+        b.fill_attr(0, 1, last, 1);
+        b.fill_attr(1, 1, last, 255);
+        b.fill_attr(2, 1, last, 0);
         return;
     }
     // Fields between ">" characters; a field without its closing ">" is not taken.

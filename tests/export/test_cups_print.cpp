@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <unistd.h>
 
@@ -159,10 +160,14 @@ TEST(CupsPrint, TheDrawnPdfAndTheRawStreamArriveAtTheirQueues) {
     // The PDF queue: cups-pdf writes what it got into the job owner's PDF
     // folder; its file counts once it is whole (cups-pdf writes it in place).
     const fs::path home = std::getenv("HOME") ? std::getenv("HOME") : "/root";
-    const std::string name = "LETTER.DOC";
+    // cups-pdf names its file by the job's title: a name of this run's own
+    // keeps another test run on this machine (whose scratch cupsd numbers
+    // its jobs alike) from taking this file or leaving one of the same name.
+    const std::string name = "L" + std::to_string(::getpid() % 100000) + ".DOC";
+    fs::copy_file(dir / "LETTER.DOC", dir / name);
     std::error_code ec;
-    // Named by title and job number, so another run's scratch cupsd may
-    // have left a file of the same name: a file is new when its time is.
+    // A file left by an earlier run under the same name counts as new only
+    // when its time changes.
     std::map<fs::path, fs::file_time_type> before;
     for (const auto& e : fs::directory_iterator(home / "PDF", ec)) before[e.path()] = fs::last_write_time(e.path(), ec);
     r = run_torvale(dir, {"print", name, "--lp", "PDF"});

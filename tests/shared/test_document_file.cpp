@@ -10,6 +10,7 @@
 #include "shared/base/decimal.hpp"
 #include "shared/document_file.hpp"
 #include "shared/base/errors.hpp"
+#include "shared/io/line_reader.hpp"
 #include "shared/console/scripted_backend.hpp"
 #include "support/run_torvale.hpp"
 #include "support/document_files.hpp"
@@ -283,6 +284,53 @@ TEST(DocumentReader, MoreThan1083LinesLoadsTheFirst1083) {
     EXPECT_EQ(l.report.lines_in_file, 5000);
     EXPECT_EQ(l.report.lines_loaded, 1083);
     EXPECT_TRUE(l.report.truncated());  // line 3000's lone 254 is never read as attributes
+}
+
+// One block takes document after document (as a job over a list of files
+// does): each load gives exactly its file's lines, whatever the lines of the
+// document before were, longer or shorter, with or without attributes, and
+// also for a file that takes several fills of the read buffer.
+TEST(DocumentReader, DocumentsLoadedOneAfterAnotherIntoOneBlock) {
+    std::string many;  // lines of a few hundred bytes, past the read buffer in all
+    for (int i = 1; i <= 1083; ++i) many += std::string(static_cast<std::size_t>(100 + (i * 37) % 300), static_cast<char>('a' + i % 26)) + "\r\n";
+    std::string marked;  // the same with attributes
+    for (int i = 1; i <= 1083; ++i)
+        marked += line(std::string(static_cast<std::size_t>((i * 53) % 400), static_cast<char>('A' + i % 26)), 1 + i % 9, 60 + i % 7, i % 3) + "\r\n";
+    ASSERT_GT(many.size(), LineReader::buffer_size);
+    ASSERT_GT(marked.size(), LineReader::buffer_size);
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"SHORT.TXT", "ab\r\ncd\r\n"},
+        {"LONG.TXT", std::string(70, 'x') + "\r\n" + std::string(200, 'y') + "\r\nz\r\n"},
+        {"ATTR.DOC", line("first", 5, 60, 0) + "\r\n" + line(std::string(90, 'q'), 10, 65, 2) + "\r\n"},
+        {"SHORT.TXT", "ab\r\ncd\r\n"},
+        {"MANY.TXT", many},
+        {"MARKED.DOC", marked},
+        {"LONG.TXT", std::string(70, 'x') + "\r\n" + std::string(200, 'y') + "\r\nz\r\n"},
+    };
+    ScratchDir dir;
+    for (const auto& [name, bytes] : files) dir.write(name, bytes);
+    Files f = files_in(dir);
+    SharedBlock b = fresh_block();
+    for (const auto& [name, bytes] : files) {
+        const Loaded alone = load(name, bytes);
+        // The texts, as the file's lines taken apart one by one give them
+        // (without a format record every line then gets the plain attributes).
+        int n = 0;
+        for (std::size_t at = 0; at < bytes.size(); ++n) {
+            const std::size_t end = bytes.find("\r\n", at);
+            const DocumentLine expected = split_document_line(std::string_view(bytes).substr(at, end - at), "line");
+            ASSERT_EQ(alone.block.doc_lines[static_cast<std::size_t>(n + 1)], expected.text) << name << " line " << n + 1;
+            at = end + 2;
+        }
+        ASSERT_EQ(alone.block.last_line, n) << name;
+        b.source_name = "C:" + name;
+        load_document(b, f, ReaderKind::Standard);
+        ASSERT_EQ(b.last_line, alone.block.last_line) << name;
+        for (int i = 0; i < doc_line_count; ++i) {
+            ASSERT_EQ(b.doc_lines[static_cast<std::size_t>(i)], alone.block.doc_lines[static_cast<std::size_t>(i)]) << name << " line " << i;
+            for (int j = 0; j < 3; ++j) ASSERT_EQ(b.attr(i, j), alone.block.attr(i, j)) << name << " line " << i;
+        }
+    }
 }
 
 TEST(DocumentReader, TheFileWindowsForm) {

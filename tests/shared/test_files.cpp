@@ -48,6 +48,60 @@ TEST(FileNames, ShortFormFromAListingOpensTheLongNamedFile) {
     EXPECT_EQ(f.read_line(1), "q1");
 }
 
+// Where a name is looked for when it is read: as written, in another case,
+// then (a bare name only) in the data folder; a folder is never read as a
+// file, in any mode.
+TEST(FileNames, ReadingFindsTheFileOnceAndRefusesFolders) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "data");
+    std::filesystem::create_directories(dir / "work" / "SUB");
+    dir.write("data/HELP.QV", "from the data folder");
+    dir.write("data/BOTH.DOC", "data copy");
+    dir.write("work/BOTH.DOC", "work copy");
+    dir.write("work/Mixed.Doc", "mixed case");
+    DriveMap drives;
+    drives.drives = {dir / "work", dir / "work", dir / "work"};
+    drives.data_folder = dir / "data";
+    struct Case {
+        const char* name;
+        std::filesystem::path found;
+    };
+    const Case cases[] = {
+        {"A:BOTH.DOC", dir / "work" / "BOTH.DOC"},
+        {"A:MIXED.DOC", dir / "work" / "Mixed.Doc"},
+        {"A:SUB\\..\\BOTH.DOC", dir / "work" / "SUB" / ".." / "BOTH.DOC"},
+        {"A:NEW.DOC", dir / "work" / "NEW.DOC"},  // with a drive letter the data folder is not looked at
+    };
+    for (const Case& c : cases) EXPECT_EQ(resolve_for_reading(drives, c.name), c.found) << c.name;
+
+    Files f(drives);
+    f.open(1, "A:mixed.doc", FileMode::Input);
+    EXPECT_EQ(f.read_line(1), "mixed case");
+    // A read alias wins over a file of that name that is there as written.
+    dir.write("work/KEYS.QV", "the folder's own");
+    dir.write("chosen.txt", "the alias");
+    DriveMap aliased = drives;
+    aliased.read_aliases = {{"A:KEYS.QV", dir / "chosen.txt"}};
+    Files g(aliased);
+    g.open(1, "a:keys.qv", FileMode::Input);
+    EXPECT_EQ(g.read_line(1), "the alias");
+    g.open(2, "A:KEYS.QV", FileMode::Input);
+    EXPECT_EQ(g.read_line(2), "the alias");
+    f.open(3, "A:KEYS.QV", FileMode::Input);
+    EXPECT_EQ(f.read_line(3), "the folder's own");
+    for (const FileMode mode : {FileMode::Input, FileMode::Records, FileMode::Output, FileMode::Append}) {
+        try {
+            f.open(2, "A:SUB", mode);
+            ADD_FAILURE() << "a folder was opened";
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.number, err::bad_file_name);
+            EXPECT_NE(e.detail.find("is a folder"), std::string::npos) << e.detail;
+        }
+        EXPECT_FALSE(f.is_open(2));
+    }
+    EXPECT_EQ(error_of([&] { f.open(2, "A:GONE.DOC", FileMode::Input); }), err::file_not_found);
+}
+
 TEST(NumberedFiles, LinesItemsAndEnds) {
     ScratchDir dir;
     dir.write("T.TXT", "one\r\ntwo\nthree");

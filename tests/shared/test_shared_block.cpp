@@ -2,7 +2,11 @@
 // offset with its size, and the block file that carries it between processes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <vector>
+
+#include <zlib.h>
 
 #include "shared/block/block_file.hpp"
 #include "shared/block/shared_block.hpp"
@@ -233,6 +237,28 @@ TEST(BlockFile, LongestTextTravels) {
     EXPECT_THROW(encode_block(b), std::length_error);
 }
 
+// The checksum is zlib's CRC-32 for every length and start (the fast path
+// takes 16-byte blocks from 64 bytes on, the rest byte by byte), and for
+// the known value of the standard check string.
+TEST(BlockFile, ChecksumIsZlibsCrc32) {
+    EXPECT_EQ(crc32("123456789"), 0xCBF43926u);
+    EXPECT_EQ(crc32(""), 0u);
+    std::mt19937 random(7);
+    std::string bytes(70000, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+    for (std::size_t n : {1023u, 1024u, 1025u, 4096u + 48u, 65535u, 69990u}) lengths.push_back(n);
+    for (const std::size_t n : lengths)
+        for (std::size_t start = 0; start < 4 && start + n <= bytes.size(); ++start) {
+            const std::string_view piece = std::string_view(bytes).substr(start, n);
+            const auto expected = static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(n)));
+            ASSERT_EQ(crc32(piece), expected) << "length " << n << " from " << start;
+        }
+    const std::string ones(1 << 20, '\xFF');
+    EXPECT_EQ(crc32(ones), static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(ones.data()), 1u << 20)));
+}
+
 std::string with_crc(std::string bytes) {
     bytes.resize(bytes.size() - 4);
     const uint32_t c = crc32(bytes);
@@ -278,6 +304,65 @@ TEST(BlockFile, DamagedFilesAreRefused) {
     }
 }
 
+// The file written is encode_block's bytes also when the texts are long
+// enough to be written in several pieces (texts of every size up to the
+// longest, lying across the writer's pieces); the CRC carried on piece by
+// piece is that of the whole.
+TEST(BlockFile, AFileWrittenInPiecesHoldsTheEncodedBlock) {
+    testing::ScratchDir dir;
+    SharedBlock b = random_block(5);
+    for (std::size_t i = 0; i < 40; ++i)
+        b.doc_lines[i] = std::string(i * 997 % (max_text_length + 1), static_cast<char>('a' + i % 26));
+    b.doc_lines[40] = std::string(max_text_length, 'L');
+    const std::string encoded = encode_block(b);
+    ASSERT_GT(encoded.size(), 4u * 65536u);
+    write_block_file(dir / "P.BLK", b);
+    EXPECT_TRUE(dir.read("P.BLK") == encoded);
+    EXPECT_EQ(read_block_file(dir / "P.BLK"), b);
+    const std::string_view bytes(encoded);
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{5}, std::size_t{64}, std::size_t{12345}, encoded.size()})
+        EXPECT_EQ(crc32_update(crc32(bytes.substr(0, cut)), bytes.substr(cut)), crc32(bytes)) << cut;
+}
+
+// Held against the file on the disk: the same block is not written (the file
+// keeps its time), anything else is: a change anywhere in the block, a file
+// that is longer, shorter or missing, and something that is not a file.
+TEST(BlockFile, AChangedBlockIsFoundAgainstTheFileOnTheDisk) {
+    testing::ScratchDir dir;
+    const auto path = dir / "C.BLK";
+    SharedBlock b = random_block(9);
+    b.doc_lines[300] = std::string(20000, 'w');  // a block of several pieces
+    write_block_file(path, b);
+    const auto stamp = std::filesystem::last_write_time(path);
+    EXPECT_TRUE(block_file_holds(path, b));
+    EXPECT_FALSE(write_changed_block_file(path, b));
+    EXPECT_EQ(std::filesystem::last_write_time(path), stamp);
+
+    const std::string encoded = encode_block(b);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    SharedBlock late = b;
+    late.doc_lines[1083] += "z";
+    const Case cases[] = {
+        {"a change in the last text", [&] { write_block_file(path, late); }},
+        {"bytes after the block", [&] { dir.write("C.BLK", encoded + "x"); }},
+        {"the block cut short", [&] { dir.write("C.BLK", encoded.substr(0, encoded.size() - 1)); }},
+        {"the last byte changed", [&] { dir.write("C.BLK", encoded.substr(0, encoded.size() - 1) + "\x01"); }},
+        {"no file", [&] { std::filesystem::remove(path); }},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        EXPECT_FALSE(block_file_holds(path, b)) << c.what;
+        EXPECT_TRUE(write_changed_block_file(path, b)) << c.what;
+        EXPECT_TRUE(dir.read("C.BLK") == encoded) << c.what;
+    }
+    std::filesystem::create_directory(dir / "FOLDER.BLK");
+    EXPECT_FALSE(block_file_holds(dir / "FOLDER.BLK", b));
+    EXPECT_THROW(write_changed_block_file(dir / "FOLDER.BLK", b), BlockFileError);
+}
+
 // A block that is what the file holds is not written again; any change,
 // down to one byte of any kind of field, is.
 TEST(BlockFile, OnlyAChangedBlockIsWrittenBack) {
@@ -316,6 +401,25 @@ TEST(BlockFile, OnlyAChangedBlockIsWrittenBack) {
             write_block_file(path, read);
         }
     }
+}
+
+// A run of one attribute is set for exactly its lines: none before or
+// after it, nor in the other two attributes; lines outside 0..1083 are refused.
+TEST(SharedBlock, FillAttrSetsExactlyItsLines) {
+    const struct {
+        int j, from, to;
+    } cases[] = {{0, 0, doc_line_count - 1}, {1, 1, 1083}, {2, 7, 7}, {1, 500, 499}, {0, 1, 3}, {2, 0, 1000}};
+    for (const auto& c : cases) {
+        SharedBlock b;
+        b.fill_attr(c.j, c.from, c.to, -3);
+        for (int i = 0; i < doc_line_count; ++i)
+            for (int j = 0; j < 3; ++j)
+                ASSERT_EQ(b.attr(i, j), j == c.j && i >= c.from && i <= c.to ? -3 : 0) << c.j << " " << c.from << ".." << c.to << " line " << i;
+    }
+    SharedBlock b;
+    EXPECT_THROW(b.fill_attr(0, -1, 5, 1), std::out_of_range);
+    EXPECT_THROW(b.fill_attr(2, 0, doc_line_count, 1), std::out_of_range);
+    EXPECT_THROW(b.fill_attr(3, 0, 1, 1), std::out_of_range);
 }
 
 TEST(SharedBlock, TextBytesCountsEveryTextSlot) {

@@ -1,6 +1,10 @@
 #include "shared/block/block_file.hpp"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -8,6 +12,13 @@
 #include <system_error>
 
 #include <zlib.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
+#endif
 
 #include "shared/base/errors.hpp"
 #include "shared/base/bounded_read.hpp"
@@ -37,18 +48,92 @@ uint32_t get32(std::string_view in, std::size_t at) {
 
 }  // namespace
 
-uint32_t crc32(std::string_view bytes) {
-    // zlib's CRC-32 is the same IEEE polynomial, computed many bytes at a time.
-    uLong c = ::crc32(0L, Z_NULL, 0);
+namespace {
+
+// zlib's CRC-32 (the IEEE polynomial, reflected), carried on from `c` over `bytes`.
+uint32_t zlib_crc32(uint32_t c, std::string_view bytes) {
     const auto* p = reinterpret_cast<const Bytef*>(bytes.data());
     std::size_t left = bytes.size();
+    uLong crc = c;
     while (left > 0) {
         const auto n = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
-        c = ::crc32(c, p, n);
+        crc = ::crc32(crc, p, n);
         p += n;
         left -= n;
     }
-    return static_cast<uint32_t>(c);
+    return static_cast<uint32_t>(crc);
+}
+
+#if defined(__x86_64__)
+// The same CRC with carry-less multiplication: 64 bytes at a time are folded
+// into four 128-bit lanes, the lanes into one, and that is reduced to 32 bits
+// (Barrett). Constants: the powers of x modulo the polynomial that move a
+// lane 512 bits on, then 128 bits on, then the last 64 bits down, and the
+// polynomial with its Barrett quotient, all bit-reflected (the test holds
+// every length to zlib's values). `n` is a multiple of 16, at least 64; `crc`
+// and the result are the CRC register as it is (not inverted).
+#define TV_CARRYLESS __attribute__((target("pclmul")))
+TV_CARRYLESS inline __m128i load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+// x's low half times k's low half, plus x's high half times k's high half, plus `next`.
+TV_CARRYLESS inline __m128i fold(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+TV_CARRYLESS uint32_t folded_crc32(uint32_t crc, const char* p, std::size_t n) {
+    __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x2 = load(p + 16), x3 = load(p + 32), x4 = load(p + 48);
+    p += 64;
+    n -= 64;
+    const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+    for (; n >= 64; n -= 64, p += 64) {
+        x1 = fold(x1, k1k2, load(p));
+        x2 = fold(x2, k1k2, load(p + 16));
+        x3 = fold(x3, k1k2, load(p + 32));
+        x4 = fold(x4, k1k2, load(p + 48));
+    }
+    const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+    x1 = fold(x1, k3k4, x2);
+    x1 = fold(x1, k3k4, x3);
+    x1 = fold(x1, k3k4, x4);
+    for (; n >= 16; n -= 16, p += 16) x1 = fold(x1, k3k4, load(p));
+    // 128 bits to 64, then 64 to 32 (with 32 zero bits appended), then Barrett.
+    const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 4), _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), _mm_set_epi64x(0, 0x163cd6124), 0x00));
+    const __m128i poly = _mm_set_epi64x(0x1f7011641, 0x1db710641);
+    __m128i t = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x10), mask32);
+    t = _mm_clmulepi64_si128(t, poly, 0x00);
+    x1 = _mm_xor_si128(x1, t);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x1, 4)));
+}
+
+// Asked of what the C library found at start-up where it tells (the
+// compiler's own check would ask the processor again at every start).
+bool has_carryless_multiply() {
+#if __has_include(<sys/platform/x86.h>)
+    return CPU_FEATURE_ACTIVE(PCLMULQDQ);
+#else
+    return __builtin_cpu_supports("pclmul");
+#endif
+}
+#undef TV_CARRYLESS
+#endif
+
+}  // namespace
+
+uint32_t crc32(std::string_view bytes) { return crc32_update(0, bytes); }
+
+uint32_t crc32_update(uint32_t crc, std::string_view bytes) {
+#if defined(__x86_64__)
+    // The bulk by carry-less multiplication where the processor has it, the
+    // last bytes (fewer than 16) by zlib; the values are zlib's.
+    if (bytes.size() >= 64 && has_carryless_multiply()) {
+        const std::size_t bulk = bytes.size() & ~std::size_t{15};
+        const uint32_t c = ~folded_crc32(~crc, bytes.data(), bulk);
+        return zlib_crc32(c, bytes.substr(bulk));
+    }
+#endif
+    return zlib_crc32(crc, bytes);
 }
 
 namespace {
@@ -129,18 +214,102 @@ bool encodes_as(const SharedBlock& block, std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+// The block file's bytes in order, gathered in `buffer` and handed to
+// `flush` (which takes a view of them) before the buffer would pass `chunk`
+// bytes (or the block image and one text, if more), and at the end with the
+// checksum of all the bytes last.
+// `flush` returns whether to go on: false stops the bytes there.
+template <class Flush> void emit_block_file(const SharedBlock& block, std::string& buffer, std::size_t chunk, Flush&& flush) {
+    const std::size_t heap_size = heap_size_of(block);
+    uint32_t crc = 0;
+    bool going = true;
+    buffer.clear();
+    buffer.append(magic);
+    append32(buffer, static_cast<uint32_t>(heap_size));
+    buffer.resize(header_size + block_size, '\0');
+    put_image(block, buffer.data() + header_size);
+    each_heap_text(block, [&](const Text& t) {
+        if (!going) return;
+        if (buffer.size() + t.size() > chunk) {
+            crc = crc32_update(crc, buffer);
+            going = flush(std::string_view(buffer));
+            buffer.clear();
+        }
+        buffer += t;
+    });
+    if (!going) return;
+    crc = crc32_update(crc, buffer);
+    append32(buffer, crc);
+    flush(std::string_view(buffer));
+}
+
+// The block file's pieces held against the bytes of an existing file, read
+// as they are needed into a buffer of the pieces' size.
+class FileComparison {
+public:
+    // Only a regular file is read (never a device or a pipe, which a read could wait on or drain).
+    explicit FileComparison(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+        struct stat st {};
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FileComparison() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileComparison(const FileComparison&) = delete;
+    FileComparison& operator=(const FileComparison&) = delete;
+
+    // Whether the file's next bytes are `bytes` (false also when it cannot
+    // be read). Read and held against them a stretch at a time, so that a
+    // difference near the start ends the reading there.
+    bool next_is(std::string_view bytes) {
+        constexpr std::size_t stretch = 16 * 1024;
+        for (std::size_t at = 0; same_ && at < bytes.size(); at += stretch) {
+            const std::string_view part = bytes.substr(at, stretch);
+            same_ = fd_ >= 0 && read_exactly(part.size()) && std::string_view(held_) == part;
+        }
+        return same_;
+    }
+    // Whether every piece matched and the file has no bytes after them.
+    bool same_to_the_end() {
+        char extra = 0;
+        return same_ && fd_ >= 0 && read_some(&extra, 1) == 0;
+    }
+
+private:
+    bool read_exactly(std::size_t n) {
+        held_.resize(n);
+        std::size_t got = 0;
+        while (got < n) {
+            const ssize_t r = read_some(held_.data() + got, n - got);
+            if (r <= 0) return false;
+            got += static_cast<std::size_t>(r);
+        }
+        return true;
+    }
+    ssize_t read_some(char* to, std::size_t n) {
+        ssize_t r;
+        do r = ::read(fd_, to, n);
+        while (r < 0 && errno == EINTR);
+        return r;
+    }
+    int fd_;
+    bool same_ = true;
+    std::string held_;
+};
+
+}  // namespace
+
 std::string encode_block(const SharedBlock& block) {
     // The heap's size is known before anything is copied, so the file is
     // built in one string of its final size.
-    const std::size_t heap_size = heap_size_of(block);
     std::string out;
-    out.reserve(header_size + block_size + heap_size + 4);
-    out.append(magic);
-    append32(out, static_cast<uint32_t>(heap_size));
-    out.resize(header_size + block_size, '\0');
-    put_image(block, out.data() + header_size);
-    each_heap_text(block, [&](const Text& t) { out += t; });
-    append32(out, crc32(out));
+    out.reserve(header_size + block_size + heap_size_of(block) + 4);
+    emit_block_file(block, out, std::string::npos, [](std::string_view) { return true; });
     return out;
 }
 
@@ -224,9 +393,12 @@ SharedBlock read_block_file(const std::filesystem::path& path, std::string* as_r
     return b;
 }
 
-bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, const std::string* as_read) {
-    if (as_read && encodes_as(b, *as_read)) return false;
-    const std::string bytes = encode_block(b);
+namespace {
+
+constexpr std::size_t write_chunk = 64 * 1024;
+static_assert(write_chunk >= header_size + block_size + max_text_length + 4);
+
+bool write_block_file_always(const std::filesystem::path& path, const SharedBlock& b) {
     try {
         // One flush, of the new bytes before the rename: the file then holds
         // the old block or the new one whole whatever happens. The folder is
@@ -235,7 +407,14 @@ bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, c
         // block as it was before this run: the next run reads the new one at
         // once, and the block travels between runs only.
         SafeFileWriter out(path, Durability::BytesAtCommit);
-        out.write(bytes);
+        // Written in pieces from one small buffer: a full block is not built
+        // in memory a second time beside the block itself.
+        std::string buffer;
+        buffer.reserve(write_chunk);
+        emit_block_file(b, buffer, write_chunk, [&](std::string_view bytes) {
+            out.write(bytes);
+            return true;
+        });
         out.commit();
     } catch (const RunError& e) {
         throw BlockFileError("block file " + e.detail + (e.reason.empty() ? "" : ": " + e.reason));
@@ -243,4 +422,23 @@ bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, c
     return true;
 }
 
+}  // namespace
+
+bool block_file_holds(const std::filesystem::path& path, const SharedBlock& b) {
+    FileComparison file(path);
+    std::string buffer;
+    buffer.reserve(write_chunk);
+    emit_block_file(b, buffer, write_chunk, [&](std::string_view bytes) { return file.next_is(bytes); });
+    return file.same_to_the_end();
+}
+
+bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, const std::string* as_read) {
+    if (as_read && encodes_as(b, *as_read)) return false;
+    return write_block_file_always(path, b);
+}
+
+bool write_changed_block_file(const std::filesystem::path& path, const SharedBlock& b) {
+    if (block_file_holds(path, b)) return false;
+    return write_block_file_always(path, b);
+}
 }  // namespace tv

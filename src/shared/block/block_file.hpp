@@ -39,7 +39,18 @@ std::size_t max_block_file_size();
 // stamp too) and costs no flush to the disk.
 // Returns whether the file was written.
 bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, const std::string* as_read = nullptr);
+// The same without the bytes as read kept: the block is held against the
+// file as it is now, read piece by piece (a block that differs is found
+// so in its first piece, mostly), and written only when it differs or the
+// file cannot be read. A run that reads its block file at the start keeps
+// no copy of it for the end this way.
+bool write_changed_block_file(const std::filesystem::path& path, const SharedBlock& b);
+// Whether the file at `path` holds exactly encode_block(b).
+bool block_file_holds(const std::filesystem::path& path, const SharedBlock& b);
 
+// zlib's CRC-32 of `bytes`; crc32_update carries a CRC on over more bytes
+// (crc32(a + b) == crc32_update(crc32(a), b)).
 uint32_t crc32(std::string_view bytes);
+uint32_t crc32_update(uint32_t crc, std::string_view bytes);
 
 }  // namespace tv

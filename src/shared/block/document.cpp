@@ -6,10 +6,8 @@ void reset_document(SharedBlock& b, ReaderKind kind) {
     const bool window = kind == ReaderKind::FileWindow;
     b.last_line = -1;
     const int last_emptied = window ? 1080 : doc_line_count - 1;
-    for (int i = 0; i <= last_emptied; ++i) {
-        b.doc_lines[static_cast<std::size_t>(i)].clear();
-        for (int j = 0; j < 3; ++j) b.attr(i, j) = 0;
-    }
+    for (int i = 0; i <= last_emptied; ++i) b.doc_lines[static_cast<std::size_t>(i)].clear();
+    for (int j = 0; j < 3; ++j) b.fill_attr(j, 0, last_emptied, 0);
     b.current_line = 0;
     b.cursor_row = 1;
     b.draw_row = 1;

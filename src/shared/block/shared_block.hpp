@@ -3,10 +3,13 @@
 // reads and writes it too; see block_layout() for the field table.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,6 +156,17 @@ struct SharedBlock {
     // Line attribute (i, j): j = 0 left margin, 1 line length, 2 width-free count.
     int16_t& attr(int line, int j) { return line_attr.at(static_cast<std::size_t>(line + doc_line_count * j)); }
     int16_t attr(int line, int j) const { return line_attr.at(static_cast<std::size_t>(line + doc_line_count * j)); }
+    // Attribute j (0..2) of lines `from` to `to`, both within 0..1083, set to `value`.
+    void fill_attr(int j, int from, int to, int16_t value) {
+        int16_t* column = &line_attr.at(static_cast<std::size_t>(doc_line_count * j));
+        if (from < 0 || to >= doc_line_count) throw std::out_of_range("fill_attr: lines " + std::to_string(from) + " to " + std::to_string(to));
+        if (from > to) return;
+        // Filled by doubling what is set: a few block copies, not a store a line.
+        int16_t* first = column + from;
+        const auto n = static_cast<std::size_t>(to - from + 1);
+        first[0] = value;
+        for (std::size_t done = 1; done < n; done *= 2) std::memcpy(first + done, first, std::min(done, n - done) * sizeof(int16_t));
+    }
 
     bool operator==(const SharedBlock&) const = default;
 };

@@ -1,12 +1,15 @@
 #include "shared/io/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "shared/base/errors.hpp"
@@ -23,16 +26,39 @@ bool bad_name_char(unsigned char c) {
     return c < 32 || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' || c == ':';
 }
 
+// A name mapped onto the host, and whether it was seen to exist on the way
+// (so that the callers need not ask the file system again).
+struct Found {
+    fs::path path;
+    bool exists = false;
+};
+
 // The entry of `dir` whose name equals `part` ignoring case, or `part` itself.
-fs::path find_nocase(const fs::path& dir, const std::string& part) {
+Found find_nocase(const fs::path& dir, const std::string& part) {
     std::error_code ec;
-    if (fs::exists(dir / part, ec)) return dir / part;
+    fs::path as_written = dir / part;
+    if (fs::exists(as_written, ec)) return {std::move(as_written), true};
     const std::string want = upper(part);
     for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (upper(name) == want) return dir / name;
+        if (upper(name) == want) return {dir / name, true};
     }
-    return dir / part;
+    return {std::move(as_written), false};
+}
+
+// How a name's parts are mapped: looked up on the disk (in another case, or
+// through a listing's short form, where they are not there as written), or
+// taken as written without asking the file system.
+enum class Lookup { OnDisk, AsWritten };
+Found resolve_found(const DriveMap& drives, std::string_view name, Lookup lookup = Lookup::OnDisk);
+
+// The file a read alias puts in place of `name`, if one does.
+const fs::path* read_alias(const DriveMap& drives, std::string_view name) {
+    for (const auto& [alias, file] : drives.read_aliases)
+        if (alias.size() == name.size() &&
+            std::equal(alias.begin(), alias.end(), name.begin(), [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b)); }))
+            return &file;
+    return nullptr;
 }
 
 }  // namespace
@@ -49,7 +75,11 @@ void DriveMap::make_absolute() {
         if (!drive.empty()) drive = fs::absolute(drive);
 }
 
-fs::path resolve_name(const DriveMap& drives, std::string_view name) {
+fs::path resolve_name(const DriveMap& drives, std::string_view name) { return resolve_found(drives, name).path; }
+
+namespace {
+
+Found resolve_found(const DriveMap& drives, std::string_view name, Lookup lookup) {
     std::string rest(name);
     // Trailing blanks come from fixed-width fields; they are not part of a name.
     while (!rest.empty() && rest.back() == ' ') rest.pop_back();
@@ -75,31 +105,42 @@ fs::path resolve_name(const DriveMap& drives, std::string_view name) {
         start = sep + 1;
     }
     if (parts.empty()) throw RunError(err::bad_file_name, std::string(name));
+    bool exists = false;  // known for the last part looked up
     for (const auto& part : parts) {
         if (std::any_of(part.begin(), part.end(), [](char c) { return bad_name_char(static_cast<unsigned char>(c)); }))
             throw RunError(err::bad_file_name, std::string(name));
-        out = (part == "." || part == "..") ? out / part : find_nocase(out, part);
+        if (part == "." || part == ".." || lookup == Lookup::AsWritten) {
+            out /= part;
+            exists = false;
+            continue;
+        }
+        Found found = find_nocase(out, part);
+        out = std::move(found.path);
+        exists = found.exists;
     }
+    if (lookup == Lookup::AsWritten) return {std::move(out), false};
     // A short form from a directory listing stands for the long name it was made from.
     std::error_code ec;
-    if (!fs::exists(out, ec))
-        if (auto real = find_listed_name(out.parent_path(), out.filename().string())) out = out.parent_path() / *real;
-    return out;
+    if (!exists && !(exists = fs::exists(out, ec)))
+        if (auto real = find_listed_name(out.parent_path(), out.filename().string())) {
+            out = out.parent_path() / *real;
+            exists = true;
+        }
+    return {std::move(out), exists};
 }
 
+}  // namespace
+
 fs::path resolve_for_reading(const DriveMap& drives, std::string_view name) {
-    for (const auto& [alias, file] : drives.read_aliases)
-        if (alias.size() == name.size() &&
-            std::equal(alias.begin(), alias.end(), name.begin(), [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b)); }))
-            return file;
-    fs::path path = resolve_name(drives, name);
-    std::error_code ec;
-    if (drives.data_folder.empty() || fs::exists(path, ec)) return path;
+    if (const fs::path* file = read_alias(drives, name)) return *file;
+    Found found = resolve_found(drives, name);
+    if (drives.data_folder.empty() || found.exists) return std::move(found.path);
     std::string bare(name);
     while (!bare.empty() && bare.back() == ' ') bare.pop_back();
-    if (bare.find_first_of(":\\/") != std::string::npos) return path;
-    const fs::path shared = find_nocase(drives.data_folder, bare);
-    return fs::is_regular_file(shared, ec) ? shared : path;
+    if (bare.find_first_of(":\\/") != std::string::npos) return std::move(found.path);
+    const fs::path shared = find_nocase(drives.data_folder, bare).path;
+    std::error_code ec;
+    return fs::is_regular_file(shared, ec) ? shared : std::move(found.path);
 }
 
 Files::Open& Files::get(int number, FileMode want) {
@@ -115,19 +156,50 @@ void Files::open(int number, std::string_view name, FileMode mode, int record_le
     if (number < 1 || number > max_file_number) throw RunError(err::bad_file_number, "file number " + std::to_string(number));
     if (is_open(number)) throw RunError(err::file_already_open, "file " + std::to_string(number));
     if (record_length < 1 || record_length > 32767) throw RunError(err::bad_argument, "record length");
+    // Input is first tried where the name points as written: a file that
+    // opens there is the one the lookup would find (every part of its path
+    // exists as written), and no further look at the file system is needed.
+    struct Descriptor {  // closed unless handed on
+        int fd = -1;
+        ~Descriptor() {
+            if (fd >= 0) ::close(fd);
+        }
+    } input;
+    fs::path written;
+    if (mode == FileMode::Input && read_alias(drives_, name) == nullptr) {
+        written = resolve_found(drives_, name, Lookup::AsWritten).path;
+        input.fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     const bool reading = mode == FileMode::Input || mode == FileMode::Records;
-    const fs::path path = reading ? resolve_for_reading(drives_, name) : resolve(name);
+    const fs::path path = input.fd >= 0 ? std::move(written) : reading ? resolve_for_reading(drives_, name) : resolve(name);
     auto f = std::make_unique<Open>();
     f->mode = mode;
     f->record_length = record_length;
     f->name = std::string(name);
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) throw RunError(err::bad_file_name, path.string() + " is a folder");
+    const auto is_folder = [&] {
+        std::error_code ec;
+        return fs::is_directory(path, ec);
+    };
+    const auto folder_error = [&] { return RunError(err::bad_file_name, path.string() + " is a folder"); };
+    // Input is opened first and looked at through its descriptor (one
+    // look at the file system, not two); a folder is refused either way.
+    if (mode != FileMode::Input && is_folder()) throw folder_error();
     switch (mode) {
     case FileMode::Input: {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw os_error(errno, path.string());
-        f->input = std::make_unique<LineReader>(fd, path.string());
+        if (input.fd < 0) input.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = std::exchange(input.fd, -1);
+        if (fd < 0) {
+            const int cause = errno;
+            if (is_folder()) throw folder_error();
+            throw os_error(cause, path.string());
+        }
+        struct stat st {};
+        const bool known = ::fstat(fd, &st) == 0;
+        if (known && S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            throw folder_error();
+        }
+        f->input = std::make_unique<LineReader>(fd, path.string(), known ? &st : nullptr);
         break;
     }
     case FileMode::Output:
@@ -205,9 +277,24 @@ std::string Files::read_line(int number) { return std::string(read_line_view(num
 
 std::string_view Files::read_line_view(int number) {
     Open& f = get(number, FileMode::Input);
-    LineReader& in = *f.input;
-    std::string_view piece = in.next_piece();
+    const std::string_view piece = f.input->next_piece();
     if (piece.empty()) throw RunError(err::input_past_end, f.name);
+    return whole_line(f, piece);
+}
+
+bool Files::next_line(int number, std::string_view& line) {
+    Open& f = get(number, FileMode::Input);
+    const std::string_view piece = f.input->next_piece();
+    if (piece.empty()) return false;
+    line = whole_line(f, piece);
+    return true;
+}
+
+// A line that lies whole in the read buffer never passes the longest line.
+static_assert(LineReader::buffer_size <= max_input_line);
+
+std::string_view Files::whole_line(Open& f, std::string_view piece) {
+    LineReader& in = *f.input;
     // A line that ends within the buffer is handed out as it lies there; a
     // longer one is put together from its pieces.
     std::string_view line;

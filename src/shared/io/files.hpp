@@ -73,6 +73,24 @@ public:
     // The same line as a view, without a copy where it lies whole in the
     // read buffer; it holds until the next read or at_end() on this file.
     std::string_view read_line_view(int number);
+    // The next line as read_line_view gives it, or false at the end of the
+    // file (at_end() and read_line_view() in one step).
+    bool next_line(int number, std::string_view& line);
+    // The lines of input file `number` for a loop that reads them all: next()
+    // is next_line(), without looking the file up for a line that lies whole
+    // in the read buffer. Valid while the file stays open.
+    class InputLines {
+    public:
+        bool next(std::string_view& line) { return in_.next_buffered_line(line) || files_.next_line(number_, line); }
+
+    private:
+        friend class Files;
+        InputLines(Files& files, int number, LineReader& in) : files_(files), number_(number), in_(in) {}
+        Files& files_;
+        int number_;
+        LineReader& in_;
+    };
+    InputLines input_lines(int number) { return {*this, number, *get(number, FileMode::Input).input}; }
     bool at_end(int number);
     // Bytes of an input file read so far.
     long long bytes_read(int number);
@@ -106,6 +124,8 @@ private:
         std::string long_line;  // read_line_view's line when it spans buffer fills
     };
     Open& get(int number, FileMode want);
+    // The line that begins with `piece` (the reader's next, not empty).
+    static std::string_view whole_line(Open& f, std::string_view piece);
     // The open file of a number, nullptr when none (or no such number).
     Open* slot(int number) const {
         return number >= 1 && number <= max_file_number ? files_[static_cast<std::size_t>(number)].get() : nullptr;

@@ -16,18 +16,21 @@ namespace {
 // byte, so that the end shows in the same read): a short document then
 // touches no more memory than it needs, and its buffer, being below the
 // allocator's mapping threshold, is reused by what comes after the load.
-std::size_t buffer_for(int fd) {
+std::size_t buffer_for(int fd, const struct stat* known) {
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-        static_cast<unsigned long long>(st.st_size) < LineReader::buffer_size)
+    if (known != nullptr)
+        st = *known;
+    else if (::fstat(fd, &st) != 0)
+        return LineReader::buffer_size;
+    if (S_ISREG(st.st_mode) && st.st_size >= 0 && static_cast<unsigned long long>(st.st_size) < LineReader::buffer_size)
         return static_cast<std::size_t>(st.st_size) + 1;
     return LineReader::buffer_size;
 }
 
 }  // namespace
 
-LineReader::LineReader(int fd, std::string name)
-    : fd_(fd), name_(std::move(name)), size_(buffer_for(fd)), buffer_(new char[size_]) {}
+LineReader::LineReader(int fd, std::string name, const struct stat* st)
+    : fd_(fd), name_(std::move(name)), size_(buffer_for(fd, st)), buffer_(new char[size_]) {}
 
 LineReader::~LineReader() {
     if (fd_ >= 0) ::close(fd_);

@@ -7,7 +7,10 @@
 // out as a view into it, without a copy.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <memory>
@@ -17,8 +20,9 @@ namespace tv {
 class LineReader {
 public:
     // Reads the file open as `fd` (taken over: closed by the destructor).
-    // `name` is what a read failure names.
-    LineReader(int fd, std::string name);
+    // `name` is what a read failure names. `st`, when given, is what fstat
+    // said of `fd` (its size picks the buffer), so that it is not asked again.
+    LineReader(int fd, std::string name, const struct stat* st = nullptr);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -27,6 +31,20 @@ public:
     // buffer, up to the buffer's end (a piece of a longer line). Empty at
     // the end of the file. The view holds until the next call.
     std::string_view next_piece();
+
+    // The next line when it lies whole in the buffer (its LF is there): its
+    // bytes without the LF and a CR before it, taken. False, with nothing
+    // taken, when the buffer holds no whole line (next_piece then goes on).
+    bool next_buffered_line(std::string_view& line) {
+        const char* from = buffer_.get() + pos_;
+        const void* lf = std::memchr(from, '\n', end_ - pos_);
+        if (lf == nullptr) return false;
+        const auto n = static_cast<std::size_t>(static_cast<const char*>(lf) - from);
+        pos_ += n + 1;
+        consumed_ += static_cast<long long>(n + 1);
+        line = {from, n != 0 && from[n - 1] == '\r' ? n - 1 : n};
+        return true;
+    }
 
     // The next byte without taking it, or -1 at the end of the file.
     int peek() {
