@@ -15,7 +15,9 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
+// (The C library's header is C: clang's C++ knows no _Bool.)
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#define TV_LIBC_CPU_FEATURES 1
 #include <sys/platform/x86.h>
 #endif
 #endif
@@ -110,7 +112,7 @@ TV_CARRYLESS uint32_t folded_crc32(uint32_t crc, const char* p, std::size_t n) {
 // Asked of what the C library found at start-up where it tells (the
 // compiler's own check would ask the processor again at every start).
 bool has_carryless_multiply() {
-#if __has_include(<sys/platform/x86.h>)
+#if defined(TV_LIBC_CPU_FEATURES)
     return CPU_FEATURE_ACTIVE(PCLMULQDQ);
 #else
     return __builtin_cpu_supports("pclmul");
