@@ -90,12 +90,12 @@ int last_line_in_use(const SharedBlock& b) {
     // Most of a block is empty lines after its text: they are looked at
     // eight at a time, in one test.
     std::size_t k = n - 1;
-    for (; k >= 8; k -= 8) {
-        std::size_t any = 0;
-        for (std::size_t d = k - 7; d <= k; ++d) any |= lines[d].size() | static_cast<uint16_t>(a[d] | a[n + d] | a[2 * n + d]);
-        if (any != 0) break;
-    }
-    while (k > 0 && (lines[k].size() | static_cast<uint16_t>(a[k] | a[n + k] | a[2 * n + k])) == 0) --k;
+    const auto used = [&](std::size_t d) __attribute__((always_inline)) {
+        return lines[d].size() | static_cast<uint16_t>(a[d] | a[n + d] | a[2 * n + d]);
+    };
+    for (; k >= 8; k -= 8)
+        if ((used(k) | used(k - 1) | used(k - 2) | used(k - 3) | used(k - 4) | used(k - 5) | used(k - 6) | used(k - 7)) != 0) break;
+    while (k > 0 && used(k) == 0) --k;
     return static_cast<int>(k);
 }
 
@@ -381,8 +381,12 @@ Step move_words_one_blank(Step step, SharedBlock& b, int target, int k, MergeRul
         sum = given_width;
         n = given;
     }
-    int given_codes = 0;  // of the words that move
-    for (std::size_t m = 0; m < given; ++m) given_codes += line[m] != ' ' && free_codes(line[m]) ? 1 : 0;
+    // The width-free codes of the words that move (blanks not counted).
+    int given_codes = 0;
+    if (!free_codes(' '))
+        given_codes = free_codes.count(text.substr(0, given));
+    else
+        for (std::size_t m = 0; m < given; ++m) given_codes += line[m] != ' ' && free_codes(line[m]) ? 1 : 0;
     // The rest from word n on: exact up to the larger of the width that
     // fits whole and one past the room of what stays.
     const int stays_room = r.by_characters ? b.attr(k, 1) + b.attr(k, 2) - given_codes : capacity_of(b, k, r);
@@ -466,10 +470,9 @@ Step move_words_up(SharedBlock& b, int target, int k, MergeRules r, const Text& 
 // > 0 it stops after a step that changed nothing when the steps from the
 // next line on are known to be quiet (`stop_from` <= k + 1 <= `stop_to`):
 // the rest would change nothing either.
-ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int& in_use, MeasuredTexts* measured = nullptr, int stop_from = 0,
-                       int stop_to = 0) {
+ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, const WidthFreeSet& free_codes, int& in_use, MeasuredTexts* measured = nullptr,
+                       int stop_from = 0, int stop_to = 0) {
     const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
-    const WidthFreeSet free_codes(b);
     int width = -1;  // the width of the line words move up into, when known
     std::vector<int> emptied;
     ReflowPass pass;
@@ -539,7 +542,7 @@ void SearchedLines::keep(const Text& line, long cost) {
 
 void reflow_paragraph_by_width(SharedBlock& b, int i, MergeRules r) {
     int in_use = last_line_in_use(b);
-    reflow_from(b, i, r, in_use);
+    reflow_from(b, i, r, WidthFreeSet(b), in_use);
 }
 
 void Substitution::add_pair(const Text& find_and_replacement, PairMode mode) {
@@ -709,7 +712,7 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, cons
             }
             lines_replaced(i, i, parts);
         }
-        if (full_reflow_) return reflow_from(b_, i, rules_, in_use());
+        if (full_reflow_) return reflow_from(b_, i, rules_, free_codes_, in_use());
         // The reflow in steps, taking over the one under way when the
         // lines it has still to fill read alike however it breaks them.
         if (pass_.active) {
@@ -734,7 +737,7 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, cons
             stepwise_from_ = clean_run_.to + 1;
         }
         clean_run_ = {};
-        return reflow_from(b_, i, rules_, in_use(), measured(), settled_.from, settled_.to);
+        return reflow_from(b_, i, rules_, free_codes_, in_use(), measured(), settled_.from, settled_.to);
     }();
     if (pass.last_step > 0) settle_after_reflow(i, pass.last_step, pass.removed, pass.stopped_early);
     return true;

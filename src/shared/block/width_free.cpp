@@ -6,14 +6,20 @@ namespace tv {
 
 WidthFreeSet::WidthFreeSet(const SharedBlock& b) {
     for (const int16_t code : b.control_codes)
-        if (code >= 0 && code < 256) listed_[static_cast<std::size_t>(code)] = true;
+        if (code >= 0 && code < 256) listed_[static_cast<std::size_t>(code)] = 1;
 }
 
 int WidthFreeSet::count(std::string_view text) const {
-    // A sum of the flags rather than a test a character: the merge counts
-    // every line it breaks or fills, and the sum has no branch to mispredict.
+    // A sum of the flags rather than a test a character, eight at a step:
+    // the merge counts every line it breaks or fills.
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
     int n = 0;
-    for (const char c : text) n += static_cast<int>(listed_[static_cast<unsigned char>(c)]);
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8)
+        n += listed_[p[i]] + listed_[p[i + 1]] + listed_[p[i + 2]] + listed_[p[i + 3]] + listed_[p[i + 4]] + listed_[p[i + 5]] +
+             listed_[p[i + 6]] + listed_[p[i + 7]];
+    for (; i < size; ++i) n += listed_[p[i]];
     return n;
 }
 
