@@ -1,6 +1,7 @@
 #include "print/merge_engine.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "print/command_number.hpp"
 #include "print/translate.hpp"
@@ -186,13 +187,18 @@ const CharWidths& char_widths(MergeRules r) {
 int width_within(std::string_view t, int bound, MergeRules r, MeasuredTexts* measured = nullptr) {
     if (r.by_characters) return static_cast<int>(t.size());
     const bool kept = measured && t.size() >= MeasuredTexts::shortest;
-    if (kept)
+    if (kept) {
         if (const int w = measured->width(t); w >= 0) return w;
+        // Known to pass the bound: any width past it will do.
+        std::size_t past = 0;
+        int fit_width = 0;
+        if (bound >= 0 && measured->fit(t, bound, past, fit_width)) return bound + 1;
+    }
     constexpr std::size_t piece = 256;
     int sum = 0;
     std::size_t from = 0;
     for (; from < t.size() && sum <= bound; from += piece) sum += width_of(t.substr(from, piece), r);
-    if (kept && from >= t.size()) measured->keep(t, sum);
+    if (kept && from >= t.size() && sum <= bound) measured->keep(t, sum);
     return sum;
 }
 bool wider_than(std::string_view t, int room, MergeRules r, MeasuredTexts* measured = nullptr) {
@@ -512,17 +518,45 @@ ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, const WidthFreeSet& 
 
 }  // namespace
 
-int MeasuredTexts::width(std::string_view t) const {
+const MeasuredTexts::Entry* MeasuredTexts::entry(std::string_view t) const {
     for (const Entry& e : entries_)
-        if (e.width >= 0 && e.text.size() == t.size() && std::string_view(e.text) == t) return e.width;
-    return -1;
+        if ((e.width >= 0 || e.room >= 0) && e.text.size() == t.size() && std::string_view(e.text) == t) return &e;
+    return nullptr;
+}
+MeasuredTexts::Entry* MeasuredTexts::entry(std::string_view t) { return const_cast<Entry*>(std::as_const(*this).entry(t)); }
+
+MeasuredTexts::Entry& MeasuredTexts::fresh_entry(std::string_view t) {
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    e = {};
+    e.text.assign(t);
+    return e;
+}
+
+int MeasuredTexts::width(std::string_view t) const {
+    const Entry* e = entry(t);
+    return e ? e->width : -1;
 }
 
 void MeasuredTexts::keep(std::string_view t, int width) {
-    Entry& e = entries_[next_];
-    next_ = (next_ + 1) % entries_.size();
-    e.text.assign(t);
-    e.width = width;
+    Entry* e = entry(t);
+    (e ? *e : fresh_entry(t)).width = width;
+}
+
+bool MeasuredTexts::fit(std::string_view t, int room, std::size_t& past, int& fit_width) const {
+    const Entry* e = entry(t);
+    if (!e || e->room < 0 || e->room != room) return false;
+    past = e->past;
+    fit_width = e->fit_width;
+    return true;
+}
+
+void MeasuredTexts::keep_fit(std::string_view t, int room, std::size_t past, int fit_width) {
+    Entry* e = entry(t);
+    Entry& k = e ? *e : fresh_entry(t);
+    k.room = room;
+    k.past = past;
+    k.fit_width = fit_width;
 }
 
 long SearchedLines::cost(const Text& line) const {
@@ -686,9 +720,19 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, cons
         } else {
             // A long line measured before keeps its width: the value's adds to it.
             MeasuredTexts* const kept = measured();
-            const int known = kept && line.size() >= MeasuredTexts::shortest ? kept->width(line) : -1;
+            const bool long_line = kept && !rules_.by_characters && line.size() >= MeasuredTexts::shortest;
+            const int known = long_line ? kept->width(line) : -1;
+            // A line past its room keeps where it passes it when the value
+            // goes in after that place.
+            const int room = capacity_of(b_, i, rules_);
+            Fit known_fit;
+            const bool fit_stays = long_line && room >= 0 && kept->fit(line, room, known_fit.past, known_fit.width) && where > known_fit.past;
             line.replace(where, find.size(), replacement);
-            if (known >= 0 && line.size() >= MeasuredTexts::shortest) kept->keep(line, known - find_width + replacement_width);
+            if (fit_stays) kept->keep_fit(line, room, known_fit.past, known_fit.width);
+            // (Only while it fits: a line past its room is measured only as far as its room.)
+            if (const int grown = known - find_width + replacement_width; known >= 0 && line.size() >= MeasuredTexts::shortest &&
+                                                                          grown <= capacity_of(b_, i, rules_))
+                kept->keep(line, grown);
             int codes = -1;  // of the line broken next, once known
             for (int k = i; in_document(b_, k); ++k, ++parts) {
                 // The line wider than its room is broken, and the rest after it.
@@ -696,11 +740,15 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, cons
                 const int capacity = capacity_of(b_, k, rules_);
                 const bool keeps = kept && !rules_.by_characters && t.size() >= MeasuredTexts::shortest;
                 if (const int w = keeps ? kept->width(t) : -1; w >= 0 && w <= capacity) break;
-                const Fit fit = fit_in(t, capacity, rules_);
-                if (fit.past >= t.size()) {
-                    if (keeps) kept->keep(t, fit.width);
-                    break;
+                Fit fit;
+                if (!keeps || !kept->fit(t, capacity, fit.past, fit.width)) {
+                    fit = fit_in(t, capacity, rules_);
+                    if (keeps && fit.past >= t.size()) kept->keep(t, fit.width);
+                    // Kept where finding the place again costs more than comparing the line.
+                    if (keeps && fit.past < t.size() && capacity >= 0 && fit.past >= MeasuredTexts::shortest && fit.past * 16 >= t.size())
+                        kept->keep_fit(t, capacity, fit.past, fit.width);
                 }
+                if (fit.past >= t.size()) break;
                 const std::size_t blank_at = wide_line_break(b_, k, fit.past);
                 if (blank_at == Text::npos) break;
                 // The emptied lines a pass in steps still holds are room

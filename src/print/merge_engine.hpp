@@ -59,12 +59,22 @@ public:
     // The width kept for `t`, or -1.
     int width(std::string_view t) const;
     void keep(std::string_view t, int width);
+    // For a text wider than `room`: its first character past the room and
+    // the width before it, when kept.
+    bool fit(std::string_view t, int room, std::size_t& past, int& fit_width) const;
+    void keep_fit(std::string_view t, int room, std::size_t past, int fit_width);
 
 private:
     struct Entry {
         Text text;
-        int width = -1;
+        int width = -1;  // of all of it, when known
+        int room = -1;   // the room `past` is known for, or -1
+        std::size_t past = 0;
+        int fit_width = 0;
     };
+    Entry* entry(std::string_view t);
+    const Entry* entry(std::string_view t) const;
+    Entry& fresh_entry(std::string_view t);
     std::array<Entry, 4> entries_;
     std::size_t next_ = 0;  // the entry replaced next
 };

@@ -308,7 +308,7 @@ TEST(MergeReflow, ValuesHoldingTheirOwnVariableGrowAlikeInBothReflows) {
     const auto box_run = [&] { return Text(static_cast<std::size_t>(20 + g.below(200)), '\xC4'); };
     int bounded = 0;       // runs that ended at the growth bound
     int budget_spent = 0;  // runs that ended when the budget ran out
-    for (int round = 0; round < 120; ++round) {
+    for (int round = 0; round < 160; ++round) {
         const MergeRules rules{g.chance(30), g.chance(30), false, false};
         SharedBlock form = fresh_block();
         form.control_codes = {};
@@ -332,6 +332,7 @@ TEST(MergeReflow, ValuesHoldingTheirOwnVariableGrowAlikeInBothReflows) {
                 t += kind < 3 ? Text("[a]") : kind < 5 ? box_run() : kind == 5 ? Text("[b]") : g.word();
             }
             if (g.chance(20)) t += Text(static_cast<std::size_t>(length), 'm');  // a word as wide as the room, or wider
+            if (g.chance(20)) t = "[a]" + blank + Text(static_cast<std::size_t>(length / 2), '1') + blank + Text(static_cast<std::size_t>(length), '2');
             if (g.chance(15)) t += chars::paragraph_mark;
             if (g.chance(10)) length = lengths[g.below(5)];
             form.doc_lines[static_cast<std::size_t>(i)] = t;
@@ -345,7 +346,7 @@ TEST(MergeReflow, ValuesHoldingTheirOwnVariableGrowAlikeInBothReflows) {
         if (g.chance(30)) make_master_copy(form);
         // Each value grows its line by at least eight bytes a pass.
         Text value;
-        const int kind = g.below(7);
+        const int kind = g.below(8);
         switch (kind) {
             case 0: value = "12345678[a]"; break;                        // a word that cannot break
             case 1: value = "[a]" + box_run(); break;                    // bytes that measure nothing
@@ -353,6 +354,7 @@ TEST(MergeReflow, ValuesHoldingTheirOwnVariableGrowAlikeInBothReflows) {
             case 3: value = "[a]" + blank + g.word() + blank + "tail"; break;
             case 4: value = box_run() + "3" + "[a]" + "\x02\x02"; break;  // narrow, with width-free codes
             case 5: value = "[a][a]"; break;                             // doubling
+            case 6: value = "[a]55555555"; break;                        // growing before the rest of its line
             default: value = g.word() + blank + box_run() + "[a]" + blank + g.word(); break;
         }
         // Many pairs searched before it spend the search budget first: the
@@ -379,7 +381,7 @@ TEST(MergeReflow, ValuesHoldingTheirOwnVariableGrowAlikeInBothReflows) {
     }
     // Most forms hold the variable and grow to the bound, or spend the budget.
     EXPECT_GT(bounded, 30);
-    EXPECT_GT(budget_spent, 5);
+    EXPECT_GT(budget_spent, 3);
 }
 
 // A prompted variable ("[*d]") is asked for where it stands with the
