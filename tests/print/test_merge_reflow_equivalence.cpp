@@ -484,5 +484,68 @@ TEST(MergeReflow, DeletingSeveralLinesAtOnceIsDeletingThemInTurn) {
     }
 }
 
+// A line put in before line `at` as the block has always done it: every
+// later line moved down by one, the last line of the block dropped.
+void insert_one_by_moving_each(SharedBlock& b, int at) {
+    if (at < 1 || at >= doc_line_count) return;
+    for (int k = doc_line_count - 1; k > at; --k) {
+        b.doc_lines[static_cast<std::size_t>(k)] = b.doc_lines[static_cast<std::size_t>(k - 1)];
+        for (int j = 0; j < 3; ++j) b.attr(k, j) = b.attr(k - 1, j);
+    }
+    b.doc_lines[static_cast<std::size_t>(at)].clear();
+    if (b.last_line >= at - 1) b.last_line = static_cast<int16_t>(std::min<int>(b.last_line + 1, max_text_lines));
+}
+
+// Lines are moved only as far as the last line that holds anything (the
+// bound the merge keeps as it goes): the block must look as if every line
+// had moved, whatever the bound given (the last line in use or any line
+// after it), and the bound must still hold afterwards. Blocks hold text up
+// to a few lines, a master copy after a short document, or every line.
+TEST(MergeReflow, MovesThatStopAtTheLastLineInUseLeaveTheBlockAsMovingEveryLine) {
+    const auto block = [](int text_lines, bool copy) {
+        SharedBlock b = fresh_block();
+        for (int i = 1; i <= text_lines; ++i) {
+            b.doc_lines[static_cast<std::size_t>(i)] = "l" + std::to_string(i);
+            for (int j = 0; j < 3; ++j) b.attr(i, j) = static_cast<int16_t>(i * 3 + j);
+        }
+        b.attr(text_lines + 1, 1) = 7;  // an empty line with an attribute still counts
+        b.last_line = static_cast<int16_t>(std::max(1, std::min(text_lines, max_text_lines)));
+        if (copy) make_master_copy(b);
+        return b;
+    };
+    struct Form {
+        int text_lines;
+        bool copy;
+    };
+    const std::vector<Form> forms = {{0, false}, {6, false}, {6, true}, {40, true}, {500, false}, {1082, false}, {1083, false}};
+    for (const Form& f : forms) {
+        const SharedBlock original = block(f.text_lines, f.copy);
+        const int in_use = last_line_in_use(original);
+        SCOPED_TRACE("lines " + std::to_string(f.text_lines) + (f.copy ? " with a copy" : ""));
+        for (const int bound : {in_use, std::min(in_use + 5, max_text_lines), max_text_lines}) {
+            for (const int at : {1, 2, 6, 7, 40, 41, 300, 1082, 1083}) {
+                SharedBlock bounded = original, each = original;
+                int kept = bound;
+                insert_document_line(bounded, at, kept);
+                insert_one_by_moving_each(each, at);
+                EXPECT_EQ(bounded.last_line, each.last_line) << "insert at " << at;
+                EXPECT_TRUE(bounded.doc_lines == each.doc_lines && bounded.line_attr == each.line_attr) << "insert at " << at;
+                EXPECT_GE(kept, last_line_in_use(bounded)) << "insert at " << at;
+            }
+            for (const std::vector<int>& gone : std::vector<std::vector<int>>{{1}, {2, 5, 6}, {7}, {41, 1}, {3, 1083}, {1083}, {600, 8}}) {
+                SharedBlock bounded = original, each = original;
+                int kept = bound;
+                delete_document_lines(bounded, gone, kept);
+                std::vector<int> sorted = gone;
+                std::sort(sorted.begin(), sorted.end());
+                for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) delete_one_by_moving_each(each, *it);
+                EXPECT_EQ(bounded.last_line, each.last_line) << "delete " << gone.front();
+                EXPECT_TRUE(bounded.doc_lines == each.doc_lines && bounded.line_attr == each.line_attr) << "delete " << gone.front();
+                EXPECT_GE(kept, last_line_in_use(bounded)) << "delete " << gone.front();
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tv
