@@ -162,7 +162,8 @@ int load_key_list(SharedBlock& b, Files& files) {
         std::string line = files.read_line(1);
         const auto cut = line.find(key_text_end);
         if (cut != std::string::npos) line.resize(cut);
-        check_text_length(line.size(), "line " + std::to_string(n + 1) + " of " + std::string(index_list_name));
+        // (The message is made only for a line that is too long.)
+        if (line.size() > max_text_length) check_text_length(line.size(), "line " + std::to_string(n + 1) + " of " + std::string(index_list_name));
         b.doc_lines[static_cast<std::size_t>(++n)] = std::move(line);
     }
     files.close(1);
@@ -188,7 +189,11 @@ IndexCheck::IndexCheck(SharedBlock& b, KeyMatcher::Table table) : b_(b), found_(
     for (int k = 1; k <= n; ++k) {
         Text& line = b.doc_lines[static_cast<std::size_t>(k)];
         if (!line.empty() && line.back() == paragraph_mark) line.pop_back();
-        if (line.find(running_marker) == std::string::npos) append_checked(line, running_marker, "the index key " + line.substr(0, 40));
+        if (line.find(running_marker) == std::string::npos) {
+            if (line.size() + running_marker.size() > max_text_length)
+                check_text_length(line.size() + running_marker.size(), "the index key " + line.substr(0, 40));
+            line += running_marker;
+        }
         keys[static_cast<std::size_t>(k)] = key_of(b, line);
     }
     matcher_ = std::make_unique<KeyMatcher>(keys, table);

@@ -116,6 +116,14 @@ WindowMatcher::WindowMatcher(const Keys& keys, const std::vector<Window>& window
         e.compare_whole = w.offset > 0 || key.size() > after + 8 * inline_words;
         const uint32_t h = hash(w.value, w.length);
         e.hash = h;
+        e.group = static_cast<uint32_t>(group_active_.size());
+        for (uint32_t o = head_[h >> head_shift]; o != 0; o = entries_[o].next)
+            if (entries_[o].hash == h) {
+                e.group = entries_[o].group;
+                break;
+            }
+        if (e.group == group_active_.size()) group_active_.push_back(0);
+        ++group_active_[e.group];
         entry_of_key_[i] = static_cast<uint32_t>(entries_.size());
         filter_[h >> 6] |= uint64_t{1} << (h & 63);
         e.next = head_[h >> head_shift];
@@ -123,6 +131,7 @@ WindowMatcher::WindowMatcher(const Keys& keys, const std::vector<Window>& window
         entries_.push_back(e);
         text_ += key;
     }
+    set_aside_.reserve(entries_.size());
     empty_set_aside_.assign(empty_keys_.size(), 0);
     seen_.assign(entries_.size(), 0);
     hits_.resize(entries_.size() + 1);
@@ -151,17 +160,16 @@ void WindowMatcher::set_aside(int key) {
     seen_[e] = set_aside_mark;
     set_aside_.push_back(e);
     // The hash's bit goes once every entry of that hash is set aside.
-    const uint32_t h = entries_[e].hash;
-    for (uint32_t o = head_[h >> head_shift]; o != 0; o = entries_[o].next)
-        if (entries_[o].hash == h && seen_[o] != set_aside_mark) return;
-    filter_[h >> 6] &= ~(uint64_t{1} << (h & 63));
+    const Entry& entry = entries_[e];
+    if (--group_active_[entry.group] == 0) filter_[entry.hash >> 6] &= ~(uint64_t{1} << (entry.hash & 63));
 }
 
 void WindowMatcher::take_back_all() {
     for (const uint32_t e : set_aside_) {
         seen_[e] = 0;
-        const uint32_t h = entries_[e].hash;
-        filter_[h >> 6] |= uint64_t{1} << (h & 63);
+        const Entry& entry = entries_[e];
+        ++group_active_[entry.group];
+        filter_[entry.hash >> 6] |= uint64_t{1} << (entry.hash & 63);
     }
     set_aside_.clear();
     std::fill(empty_set_aside_.begin(), empty_set_aside_.end(), 0);

@@ -106,6 +106,7 @@ private:
         std::array<uint64_t, inline_words> rest_mask{};
         uint32_t text = 0;  // offset of the key in text_
         uint32_t hash = 0;
+        uint32_t group = 0;  // the entries of the same hash share a group
     };
 
     // The window a key is found by: its length (0: no key), its bytes as a
@@ -147,6 +148,9 @@ private:
     uint32_t line_stamp_ = 0;
     std::vector<uint32_t> entry_of_key_;  // 0: the key has no entry
     std::vector<uint32_t> set_aside_;     // the entries set aside
+    // The entries of each group not set aside: the hash's bit is cleared
+    // when the count reaches 0.
+    std::vector<uint16_t> group_active_;
     std::vector<uint32_t> candidates_;
     std::vector<Hit> hits_;
 };

@@ -2,10 +2,13 @@
 // the table check and the finishing of entries.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 #include "host/editor_defaults.hpp"
 #include "indexscan/entry_scan.hpp"
+#include "shared/base/errors.hpp"
+#include "shared/block/text_limit.hpp"
 
 namespace tv {
 namespace {
@@ -57,6 +60,38 @@ TEST(RecordPage, TheRecorderAgreesWithTheRule) {
             recorder.record(recorded, page);
             ASSERT_EQ(recorded, by_rule) << "round " << round << " page " << page;
         }
+    }
+}
+
+// Near the longest text the recorder refuses the page record_page refuses
+// (error 14, the same message) and leaves the entry as record_page does.
+TEST(RecordPage, TheRecorderStopsAtTheLongestTextWhereTheRuleDoes) {
+    std::mt19937 rng(14);
+    for (int round = 0; round < 200; ++round) {
+        // An entry a few pages short of the longest text.
+        const std::size_t room = 4 + rng() % 30;
+        Text by_rule = "key" + std::string(max_text_length - room - 8, 'x') + "][";
+        Text recorded = by_rule;
+        PageRecorder recorder;
+        int page = 1 + static_cast<int>(rng() % 20);
+        if (round % 4 == 0) page += 9990;  // runs that gain a digit
+        for (int n = 0; n < 200; ++n) {
+            page += rng() % 4 == 0 ? 2 + static_cast<int>(rng() % 3) : 1;
+            std::optional<std::string> rule_error, recorder_error;
+            try {
+                record_page(by_rule, page);
+            } catch (const RunError& e) {
+                rule_error = e.what();
+            }
+            try {
+                recorder.record(recorded, page);
+            } catch (const RunError& e) {
+                recorder_error = e.what();
+            }
+            ASSERT_EQ(recorder_error, rule_error) << "round " << round << " page " << page;
+            if (rule_error) break;
+        }
+        ASSERT_EQ(recorded, by_rule) << "round " << round;
     }
 }
 
