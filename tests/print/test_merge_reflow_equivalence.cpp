@@ -221,6 +221,18 @@ Outcome merged(SharedBlock b, const MergeRules& rules, const std::vector<Text>& 
     return out;
 }
 
+// Both runs ended alike: the same error, the same line count, and every
+// line and attribute the same (the first that differs is named).
+void expect_alike(const Outcome& fast, const Outcome& full) {
+    ASSERT_EQ(fast.error, full.error);
+    ASSERT_EQ(fast.block.last_line, full.block.last_line);
+    if (fast.block.doc_lines == full.block.doc_lines && fast.block.line_attr == full.block.line_attr) return;
+    for (int i = 0; i < doc_line_count; ++i) {
+        ASSERT_EQ(fast.block.doc_lines[static_cast<std::size_t>(i)], full.block.doc_lines[static_cast<std::size_t>(i)]) << "line " << i;
+        for (int j = 0; j < 3; ++j) ASSERT_EQ(fast.block.attr(i, j), full.block.attr(i, j)) << "line " << i << " attribute " << j;
+    }
+}
+
 TEST(MergeReflow, TheFasterReflowLeavesTheBlockAsTheFullReflowDoes) {
     // TV_REFLOW_SEED runs other forms by hand.
     const char* const seed = std::getenv("TV_REFLOW_SEED");
@@ -237,13 +249,7 @@ TEST(MergeReflow, TheFasterReflowLeavesTheBlockAsTheFullReflowDoes) {
         const Outcome fast = merged(form, rules, pairs, first_line, false);
         const Outcome full = merged(form, rules, pairs, first_line, true);
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_EQ(fast.error, full.error);
-        ASSERT_EQ(fast.block.last_line, full.block.last_line);
-        if (fast.block.doc_lines == full.block.doc_lines && fast.block.line_attr == full.block.line_attr) continue;
-        for (int i = 0; i < doc_line_count; ++i) {
-            ASSERT_EQ(fast.block.doc_lines[static_cast<std::size_t>(i)], full.block.doc_lines[static_cast<std::size_t>(i)]) << "line " << i;
-            for (int j = 0; j < 3; ++j) ASSERT_EQ(fast.block.attr(i, j), full.block.attr(i, j)) << "line " << i << " attribute " << j;
-        }
+        ASSERT_NO_FATAL_FAILURE(expect_alike(fast, full));
     }
 }
 
@@ -371,13 +377,7 @@ TEST(MergeReflow, ValuesHoldingTheirOwnVariableGrowAlikeInBothReflows) {
         SCOPED_TRACE("round " + std::to_string(round) + ", value " + value);
         bounded += fast.error == std::optional<int>(err::out_of_string_space) ? 1 : 0;
         budget_spent += pairs.size() > 5 && !fast.error ? 1 : 0;
-        ASSERT_EQ(fast.error, full.error);
-        ASSERT_EQ(fast.block.last_line, full.block.last_line);
-        if (fast.block.doc_lines == full.block.doc_lines && fast.block.line_attr == full.block.line_attr) continue;
-        for (int i = 0; i < doc_line_count; ++i) {
-            ASSERT_EQ(fast.block.doc_lines[static_cast<std::size_t>(i)], full.block.doc_lines[static_cast<std::size_t>(i)]) << "line " << i;
-            for (int j = 0; j < 3; ++j) ASSERT_EQ(fast.block.attr(i, j), full.block.attr(i, j)) << "line " << i << " attribute " << j;
-        }
+        ASSERT_NO_FATAL_FAILURE(expect_alike(fast, full));
     }
     // Most forms hold the variable and grow to the bound, or spend the budget.
     EXPECT_GT(bounded, 30);
