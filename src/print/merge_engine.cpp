@@ -1,6 +1,7 @@
 #include "print/merge_engine.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "print/command_number.hpp"
@@ -239,7 +240,14 @@ std::size_t wide_line_break(const SharedBlock& b, int i, std::size_t past) {
     const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
     if (past == 0) return Text::npos;
     const std::size_t last = past - 1 < t.size() ? past - 1 : t.size();
-    const auto blank_at = blank.size() == 1 ? t.rfind(blank[0], last) : t.rfind(blank, last);
+    std::size_t blank_at = Text::npos;
+    if (blank.size() == 1) {
+        // The last blank up to `last`, looked for a machine word at a time.
+        const std::size_t span = std::min(last + 1, t.size());
+        if (const void* hit = ::memrchr(t.data(), blank[0], span)) blank_at = static_cast<std::size_t>(static_cast<const char*>(hit) - t.data());
+    } else {
+        blank_at = t.rfind(blank, last);
+    }
     return blank_at == 0 ? Text::npos : blank_at;
 }
 std::size_t wide_line_break(const SharedBlock& b, int i, MergeRules r) {

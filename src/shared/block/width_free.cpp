@@ -10,15 +10,17 @@ WidthFreeSet::WidthFreeSet(const SharedBlock& b) {
 }
 
 int WidthFreeSet::count(std::string_view text) const {
-    // A sum of the flags rather than a test a character, eight at a step:
+    // A sum of the flags rather than a test a character, sixteen at a step:
     // the merge counts every line it breaks or fills.
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     int n = 0;
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8)
-        n += listed_[p[i]] + listed_[p[i + 1]] + listed_[p[i + 2]] + listed_[p[i + 3]] + listed_[p[i + 4]] + listed_[p[i + 5]] +
-             listed_[p[i + 6]] + listed_[p[i + 7]];
+    for (; i + 16 <= size; i += 16) {
+        int s = 0;
+        for (std::size_t d = 0; d < 16; ++d) s += listed_[p[i + d]];
+        n += s;
+    }
     for (; i < size; ++i) n += listed_[p[i]];
     return n;
 }
