@@ -176,7 +176,7 @@ BENCHMARK(BM_Window_Build)->Unit(benchmark::kMicrosecond);
 void BM_Matcher_Build(benchmark::State& state) {
     const Corpus& c = corpus();
     for (auto _ : state) {
-        KeyMatcher m(c.keys);
+        KeyMatcher m(c.keys, KeyMatcher::Table::Automaton);
         benchmark::DoNotOptimize(m.state_count());
     }
 }

@@ -30,6 +30,10 @@ first_block() {  # runs the job once and keeps the block it leaves
 }
 first_block D
 first_block L
+# The files just made are written out first: otherwise the job's one flush of
+# its block file also waits for the 54 MB of documents still in the cache
+# (a user's documents were written long before), which grep never does.
+sync
 echo "(a) index job: 20 files x 1083 lines of 72 characters, 1080 keys"
 hyperfine -N -w 3 -r "$((runs * 3))" --export-json a.json --prepare "cp $work/BD.START $work/BD.BLK" \
   --output "$work/counts.txt" "$(job D)" "grep -F -c -f keys.txt $(files D)" >/dev/null

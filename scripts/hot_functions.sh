@@ -23,6 +23,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/bench/make_bench_files" 1083 "$work"
 cp "$examples"/*.DOC "$examples"/*.QV "$examples"/*.TXT "$work"/
+# The index job's key list and documents, in a folder of their own (the job
+# reads INDEX.QV where it runs).
+"$build/bench/make_index_files" "$work/index"
 cd "$work"
 
 # The runs, in the order their functions are placed.
@@ -38,11 +41,16 @@ runs=(
   "run helpmenu --keys x"
   "run calcindex --keys x"
 )
+index_job="run TORVALEI --block $work/index/I.BLK --printer /dev/null --set job_kind=3 --set link_mode=1 --set link_last=1"
+index_job+=" --set link_files[0]=D0.DOC --set link_files[1]=D1.DOC"
+runs+=("$index_job")
 n=0
 for run in "${runs[@]}"; do
   n=$((n + 1))
   # shellcheck disable=SC2086  # a run is its words
-  valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/run.$n" "$torvale" $run >/dev/null 2>&1 || true
+  # The index job runs where its key list is.
+  folder=$work; [[ $run == "run TORVALEI"* ]] && folder=$work/index
+  (cd "$folder" && valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/run.$n" "$torvale" $run >/dev/null 2>&1) || true
   [ -s "$work/run.$n" ] || { echo "hot_functions: no profile of: torvale $run" >&2; exit 1; }
 done
 python3 - "$out" "$work"/run.* <<'PY'

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "shared/block/text_limit.hpp"
@@ -57,6 +58,12 @@ bool add_one_in_place(Text& entry, std::size_t count, std::size_t end_at) {
     return false;
 }
 
+// Error 14 for an entry that `size` bytes would take past the longest
+// text (kept out of the way of the page recording it stops).
+[[gnu::cold, gnu::noinline]] void entry_too_long(const Text& entry, std::size_t size) {
+    check_text_length(size, "the index entry " + entry.substr(0, 40));
+}
+
 }  // namespace
 
 void record_page(Text& entry, int page) {
@@ -70,7 +77,7 @@ void record_page(Text& entry, int page) {
     // An entry never passes the longest text: one page more than it holds is
     // error 14, and the entry stays as it was.
     if (entry.size() + digits.size() + 2 > max_text_length)
-        check_text_length(entry.size() + digits.size() + 2, "the index entry " + entry.substr(0, 40));
+        entry_too_long(entry, entry.size() + digits.size() + 2);
     std::string_view list = std::string_view(entry).substr(list_at);
     if (list.size() >= 2 && list.substr(list.size() - 2) == ",|") {
         const std::string_view body = list.substr(0, list.size() - 2);
@@ -94,20 +101,23 @@ void record_page(Text& entry, int page) {
 }
 
 void PageRecorder::record(Text& entry, int page) {
-    std::array<char, 12> buffer;
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), page).ptr;
+    std::array<char, 16> buffer;
+    buffer[0] = '-';
+    char* end = std::to_chars(buffer.data() + 1, buffer.data() + buffer.size() - 2, page).ptr;
+    *end++ = ',';
+    *end++ = '|';
     record(entry, page, std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
 }
 
-void PageRecorder::record(Text& entry, int page, std::string_view page_text) {
+void PageRecorder::record(Text& entry, int page, std::string_view piece) {
     // Pages that start no run or that record_page reads its own way (0,
     // negative, more than five digits) take the full rule; so does an entry
     // whose last item the recorder has not seen written.
     const bool plain = page > 0 && page <= 99999;
-    if (known_ && plain && last_ > 0 && entry.size() >= 2 + last_digits_ && entry[entry.size() - 2] == ',' && entry.back() == '|') {
-        const std::size_t digits = page_text.size();
-        if (entry.size() + digits + 2 > max_text_length)
-            check_text_length(entry.size() + digits + 2, "the index entry " + entry.substr(0, 40));
+    const std::size_t size = entry.size();
+    const std::size_t digits = piece.size() - 3;
+    if (known_ && plain && last_ > 0 && size >= 2 + last_digits_ && entry[size - 2] == ',' && entry[size - 1] == '|') {
+        if (size + digits + 2 > max_text_length) entry_too_long(entry, size + digits + 2);
         const bool next = last_ == page - 1;
         // "3-7,|" becomes "3-8,|" where the page needs no digit more: the
         // digits are counted up where they stand.
@@ -115,33 +125,37 @@ void PageRecorder::record(Text& entry, int page, std::string_view page_text) {
             last_ = page;
             return;
         }
-        // What goes after the part of the list kept: "-" where a single page
-        // becomes a range ("7,|" becomes "7-8,|"), the digits, the item end.
-        std::size_t keep = entry.size();
-        std::array<char, 8> piece{};
-        std::size_t n = 0;
+        // The part of the list kept, and what follows it: "-" where a single
+        // page becomes a range ("7,|" becomes "7-8,|"), the digits, the item
+        // end.
+        std::size_t keep = size;
+        std::string_view add = piece.substr(1);
         if (next && range_) {
             keep -= 2 + last_digits_;  // "3-9,|" becomes "3-10,|"
         } else if (next) {
             keep -= 2;
-            piece[n++] = '-';
+            add = piece;
             range_ = true;
         } else {
             range_ = false;
         }
-        std::copy(page_text.begin(), page_text.end(), piece.begin() + static_cast<std::ptrdiff_t>(n));
-        n += digits;
-        piece[n++] = ',';
-        piece[n++] = '|';
-        entry.resize(keep);
-        entry.append(piece.data(), n);
+        // What is replaced is never longer than what replaces it: it is
+        // written over where it stands, the rest appended.
+        const std::size_t over = size - keep;
+        std::memcpy(entry.data() + keep, add.data(), over);
+        entry.append(add.data() + over, add.size() - over);
         last_ = page;
         last_digits_ = digits;
         return;
     }
+    record_by_rule(entry, page, digits);
+}
+
+void PageRecorder::record_by_rule(Text& entry, int page, std::size_t digits) {
+    const bool plain = page > 0 && page <= 99999;
     record_page(entry, page);
     last_ = page;
-    last_digits_ = page_text.size();
+    last_digits_ = digits;
     // Whether the item just written (the last of the list after the first
     // marker) is a range: a dash inside it.
     const auto marker = entry.find(running_marker);
@@ -209,7 +223,11 @@ void IndexCheck::examine(std::string_view line) {
     }
     if (digits_page_ != b_.page_counter || digits_size_ == 0) {
         digits_page_ = b_.page_counter;
-        digits_size_ = static_cast<std::size_t>(std::to_chars(digits_.data(), digits_.data() + digits_.size(), digits_page_).ptr - digits_.data());
+        digits_[0] = '-';
+        char* end = std::to_chars(digits_.data() + 1, digits_.data() + digits_.size() - 2, digits_page_).ptr;
+        *end++ = ',';
+        *end++ = '|';
+        digits_size_ = static_cast<std::size_t>(end - digits_.data());
     }
     const std::string_view page_text(digits_.data(), digits_size_);
     matcher_->for_each_key_in(line, [&](int k) {

@@ -40,11 +40,14 @@ void record_page(Text& entry, int page);
 class PageRecorder {
 public:
     void record(Text& entry, int page);
-    // The same with the page's decimal digits written already (a caller
-    // that records one page for many entries writes them once).
-    void record(Text& entry, int page, std::string_view digits);
+    // The same with the page written already as "-", its decimal digits and
+    // ",|" (a caller that records one page for many entries writes it once).
+    void record(Text& entry, int page, std::string_view piece);
 
 private:
+    // The page by record_page, and what the recorder keeps of the list.
+    [[gnu::noinline]] void record_by_rule(Text& entry, int page, std::size_t digits);
+
     int last_ = 0;        // the last page added, when known_
     std::size_t last_digits_ = 0;  // its digits
     bool range_ = false;  // the last item is a range ending at last_
@@ -77,9 +80,9 @@ private:
     std::unique_ptr<KeyMatcher> matcher_;
     std::vector<uint8_t> found_;  // the key has its page recorded for `entry_page`
     std::vector<PageRecorder> pages_;
-    // The digits of the page being recorded (`digits_page_`).
+    // The page being recorded (`digits_page_`) as "-", digits and ",|".
     int digits_page_ = 0;
-    std::array<char, 12> digits_{};
+    std::array<char, 16> digits_{};
     std::size_t digits_size_ = 0;
 };
 

@@ -6,9 +6,12 @@
 
 namespace tv {
 
-KeyMatcher::KeyMatcher(const std::vector<std::optional<std::string>>& keys, Table table) : keys_(keys), table_(table) {
+KeyMatcher::KeyMatcher(const std::vector<std::optional<std::string>>& keys, Table table) : table_(table) {
     if (table == Table::Automatic) windows_ = WindowMatcher::if_suited(keys);
-    if (!windows_) build_automaton();
+    if (windows_) return;
+    // The keys are kept only for the automaton built from them.
+    keys_ = keys;
+    build_automaton();
 }
 
 void KeyMatcher::build_automaton() {

@@ -59,7 +59,7 @@ public:
         if (windows_) windows_->take_back_all();
     }
 
-    // Of the automaton (built here if no line has needed it yet).
+    // Of the automaton (a matcher of the window form has none).
     bool dense() {
         build_automaton();
         return !dense16_.empty() || !dense32_.empty() || state_count_ == 1;
@@ -77,7 +77,7 @@ private:
     void build_automaton();
     int step_sparse(int state, uint8_t byte) const;
 
-    std::vector<std::optional<std::string>> keys_;  // until the automaton is built, if ever
+    std::vector<std::optional<std::string>> keys_;  // until the automaton is built
     Table table_;
     bool built_ = false;
     std::unique_ptr<WindowMatcher> windows_;

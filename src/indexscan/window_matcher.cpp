@@ -86,7 +86,7 @@ std::unique_ptr<WindowMatcher> WindowMatcher::if_suited(const Keys& keys) {
 WindowMatcher::WindowMatcher(const Keys& keys) : WindowMatcher(keys, windows_of(keys)) {}
 
 WindowMatcher::WindowMatcher(const Keys& keys, const std::vector<Window>& windows) {
-    filter_.assign((std::size_t{1} << hash_bits) / 64, 0);
+    filter_.assign(std::size_t{1} << hash_bits, 0);
     head_.assign(std::size_t{1} << (hash_bits - head_shift), 0);
     entries_.emplace_back();
     entry_of_key_.assign(keys.size(), 0);
@@ -125,7 +125,7 @@ WindowMatcher::WindowMatcher(const Keys& keys, const std::vector<Window>& window
         if (e.group == group_active_.size()) group_active_.push_back(0);
         ++group_active_[e.group];
         entry_of_key_[i] = static_cast<uint32_t>(entries_.size());
-        filter_[h >> 6] |= uint64_t{1} << (h & 63);
+        filter_[h] = 1;
         e.next = head_[h >> head_shift];
         head_[h >> head_shift] = static_cast<uint16_t>(entries_.size());
         entries_.push_back(e);
@@ -146,22 +146,9 @@ void WindowMatcher::new_line() {
     }
 }
 
-void WindowMatcher::set_aside(int key) {
-    const auto k = static_cast<std::size_t>(key);
-    if (k >= entry_of_key_.size()) return;
-    if (entry_of_key_[k] == 0) {
-        // A key without text (or without a value).
-        for (std::size_t j = 0; j < empty_keys_.size(); ++j)
-            if (empty_keys_[j] == k) empty_set_aside_[j] = 1;
-        return;
-    }
-    const uint32_t e = entry_of_key_[k];
-    if (seen_[e] == set_aside_mark) return;
-    seen_[e] = set_aside_mark;
-    set_aside_.push_back(e);
-    // The hash's bit goes once every entry of that hash is set aside.
-    const Entry& entry = entries_[e];
-    if (--group_active_[entry.group] == 0) filter_[entry.hash >> 6] &= ~(uint64_t{1} << (entry.hash & 63));
+void WindowMatcher::set_aside_empty(std::size_t key) {
+    for (std::size_t j = 0; j < empty_keys_.size(); ++j)
+        if (empty_keys_[j] == key) empty_set_aside_[j] = 1;
 }
 
 void WindowMatcher::take_back_all() {
@@ -169,7 +156,7 @@ void WindowMatcher::take_back_all() {
         seen_[e] = 0;
         const Entry& entry = entries_[e];
         ++group_active_[entry.group];
-        filter_[entry.hash >> 6] |= uint64_t{1} << (entry.hash & 63);
+        filter_[entry.hash] = 1;
     }
     set_aside_.clear();
     std::fill(empty_set_aside_.begin(), empty_set_aside_.end(), 0);

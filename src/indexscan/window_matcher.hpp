@@ -7,11 +7,12 @@
 // chain. Each key has a window: four of its bytes (all of a key
 // shorter than four), chosen where few other keys have the same bytes, so
 // that the first bytes of a phrase do not stand for it where only its first
-// word is. Each position of the line is tested on its own against a small
-// bitmap of the hashed windows; only at the positions that pass are the keys
-// with that hash compared, the bytes after the window in one word-sized
-// step. The positions are independent, so the processor works on several at
-// once.
+// word is. Each position of the line is tested on its own against a table
+// of one byte for each hash of a window (a byte rather than a bit: one load
+// a position and no shifts; 64 KB, which the processor's second cache holds);
+// only at the positions that pass are the keys with that hash compared, the
+// bytes after the window in one word-sized step. The positions are
+// independent, so the processor works on several at once.
 //
 // It reports the same keys in the same order as the table form: each key at
 // its first occurrence, ordered by where the occurrence ends, longer keys
@@ -54,8 +55,22 @@ public:
 
     // Key i is not looked for until take_back_all(): a caller that needs a
     // key once a page sets it aside when it has it, and the windows of only
-    // such keys no longer pass the bitmap.
-    void set_aside(int key);
+    // such keys no longer pass the table.
+    void set_aside(int key) {
+        const auto k = static_cast<std::size_t>(key);
+        if (k >= entry_of_key_.size()) return;
+        const uint32_t e = entry_of_key_[k];
+        if (e == 0) {
+            set_aside_empty(k);  // a key without text (or without a value)
+            return;
+        }
+        if (seen_[e] == set_aside_mark) return;
+        seen_[e] = set_aside_mark;
+        set_aside_.push_back(e);
+        // The hash's byte is cleared once every entry of that hash is set aside.
+        const Entry& entry = entries_[e];
+        if (--group_active_[entry.group] == 0) filter_[entry.hash] = 0;
+    }
     void take_back_all();
 
 private:
@@ -63,7 +78,7 @@ private:
     // of a longer key, and a key whose window is not its first bytes, is
     // compared with memcmp.
     static constexpr std::size_t inline_words = 1;
-    static constexpr int hash_bits = 17;
+    static constexpr int hash_bits = 16;
     static constexpr int head_shift = 4;
 
     // Eight bytes as a number, the first byte lowest.
@@ -133,13 +148,14 @@ private:
     };
     template <int P> std::size_t scan(const char* text, std::size_t n, std::size_t count);
     void new_line();
+    void set_aside_empty(std::size_t key);
 
     std::string text_;
     std::vector<Entry> entries_;  // entries_[0] is no key
     std::vector<uint32_t> empty_keys_;
     std::vector<uint8_t> empty_set_aside_;
     std::array<bool, 5> has_length_{};  // some key's window has 1 .. 4 bytes
-    std::vector<uint64_t> filter_;      // bit h: some entry has hash h
+    std::vector<uint8_t> filter_;       // byte h: 1 where some entry has hash h
     std::vector<uint16_t> head_;        // the first entry of each 2^head_shift hashes
     // The entries already found in the current line (the line's stamp) or
     // set aside (set_aside_mark, above every stamp).
@@ -148,7 +164,7 @@ private:
     uint32_t line_stamp_ = 0;
     std::vector<uint32_t> entry_of_key_;  // 0: the key has no entry
     std::vector<uint32_t> set_aside_;     // the entries set aside
-    // The entries of each group not set aside: the hash's bit is cleared
+    // The entries of each group not set aside: the hash's byte is cleared
     // when the count reaches 0.
     std::vector<uint16_t> group_active_;
     std::vector<uint32_t> candidates_;
@@ -157,7 +173,7 @@ private:
 
 template <int P> std::size_t WindowMatcher::scan(const char* text, std::size_t n, std::size_t count) {
     if (n < static_cast<std::size_t>(P)) return count;
-    const uint64_t* filter = filter_.data();
+    const uint8_t* filter = filter_.data();
     uint32_t* cand = candidates_.data();
     std::size_t candidates = 0;
     // Every position where four bytes can be read; then the last ones from a
@@ -167,7 +183,7 @@ template <int P> std::size_t WindowMatcher::scan(const char* text, std::size_t n
     for (; i + 4 <= n; ++i) {
         const uint32_t h = hash(load4(text + i) & window_mask(P), P);
         cand[candidates] = static_cast<uint32_t>(i);
-        candidates += (filter[h >> 6] >> (h & 63)) & 1;
+        candidates += filter[h];
     }
     std::array<char, 8> tail{};
     const std::size_t tail_from = n >= 4 ? n - 4 : 0;
@@ -175,7 +191,7 @@ template <int P> std::size_t WindowMatcher::scan(const char* text, std::size_t n
     for (; i + P <= n; ++i) {
         const uint32_t h = hash(load4(tail.data() + (i - tail_from)) & window_mask(P), P);
         cand[candidates] = static_cast<uint32_t>(i);
-        candidates += (filter[h >> 6] >> (h & 63)) & 1;
+        candidates += filter[h];
     }
     const uint32_t stamp = line_stamp_;
     for (std::size_t c = 0; c < candidates; ++c) {

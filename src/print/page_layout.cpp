@@ -171,9 +171,10 @@ PageLayout::Step PageLayout::take(Taking what) {
         if (s_.numbering) advance_number(s_.line);
     }
     const int i = s_.line;
-    const LineClass cls = classify(doc(i));
+    const Text& line = doc(i);  // looked up once: taking a line moves no line
+    const LineClass cls = classify(line);
     if (cls == LineClass::Comment) {
-        host_.examine_line(doc(i));
+        host_.examine_line(line);
         ++s_.line;
         return Step::LineLoop;
     }
@@ -181,12 +182,12 @@ PageLayout::Step PageLayout::take(Taking what) {
     // tests; a page break there still ends the page instead of printing.
     if (cls == LineClass::PageBreak) return page_break_line();
     if (is_command_class(cls)) {
-        if (command_line(doc(i)) == Taken::PageBroken) return Step::PageBreak;
+        if (command_line(line) == Taken::PageBroken) return Step::PageBreak;
         ++s_.line;
         return Step::LineLoop;
     }
-    text_line(i);
-    host_.examine_line(doc(i));
+    text_line(i, line);
+    host_.examine_line(line);
     ++s_.line;
     s_.lines_used += s_.spacing;
     return Step::LineLoop;
@@ -457,13 +458,13 @@ PageLayout::Taken PageLayout::command_line(const Text& line) {
     return Taken::Next;
 }
 
-void PageLayout::text_line(int i) {
+void PageLayout::text_line(int i, const Text& line) {
     if (b_.job_kind == 0) return print_text_line(i);
     // A scan only counts the line's footnote references (on a copy, as
     // the marks it leaves are for printing); a line without one is not
     // copied, and without footnotes nothing is looked for.
-    if (parts_.counts_references() && doc(i).find(chars::footnote_reference) != std::string::npos) {
-        Text copy = doc(i);
+    if (parts_.counts_references() && line.find(chars::footnote_reference) != std::string::npos) {
+        Text copy = line;
         parts_.count_references(copy, s_);
     }
     if (s_.fixed_column_length) ++s_.column_lines;

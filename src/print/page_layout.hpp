@@ -179,7 +179,7 @@ private:
     bool widow_rule_breaks();
 
     Taken command_line(const Text& line);
-    void text_line(int i);
+    void text_line(int i, const Text& line);  // `line` is doc(i)
     void print_text_line(int i);
     void advance_number(int i);
     void page_lines(PageLineKind kind, int n);

@@ -136,13 +136,15 @@ void read_group(SharedBlock& b, const Group& g, std::string_view tail) {
     }
 }
 
-// `slot` made an empty text with room for `size` bytes: its own length,
+// `slot` made an empty text with room for `size` bytes and a quarter more,
 // rounded up to what the allocator hands out for it anyway (blocks of 16
-// bytes, 8 of them its own), rather than twice the old room. Out of line:
-// most lines fit the room they have.
+// bytes, 8 of them its own), rather than twice the old room. The quarter is
+// for the next document: its line in this slot is as long give or take a
+// few characters, and then fits. Out of line: most lines fit the room they
+// have.
 [[gnu::noinline]] void make_room(Text& slot, std::size_t size) {
     Text room;
-    room.reserve(((size + 1 + 8 + 15) & ~std::size_t{15}) - 8 - 1);
+    room.reserve(((size + size / 4 + 1 + 8 + 15) & ~std::size_t{15}) - 8 - 1);
     slot.swap(room);
 }
 
@@ -155,9 +157,9 @@ inline void store_text(Text& slot, std::string_view text) {
     slot.append(text);
 }
 
-// One line of the file into document line i.
-void store_line(SharedBlock& b, int i, std::string_view line, bool plain) {
-    const std::size_t text_end = plain ? std::string_view::npos : line.find(line_mark);
+// One line of the file into document line i; `text_end` is where its
+// first character 254 is (npos: none, or a plain file).
+void store_line(SharedBlock& b, int i, std::string_view line, std::size_t text_end) {
     if (text_end == std::string_view::npos) {
         if (line.size() > max_text_length) block_text(line, "line " + std::to_string(i));  // refused there
         store_text(b.doc_lines[at(i)], line);
@@ -222,7 +224,7 @@ LoadReport load_document(SharedBlock& b, Files& files, ReaderKind kind, int numb
         }
         const int i = static_cast<int>(report.lines_in_file);
         b.range_line = static_cast<int16_t>(i);  // counted as read, so a line that fails is counted too
-        store_line(b, i, line, plain);
+        store_line(b, i, line, plain ? std::string_view::npos : lines.find(line, line_mark));
         report.lines_loaded = i;
     }
     files.close(number);

@@ -170,6 +170,41 @@ TEST(NumberedFiles, LinesAcrossBlockBoundariesComeOutWhole) {
     EXPECT_EQ(f.read_line(2), "last\r");  // a CR without its LF is a byte of the line
 }
 
+// Where a byte is in each line, as the reader answers it from its buffer,
+// against line.find, asked for two bytes in turn (each answer forgets the
+// other's): the byte seldom, first or last in a line, in a line across a
+// block boundary and one of several blocks; and a look over the rest of a
+// block that must be forgotten when the next block is read (a block that
+// starts with a long line, the next one's lines looked at further in).
+TEST(NumberedFiles, FindInALineAgreesWithTheLinesOwnFind) {
+    const std::size_t block = LineReader::buffer_size;
+    const std::string plain(70, 'p');
+    std::vector<std::string> sparse;
+    for (int i = 0; i < 4000; ++i) sparse.push_back(i % 997 == 5 ? plain + "\xFE" + std::to_string(i) : plain + std::to_string(i));
+    std::vector<std::string> edges = {"\xFE" + plain, plain + "\xFE", "", std::string(block - 3, 'q') + "\xFE\x01",
+                                      std::string(2 * block, 'r') + "\x01\xFE"};
+    for (int i = 0; i < 20; ++i) edges.push_back("\xFE" + std::to_string(i) + "\xFE\x01" + plain);
+    const std::vector<std::string> refill = {std::string(block - 10, 'a'), std::string(5000, 'b'), "x\xFE", plain + "\x01"};
+    for (const auto& lines : {sparse, edges, refill}) {
+        std::string content;
+        for (const auto& l : lines) content += l + "\r\n";
+        ScratchDir dir;
+        dir.write("M.DOC", content);
+        Files f(DriveMap{{dir.path(), dir.path(), dir.path()}});
+        f.open(1, "C:M.DOC", FileMode::Input);
+        Files::InputLines in = f.input_lines(1);
+        std::string_view line;
+        std::size_t n = 0;
+        for (; in.next(line); ++n) {
+            ASSERT_LT(n, lines.size());
+            ASSERT_EQ(line, lines[n]);
+            for (const char c : {'\xFE', '\x01', '\xFE'})
+                EXPECT_EQ(in.find(line, c), line.find(c)) << "line " << n << " byte " << int(c);
+        }
+        EXPECT_EQ(n, lines.size());
+    }
+}
+
 // A small file is read with a buffer of its size: what is added to it after
 // it was opened, a line longer than that buffer among it, still comes out
 // whole and in order.

@@ -15,10 +15,11 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-// (The C library's header is C: clang's C++ knows no _Bool.)
-#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
-#define TV_LIBC_CPU_FEATURES 1
+// The C library's feature header is C with `_Bool`, which only g++ takes in
+// C++; clang asks the processor itself.
+#if !defined(__clang__) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
+#define TV_LIBC_CPU_FEATURES 1
 #endif
 #endif
 

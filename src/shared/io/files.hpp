@@ -82,6 +82,8 @@ public:
     class InputLines {
     public:
         bool next(std::string_view& line) { return in_.next_buffered_line(line) || files_.next_line(number_, line); }
+        // Where byte `c` first is in the line `next` gave, as line.find(c).
+        std::size_t find(std::string_view line, char c) { return in_.find_in_line(line, c); }
 
     private:
         friend class Files;

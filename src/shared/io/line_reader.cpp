@@ -38,6 +38,7 @@ LineReader::~LineReader() {
 
 bool LineReader::fill() {
     pos_ = end_ = 0;
+    sought_from_ = static_cast<std::size_t>(-1);
     for (;;) {
         const ssize_t got = ::read(fd_, buffer_.get(), size_);
         if (got > 0) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <memory>
@@ -46,6 +47,25 @@ public:
         return true;
     }
 
+    // Where byte `c` first is in `line` (npos: nowhere), as line.find(c).
+    // A line that lies in the buffer is answered from one memchr over the
+    // rest of the buffer, kept for the lines after it: a file whose lines
+    // seldom hold `c` is looked through once, not line by line.
+    std::size_t find_in_line(std::string_view line, char c) {
+        const std::less<const char*> before;
+        const char* const start = buffer_.get();
+        if (line.empty() || before(line.data(), start) || before(start + end_, line.data() + line.size()))
+            return line.find(c);
+        const auto from = static_cast<std::size_t>(line.data() - start);
+        if (c != sought_ || from < sought_from_ || sought_at_ < from) {
+            const void* hit = std::memchr(line.data(), c, end_ - from);
+            sought_ = c;
+            sought_from_ = from;
+            sought_at_ = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - start) : end_;
+        }
+        return sought_at_ < from + line.size() ? sought_at_ - from : std::string_view::npos;
+    }
+
     // The next byte without taking it, or -1 at the end of the file.
     int peek() {
         if (pos_ == end_ && !fill()) return -1;
@@ -68,6 +88,11 @@ private:
     std::unique_ptr<char[]> buffer_;  // size_ bytes, not cleared: only what read() filled is looked at
     std::size_t pos_ = 0, end_ = 0;
     long long consumed_ = 0;
+    // find_in_line's last look: the first `sought_` at or after
+    // `sought_from_` is at `sought_at_` (end_: none in the buffer). A fill
+    // forgets it (sought_from_ past any line).
+    char sought_ = 0;
+    std::size_t sought_from_ = static_cast<std::size_t>(-1), sought_at_ = 0;
 };
 
 }  // namespace tv
