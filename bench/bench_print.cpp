@@ -15,6 +15,7 @@
 #include "print/merge_engine.hpp"
 #include "print/page_parts.hpp"
 #include "print/page_texts.hpp"
+#include "shared/base/errors.hpp"
 #include "shared/base/width_table.hpp"
 
 namespace {
@@ -231,6 +232,49 @@ BENCHMARK(MergeFormWithoutParagraphMarks)
     ->Args({1083, 100, 1, 2, 1})
     ->Args({1083, 100, 0, 0, 2})
     ->Args({1083, 100, 1, 0, 2})
+    ->Unit(benchmark::kMillisecond);
+
+// A record whose value holds its own variable: every replacement is found
+// again, so the value grows its line on every pass until the merge's growth
+// bound ends the record (error 14). Arguments: the value (0: words with
+// blanks, the line splits and the paragraph grows; 1: a word without
+// blanks on a line with room for all of it, which grows in place; 2: the
+// same word past its room, which cannot break; 3: box characters, which
+// measure nothing, so the line grows in bytes but not in print) and the
+// reflow (1: the one that runs to the end of the paragraph, the yardstick).
+void MergeValueHoldingItsVariable(benchmark::State& st) {
+    SharedBlock form = merge_form(40, 0);
+    const int kind = static_cast<int>(st.range(0));
+    if (kind == 1 || kind == 3)
+        for (int i = 1; i <= 40; ++i) form.attr(i, 1) = 5000;  // room for the whole grown line
+    const Text values[] = {"Robert [name] Smith", "12345678[name]", "12345678[name]", "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4[name]"};
+    const Text value = values[kind];
+    long passes = 0;
+    for (auto _ : st) {
+        SharedBlock b = form;
+        Substitution substitution(b);
+        if (st.range(1) != 0) substitution.use_full_reflow();
+        substitution.add_pair("[name]" + Text(1, pair_separator) + value, PairMode::Collect);
+        try {
+            substitution.replace_pairs(1);
+        } catch (const RunError&) {
+            // the growth bound, as the value holds its variable
+        }
+        passes = max_merge_growth / static_cast<long>(value.size() - 6);
+        benchmark::DoNotOptimize(b.last_line);
+    }
+    st.counters["passes"] = static_cast<double>(passes);
+}
+BENCHMARK(MergeValueHoldingItsVariable)
+    ->ArgNames({"value", "full"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Args({3, 0})
+    ->Args({3, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "print/merge_engine.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "print/command_number.hpp"
 #include "print/translate.hpp"
@@ -75,11 +77,45 @@ void join_hyphenated_word(SharedBlock& b, int i, int k) {
 
 }  // namespace
 
+namespace {
+
+// Line attributes are stored column by column, so each of the three is one
+// run of numbers over the lines and moves in one piece.
+int16_t* attr_column(SharedBlock& b, int j) { return b.line_attr.data() + static_cast<std::size_t>(doc_line_count) * at(j); }
+
+}  // namespace
+
+int last_line_in_use(const SharedBlock& b) {
+    const int16_t* const a = b.line_attr.data();
+    const Text* const lines = b.doc_lines.data();
+    constexpr std::size_t n = doc_line_count;
+    // Most of a block is empty lines after its text: they are looked at
+    // eight at a time, in one test.
+    std::size_t k = n - 1;
+    const auto used = [&](std::size_t d) __attribute__((always_inline)) {
+        return lines[d].size() | static_cast<uint16_t>(a[d] | a[n + d] | a[2 * n + d]);
+    };
+    for (; k >= 8; k -= 8)
+        if ((used(k) | used(k - 1) | used(k - 2) | used(k - 3) | used(k - 4) | used(k - 5) | used(k - 6) | used(k - 7)) != 0) break;
+    while (k > 0 && used(k) == 0) --k;
+    return static_cast<int>(k);
+}
+
 void insert_document_line(SharedBlock& b, int where) {
+    int in_use = last_line_in_use(b);
+    insert_document_line(b, where, in_use);
+}
+
+void insert_document_line(SharedBlock& b, int where, int& in_use) {
     if (where < 1 || where >= doc_line_count) return;
-    for (int k = doc_line_count - 1; k > where; --k) {
-        b.doc_lines[at(k)] = std::move(b.doc_lines[at(k - 1)]);
-        for (int j = 0; j < 3; ++j) b.attr(k, j) = b.attr(k - 1, j);
+    // Lines after `in_use` are empty: moving them down changes nothing.
+    const int last = std::min(std::max({in_use, where, static_cast<int>(b.last_line)}) + 1, doc_line_count - 1);  // the last line that changes
+    in_use = last;
+    auto* lines = b.doc_lines.data();
+    std::move_backward(lines + where, lines + last, lines + last + 1);
+    for (int j = 0; j < 3; ++j) {
+        int16_t* column = attr_column(b, j);
+        std::copy_backward(column + where, column + last, column + last + 1);
     }
     b.doc_lines[at(where)].clear();
     if (b.last_line >= where - 1) b.last_line = static_cast<int16_t>(std::min<int>(b.last_line + 1, max_text_lines));
@@ -88,6 +124,11 @@ void insert_document_line(SharedBlock& b, int where) {
 void delete_document_line(SharedBlock& b, int i) { delete_document_lines(b, {i}); }
 
 void delete_document_lines(SharedBlock& b, const std::vector<int>& lines) {
+    int in_use = last_line_in_use(b);
+    delete_document_lines(b, lines, in_use);
+}
+
+void delete_document_lines(SharedBlock& b, const std::vector<int>& lines, int& in_use) {
     // Each line deleted in turn from the last one, in a single move of the
     // lines between and after them.
     std::vector<int> gone;
@@ -96,25 +137,28 @@ void delete_document_lines(SharedBlock& b, const std::vector<int>& lines) {
     if (gone.empty()) return;
     std::sort(gone.begin(), gone.end());
     gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    // Lines after `in_use` are empty, and so are the ones moved up into
+    // their places: the moves end there.
+    const int end = std::min(std::max({in_use, gone.back(), static_cast<int>(b.last_line)}) + 1, doc_line_count);
+    auto* text = b.doc_lines.data();
     int to = gone.front();
-    std::size_t next = 0;
-    for (int from = gone.front(); from < doc_line_count; ++from) {
-        if (next < gone.size() && gone[next] == from) {
-            ++next;
-            continue;
+    for (std::size_t g = 0; g < gone.size(); ++g) {
+        // The lines between this deleted line and the next one (or the end) move up.
+        const int from = gone[g] + 1;
+        const int until = g + 1 < gone.size() ? gone[g + 1] : end;
+        if (from >= until) continue;
+        std::move(text + from, text + until, text + to);
+        for (int j = 0; j < 3; ++j) {
+            int16_t* column = attr_column(b, j);
+            std::copy(column + from, column + until, column + to);
         }
-        if (to != from) {
-            b.doc_lines[at(to)] = std::move(b.doc_lines[at(from)]);
-            for (int j = 0; j < 3; ++j) b.attr(to, j) = b.attr(from, j);
-        }
-        ++to;
+        to += until - from;
     }
-    for (; to < doc_line_count; ++to) {
-        b.doc_lines[at(to)].clear();
-        for (int j = 0; j < 3; ++j) b.attr(to, j) = 0;
-    }
+    for (int k = to; k < end; ++k) b.doc_lines[at(k)].clear();
+    for (int j = 0; j < 3; ++j) std::fill(attr_column(b, j) + to, attr_column(b, j) + end, int16_t{0});
     for (auto it = gone.rbegin(); it != gone.rend(); ++it)
         if (b.last_line >= *it) b.last_line = static_cast<int16_t>(std::max(b.last_line - 1, 1));
+    in_use = std::max(to - 1, static_cast<int>(b.last_line));
 }
 
 namespace {
@@ -139,55 +183,95 @@ const CharWidths& char_widths(MergeRules r) {
 // otherwise some width past it. Measured in pieces up to the first piece
 // that goes past the bound, so a line many times wider than its room is not
 // measured whole.
-int width_within(std::string_view t, int bound, MergeRules r) {
+// A long text measured whole is kept in `measured` (when given), and found
+// there the next time.
+int width_within(std::string_view t, int bound, MergeRules r, MeasuredTexts* measured = nullptr) {
     if (r.by_characters) return static_cast<int>(t.size());
+    const bool kept = measured && t.size() >= MeasuredTexts::shortest;
+    if (kept) {
+        if (const int w = measured->width(t); w >= 0) return w;
+        // Known to pass the bound: any width past it will do.
+        std::size_t past = 0;
+        int fit_width = 0;
+        if (bound >= 0 && measured->fit(t, bound, past, fit_width)) return bound + 1;
+    }
     constexpr std::size_t piece = 256;
     int sum = 0;
-    for (std::size_t from = 0; from < t.size() && sum <= bound; from += piece) sum += width_of(t.substr(from, piece), r);
+    std::size_t from = 0;
+    for (; from < t.size() && sum <= bound; from += piece) sum += width_of(t.substr(from, piece), r);
+    if (kept && from >= t.size() && sum <= bound) measured->keep(t, sum);
     return sum;
 }
-bool wider_than(std::string_view t, int room, MergeRules r) { return width_within(t, room, r) > room; }
+bool wider_than(std::string_view t, int room, MergeRules r, MeasuredTexts* measured = nullptr) {
+    return width_within(t, room, r, measured) > room;
+}
 
-// Where line i, wider than its room, breaks: at the last blank where the
-// text before it still fits. npos when it has no such blank after its first
-// character (the line stays).
-std::size_t wide_line_break(const SharedBlock& b, int i, MergeRules r) {
+// The first character of `t` that no longer fits in `capacity` (the size
+// of `t` when all of it fits), and the width of the text before it.
+struct Fit {
+    std::size_t past = 0;
+    int width = 0;
+};
+Fit fit_in(std::string_view t, int capacity, MergeRules r) {
+    const auto& widths = char_widths(r).of;
+    Fit f;
+    // Whole pieces that still fit, smaller and smaller, then character by
+    // character.
+    for (const std::size_t piece : {std::size_t{256}, std::size_t{32}}) {
+        for (; t.size() - f.past > piece; f.past += piece) {
+            const int w = width_of(t.substr(f.past, piece), r);
+            if (f.width + w > capacity) break;
+            f.width += w;
+        }
+    }
+    for (; f.past < t.size(); ++f.past) {
+        const int w = widths[static_cast<unsigned char>(t[f.past])];
+        if (f.width + w > capacity) break;
+        f.width += w;
+    }
+    return f;
+}
+
+// Where line i, wider than its room (its first character past the room at
+// `past`), breaks: at the last blank where the text before it still fits.
+// npos when it has no such blank after its first character (the line stays).
+std::size_t wide_line_break(const SharedBlock& b, int i, std::size_t past) {
     const Text& t = b.doc_lines[at(i)];
     const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
-    // The last character that still fits.
-    const auto& widths = char_widths(r).of;
-    const int capacity = capacity_of(b, i, r);
-    int sum = 0;
-    std::size_t fit = 0;
-    // Whole pieces that still fit, then character by character.
-    constexpr std::size_t piece = 256;
-    for (; t.size() - fit > piece; fit += piece) {
-        const int w = width_of(std::string_view(t).substr(fit, piece), r);
-        if (sum + w > capacity) break;
-        sum += w;
+    if (past == 0) return Text::npos;
+    const std::size_t last = past - 1 < t.size() ? past - 1 : t.size();
+    std::size_t blank_at = Text::npos;
+    if (blank.size() == 1) {
+        // The last blank up to `last`, looked for a machine word at a time.
+        const std::size_t span = std::min(last + 1, t.size());
+        if (const void* hit = ::memrchr(t.data(), blank[0], span)) blank_at = static_cast<std::size_t>(static_cast<const char*>(hit) - t.data());
+    } else {
+        blank_at = t.rfind(blank, last);
     }
-    for (; fit < t.size(); ++fit) {
-        sum += widths[static_cast<unsigned char>(t[fit])];
-        if (sum > capacity) break;
-    }
-    if (fit == 0) return Text::npos;
-    const std::size_t last = fit - 1 < t.size() ? fit - 1 : t.size();
-    const auto blank_at = blank.size() == 1 ? t.rfind(blank[0], last) : t.rfind(blank, last);
     return blank_at == 0 ? Text::npos : blank_at;
+}
+std::size_t wide_line_break(const SharedBlock& b, int i, MergeRules r) {
+    return wide_line_break(b, i, fit_in(b.doc_lines[at(i)], capacity_of(b, i, r), r).past);
 }
 
 // Line i broken at `blank_at`: the rest goes to the new (empty) line after
-// it, with the same start column and length.
-void break_wide_line(SharedBlock& b, int i, std::size_t blank_at) {
+// it, with the same start column and length. `codes` is the number of
+// width-free codes in line i's text when known (-1 when not), and becomes
+// the number in the new line's: a line broken again and again, as a long
+// value is, is counted once, not once for every piece.
+void break_wide_line(SharedBlock& b, int i, std::size_t blank_at, const WidthFreeSet& free_codes, int& codes) {
     const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
     Text& t = line_of(b, i);
-    line_of(b, i + 1) = t.substr(blank_at + blank.size());
+    const std::size_t rest = blank_at + blank.size();
+    const int moved = codes >= 0 ? codes - free_codes.count(std::string_view(t).substr(0, rest))
+                                 : free_codes.count(std::string_view(t).substr(rest));
+    line_of(b, i + 1) = t.substr(rest);
     t.erase(blank_at);
     b.attr(i + 1, 0) = b.attr(i, 0);
     b.attr(i + 1, 1) = b.attr(i, 1);
-    const int moved = width_free_count(b, line_of(b, i + 1));
     b.attr(i + 1, 2) = static_cast<int16_t>(moved);
     b.attr(i, 2) = static_cast<int16_t>(b.attr(i, 2) - moved);
+    codes = moved;
 }
 
 }  // namespace
@@ -197,7 +281,8 @@ bool split_wide_line(SharedBlock& b, int i, MergeRules r) {
     const std::size_t blank_at = wide_line_break(b, i, r);
     if (blank_at == Text::npos) return false;
     insert_document_line(b, i + 1);
-    break_wide_line(b, i, blank_at);
+    int codes = -1;
+    break_wide_line(b, i, blank_at, WidthFreeSet(b), codes);
     return true;
 }
 
@@ -223,7 +308,7 @@ bool step_ends_paragraph(const SharedBlock& b, int k) {
 // Step k of the reflow, with line k - 1 as the line words move up into,
 // would change nothing: the paragraph ends there, or line k has no leading
 // blank, does not fit whole and its first word does not move up.
-bool step_is_quiet(const SharedBlock& b, int k, MergeRules r) {
+bool step_is_quiet(const SharedBlock& b, int k, MergeRules r, MeasuredTexts* measured) {
     if (step_ends_paragraph(b, k)) return true;
     const Text& line = b.doc_lines[at(k)];
     if (line.empty() || line[0] == ' ') return false;
@@ -233,7 +318,7 @@ bool step_is_quiet(const SharedBlock& b, int k, MergeRules r) {
     // Both measured only as far as they matter: a line above wider than its
     // room leaves none.
     const int capacity = capacity_of(b, k - 1, r);
-    const int room = capacity - (empty_room ? 0 : width_within(up, capacity, r));
+    const int room = capacity - (empty_room ? 0 : width_within(up, capacity, r, measured));
     const int joint = empty_room ? 0 : joint_of(r);
     // A line that does not fit whole moves its first word when that fits;
     // a first word that does not fit leaves the whole line too wide.
@@ -284,7 +369,7 @@ Step join_whole_line(Step step, SharedBlock& b, int target, int k, const Text& b
 // narrow, fits in no room, and the line's own words measure themselves), so
 // a line many times wider than its room costs what its room does.
 Step move_words_one_blank(Step step, SharedBlock& b, int target, int k, MergeRules r, const WidthFreeSet& free_codes, int& width,
-                          int room, bool empty_room) {
+                          int room, bool empty_room, MeasuredTexts* measured) {
     Text& line = line_of(b, k);
     Text& up = line_of(b, target);
     const std::string_view text(line);
@@ -310,13 +395,17 @@ Step move_words_one_blank(Step step, SharedBlock& b, int target, int k, MergeRul
         sum = given_width;
         n = given;
     }
-    int given_codes = 0;  // of the words that move
-    for (std::size_t m = 0; m < given; ++m) given_codes += line[m] != ' ' && free_codes(line[m]) ? 1 : 0;
+    // The width-free codes of the words that move (blanks not counted).
+    int given_codes = 0;
+    if (!free_codes(' '))
+        given_codes = free_codes.count(text.substr(0, given));
+    else
+        for (std::size_t m = 0; m < given; ++m) given_codes += line[m] != ' ' && free_codes(line[m]) ? 1 : 0;
     // The rest from word n on: exact up to the larger of the width that
     // fits whole and one past the room of what stays.
     const int stays_room = r.by_characters ? b.attr(k, 1) + b.attr(k, 2) - given_codes : capacity_of(b, k, r);
     const int bound = std::max(whole_room - (empty_room ? 0 : joint_of(r)), given_width + stays_room);
-    sum += width_within(text.substr(n), bound - sum, r);
+    sum += width_within(text.substr(n), bound - sum, r, measured);
     if (sum + (empty_room ? 0 : joint_of(r)) <= whole_room)
         return join_whole_line(step, b, target, k, " ", blank_width, sum, empty_room, width);
     if (given > 0) {
@@ -340,7 +429,8 @@ Step move_words_one_blank(Step step, SharedBlock& b, int target, int k, MergeRul
 // not); afterwards it is the width of the line the next step fills: the
 // target when line k went whole, otherwise what is left of line k. Widths
 // add up character by character, so each line is measured once.
-Step move_words_up(SharedBlock& b, int target, int k, MergeRules r, const Text& blank, const WidthFreeSet& free_codes, int& width) {
+Step move_words_up(SharedBlock& b, int target, int k, MergeRules r, const Text& blank, const WidthFreeSet& free_codes, int& width,
+                   MeasuredTexts* measured) {
     Step step;
     Text& line = line_of(b, k);
     const std::size_t lead = std::min(line.find_first_not_of(' '), line.size());
@@ -352,9 +442,11 @@ Step move_words_up(SharedBlock& b, int target, int k, MergeRules r, const Text& 
     }
     Text& up = line_of(b, target);
     const bool empty_room = blanks_only(up);
-    if (!empty_room && width < 0) width = width_of(up, r);
+    // A line wider than its room takes no word, however much wider it is:
+    // it is measured only as far as that.
+    if (!empty_room && width < 0) width = width_within(up, capacity_of(b, target, r), r, measured);
     int room = capacity_of(b, target, r) - (empty_room ? 0 : width);
-    if (blank == " ") return move_words_one_blank(step, b, target, k, r, free_codes, width, room, empty_room);
+    if (blank == " ") return move_words_one_blank(step, b, target, k, r, free_codes, width, room, empty_room, measured);
     const int joint = empty_room ? 0 : joint_of(r);
     const int blank_width = width_of(blank, r);
     const int line_width = width_of(line, r);
@@ -392,9 +484,9 @@ Step move_words_up(SharedBlock& b, int target, int k, MergeRules r, const Text& 
 // > 0 it stops after a step that changed nothing when the steps from the
 // next line on are known to be quiet (`stop_from` <= k + 1 <= `stop_to`):
 // the rest would change nothing either.
-ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int stop_from = 0, int stop_to = 0) {
+ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, const WidthFreeSet& free_codes, int& in_use, MeasuredTexts* measured = nullptr,
+                       int stop_from = 0, int stop_to = 0) {
     const Text& blank = b.blank_string.empty() ? Text(" ") : b.blank_string;
-    const WidthFreeSet free_codes(b);
     int width = -1;  // the width of the line words move up into, when known
     std::vector<int> emptied;
     ReflowPass pass;
@@ -406,7 +498,7 @@ ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int stop_from = 0, i
         const Text& line = line_of(b, k);
         if (previous_ends || b.attr(k, 1) != b.attr(k - 1, 1) || outside_paragraphs(line)) break;
         previous_ends = ends_paragraph(line);
-        const Step step = move_words_up(b, target, k, r, blank, free_codes, width);
+        const Step step = move_words_up(b, target, k, r, blank, free_codes, width, measured);
         if (step.emptied) {
             emptied.push_back(k);
             continue;
@@ -427,14 +519,73 @@ ReflowPass reflow_from(SharedBlock& b, int i, MergeRules r, int stop_from = 0, i
             break;
         }
     }
-    delete_document_lines(b, emptied);
+    delete_document_lines(b, emptied, in_use);
     pass.removed = static_cast<int>(emptied.size());
     return pass;
 }
 
 }  // namespace
 
-void reflow_paragraph_by_width(SharedBlock& b, int i, MergeRules r) { reflow_from(b, i, r); }
+const MeasuredTexts::Entry* MeasuredTexts::entry(std::string_view t) const {
+    for (const Entry& e : entries_)
+        if ((e.width >= 0 || e.room >= 0) && e.text.size() == t.size() && std::string_view(e.text) == t) return &e;
+    return nullptr;
+}
+MeasuredTexts::Entry* MeasuredTexts::entry(std::string_view t) { return const_cast<Entry*>(std::as_const(*this).entry(t)); }
+
+MeasuredTexts::Entry& MeasuredTexts::fresh_entry(std::string_view t) {
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    e = {};
+    e.text.assign(t);
+    return e;
+}
+
+int MeasuredTexts::width(std::string_view t) const {
+    const Entry* e = entry(t);
+    return e ? e->width : -1;
+}
+
+void MeasuredTexts::keep(std::string_view t, int width) {
+    Entry* e = entry(t);
+    (e ? *e : fresh_entry(t)).width = width;
+}
+
+bool MeasuredTexts::fit(std::string_view t, int room, std::size_t& past, int& fit_width) const {
+    const Entry* e = entry(t);
+    if (!e || e->room < 0 || e->room != room) return false;
+    past = e->past;
+    fit_width = e->fit_width;
+    return true;
+}
+
+void MeasuredTexts::keep_fit(std::string_view t, int room, std::size_t past, int fit_width) {
+    Entry* e = entry(t);
+    Entry& k = e ? *e : fresh_entry(t);
+    k.room = room;
+    k.past = past;
+    k.fit_width = fit_width;
+}
+
+long SearchedLines::cost(const Text& line) const {
+    if (line.size() < shortest) return -1;
+    for (const Entry& e : entries_)
+        if (e.cost >= 0 && e.text == line) return e.cost;
+    return -1;
+}
+
+void SearchedLines::keep(const Text& line, long cost) {
+    if (line.size() < shortest) return;
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    e.text = line;
+    e.cost = cost;
+}
+
+void reflow_paragraph_by_width(SharedBlock& b, int i, MergeRules r) {
+    int in_use = last_line_in_use(b);
+    reflow_from(b, i, r, WidthFreeSet(b), in_use);
+}
 
 void Substitution::add_pair(const Text& find_and_replacement, PairMode mode) {
     if (pairs_.size() >= static_cast<std::size_t>(max_pairs)) return;
@@ -472,11 +623,23 @@ void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
     pass_ = {};
     clean_run_ = {};
     stepwise_from_ = 0;
+    in_use_ = -1;
+    searched_ = {};
     try {
         int i = std::max(first_line, 1);
         while (budget > 0) {
             advance_pass(i);  // line i takes no more words
             if (i > b_.last_line || i >= doc_line_count) break;
+            // A line searched whole before without a replacement (the line
+            // above a replacement, searched again after every one) finds
+            // nothing again, at the same cost of the budget.
+            if (const long cost = full_reflow_ ? -1 : searched_.cost(line_of(b_, i)); cost >= 0 && budget > cost) {
+                budget -= cost;
+                ++i;
+                continue;
+            }
+            const long budget_before = budget;
+            bool replaced = false;
             bool reshaped = false;
             for (const Pair* p : pairs) {
                 for (int f = 0; f < p->forms && !reshaped; ++f) {
@@ -493,16 +656,20 @@ void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
                             pos = hit + 1;
                             continue;
                         }
-                        Text replacement = p->replace[static_cast<std::size_t>(f)];
+                        replaced = true;
+                        const Text* replacement = &p->replace[static_cast<std::size_t>(f)];
                         int difference = p->code_difference;
+                        Text typed;
                         if (find.rfind("[*", 0) == 0 && prompted_) {
                             finish_pass();  // the document is shown whole while the value is asked for
-                            replacement = prompted_(i, hit, find);
+                            typed = prompted_(i, hit, find);
+                            replacement = &typed;
+                            in_use_ = -1;
                             settled_ = {};  // asked for at the keyboard: the document is looked at anew
-                            difference = width_free_count(b_, replacement) - width_free_count(b_, find);
+                            difference = width_free_count(b_, typed) - width_free_count(b_, find);
                         }
                         pos = hit;
-                        if (replace_at(i, pos, find, replacement, difference)) {
+                        if (replace_at(i, pos, find, *replacement, difference)) {
                             reshaped = true;
                             break;
                         }
@@ -510,6 +677,7 @@ void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
                 }
                 if (reshaped) break;
             }
+            if (!replaced && budget > 0 && !full_reflow_) searched_.keep(line_of(b_, i), budget_before - budget);
             i = reshaped ? std::max(std::max(first_line, 1), i - 1) : i + 1;
         }
     } catch (...) {
@@ -519,12 +687,13 @@ void Substitution::run(const std::vector<const Pair*>& pairs, int first_line) {
     finish_pass();
 }
 
-bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text replacement, int code_difference) {
+bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, const Text& replacement, int code_difference) {
     Text& line = line_of(b_, i);
     pass_.target_width = -1;  // the line may be the pass's target
     // A value that holds its own variable grows the line on every pass; it
     // ends at the longest text, as error 14 with the line unchanged.
-    check_text_length(line.size() - find.size() + replacement.size(), "line " + std::to_string(i) + " with a merged value");
+    if (const std::size_t size = line.size() - find.size() + replacement.size(); size > max_text_length)
+        check_text_length(size, "line " + std::to_string(i) + " with a merged value");
     // Spread over lines by the reflow, it ends at the room a merge keeps.
     grown_ += static_cast<long>(replacement.size()) - static_cast<long>(find.size());
     if (grown_ > max_merge_growth)
@@ -557,20 +726,49 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text
             }
             lines_replaced(i, i, 0);
         } else {
+            // A long line measured before keeps its width: the value's adds to it.
+            MeasuredTexts* const kept = measured();
+            const bool long_line = kept && !rules_.by_characters && line.size() >= MeasuredTexts::shortest;
+            const int known = long_line ? kept->width(line) : -1;
+            // A line past its room keeps where it passes it when the value
+            // goes in after that place.
+            const int room = capacity_of(b_, i, rules_);
+            Fit known_fit;
+            const bool fit_stays = long_line && room >= 0 && kept->fit(line, room, known_fit.past, known_fit.width) && where > known_fit.past;
             line.replace(where, find.size(), replacement);
-            for (int k = i; in_document(b_, k) && wider_than(line_of(b_, k), capacity_of(b_, k, rules_), rules_); ++k, ++parts) {
-                const std::size_t blank_at = wide_line_break(b_, k, rules_);
+            if (fit_stays) kept->keep_fit(line, room, known_fit.past, known_fit.width);
+            // (Only while it fits: a line past its room is measured only as far as its room.)
+            if (const int grown = known - find_width + replacement_width; known >= 0 && line.size() >= MeasuredTexts::shortest &&
+                                                                          grown <= capacity_of(b_, i, rules_))
+                kept->keep(line, grown);
+            int codes = -1;  // of the line broken next, once known
+            for (int k = i; in_document(b_, k); ++k, ++parts) {
+                // The line wider than its room is broken, and the rest after it.
+                const Text& t = line_of(b_, k);
+                const int capacity = capacity_of(b_, k, rules_);
+                const bool keeps = kept && !rules_.by_characters && t.size() >= MeasuredTexts::shortest;
+                if (const int w = keeps ? kept->width(t) : -1; w >= 0 && w <= capacity) break;
+                Fit fit;
+                if (!keeps || !kept->fit(t, capacity, fit.past, fit.width)) {
+                    fit = fit_in(t, capacity, rules_);
+                    if (keeps && fit.past >= t.size()) kept->keep(t, fit.width);
+                    // Kept where finding the place again costs more than comparing the line.
+                    if (keeps && fit.past < t.size() && capacity >= 0 && fit.past >= MeasuredTexts::shortest && fit.past * 16 >= t.size())
+                        kept->keep_fit(t, capacity, fit.past, fit.width);
+                }
+                if (fit.past >= t.size()) break;
+                const std::size_t blank_at = wide_line_break(b_, k, fit.past);
                 if (blank_at == Text::npos) break;
                 // The emptied lines a pass in steps still holds are room
                 // only when they are known to leave the document short enough.
                 if (pass_.active && b_.last_line - gap_lines() >= max_text_lines) finish_pass();
                 if (b_.last_line - (pass_.active ? gap_lines() : 0) >= max_text_lines) break;
                 insert_line(k + 1);
-                break_wide_line(b_, k, blank_at);
+                break_wide_line(b_, k, blank_at, free_codes_, codes);
             }
             lines_replaced(i, i, parts);
         }
-        if (full_reflow_) return reflow_from(b_, i, rules_);
+        if (full_reflow_) return reflow_from(b_, i, rules_, free_codes_, in_use());
         // The reflow in steps, taking over the one under way when the
         // lines it has still to fill read alike however it breaks them.
         if (pass_.active) {
@@ -595,10 +793,15 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, Text
             stepwise_from_ = clean_run_.to + 1;
         }
         clean_run_ = {};
-        return reflow_from(b_, i, rules_, settled_.from, settled_.to);
+        return reflow_from(b_, i, rules_, free_codes_, in_use(), measured(), settled_.from, settled_.to);
     }();
     if (pass.last_step > 0) settle_after_reflow(i, pass.last_step, pass.removed, pass.stopped_early);
     return true;
+}
+
+int& Substitution::in_use() {
+    if (in_use_ < 0) in_use_ = last_line_in_use(b_);
+    return in_use_;
 }
 
 // The pass in steps from line i on: line i - 1 (line 1 for the first line)
@@ -638,7 +841,7 @@ bool Substitution::step_pass() {
     // The target's width carries over from the step before, as the reflow
     // at once carries it: a wide line is measured once, not on every step.
     int width = p.target_width;
-    const Step step = move_words_up(b_, p.target, k, rules_, blank, free_codes_, width);
+    const Step step = move_words_up(b_, p.target, k, rules_, blank, free_codes_, width, measured());
     p.target_width = width;
     if (step.emptied) return true;
     if (rules_.join_soft_hyphens && step.moved_any && in_document(b_, next_line_read())) {
@@ -664,7 +867,7 @@ void Substitution::close_pass() {
         for (int k = first; k <= last; ++k) emptied.push_back(k);
     pass_ = {};
     clean_run_ = {};
-    delete_document_lines(b_, emptied);
+    delete_document_lines(b_, emptied, in_use());
 }
 
 void Substitution::advance_pass(int line) {
@@ -697,14 +900,15 @@ int Substitution::gap_lines() const {
 // a joining blank). The line a pass under way fills is read whole by the
 // pass that takes over, as it would be once filled, so empty words inside
 // it or at its start read alike; only its last word must not be empty.
-bool Substitution::clean_line(int k, Blanks blanks) const {
+bool Substitution::clean_line(int k, Blanks blanks) {
     const Text& t = b_.doc_lines[at(k)];
     const Text& blank_string = b_.blank_string.empty() ? Text(" ") : b_.blank_string;
     if (t.empty() || blank_string.size() != 1 || width_of(blank_string, rules_) != joint_of(rules_) || free_codes_(blank_string[0]))
         return false;
+    // Measured only as far as its room: a line far wider fails at once.
+    if (wider_than(t, capacity_of(b_, k, rules_), rules_, measured())) return false;
     const int codes = free_codes_.count(t);
     if (b_.attr(k, 2) != codes || (rules_.by_characters && codes != 0)) return false;
-    if (width_of(t, rules_) > capacity_of(b_, k, rules_)) return false;
     const char blank = blank_string[0];
     if (t.back() == blank) return false;
     bool word_start = true;
@@ -791,14 +995,14 @@ void Substitution::insert_line(int where) {
     if (p.active && p.next == p.target + 1 && p.gaps.empty() && last_in_use)
         finish_pass();  // the block's last line would go before the lines the pass empties have
     if (!p.active) {
-        insert_document_line(b_, where);
+        insert_document_line(b_, where, in_use());
         clean_run_ = {};
         return;
     }
     const bool in_gap_ahead = p.next == p.target + 1 && !p.gaps.empty();
     const int slot = p.next > p.target + 1 ? p.target + 1 : in_gap_ahead ? p.gaps.front().first : 0;
     if (slot == 0) {
-        insert_document_line(b_, where);
+        insert_document_line(b_, where, in_use());
         ++p.target;
         ++p.next;
         keep_clean_run_from(where, 1);
@@ -824,7 +1028,7 @@ void Substitution::insert_line(int where) {
 void Substitution::delete_line(int i) {
     Pass& p = pass_;
     if (!p.active) {
-        delete_document_line(b_, i);
+        delete_document_lines(b_, {i}, in_use());
         clean_run_ = {};
         return;
     }
@@ -886,7 +1090,7 @@ void Substitution::settle_after_reflow(int start, int last_step, int removed, bo
         m = top;
     }
     const int lowest = std::max(start - 1, 2);
-    while (m >= lowest && step_is_quiet(b_, m, rules_)) --m;
+    while (m >= lowest && step_is_quiet(b_, m, rules_, measured())) --m;
     s.from = m + 1;
     s.to = std::min<int>(top, b_.last_line);
     if (s.from > s.to) s = {};
@@ -997,21 +1201,47 @@ std::vector<Text> own_variable_tokens(const SharedBlock& b) {
     return found;
 }
 
-bool make_master_copy(SharedBlock& b) {
+namespace {
+
+// Lines `from` to `to` (not included) emptied, their attributes 0: those
+// that hold anything.
+void clear_lines(SharedBlock& b, int from, int to) {
+    to = std::min(to, last_line_in_use(b) + 1);
+    if (from >= to) return;
+    for (int k = from; k < to; ++k) b.doc_lines[at(k)].clear();
+    for (int j = 0; j < 3; ++j) std::fill(attr_column(b, j) + from, attr_column(b, j) + to, int16_t{0});
+}
+
+// `count` lines from line `from` copied, with their attributes, to the
+// lines from `to` on (before them, or after them all).
+void copy_lines(SharedBlock& b, int from, int count, int to) {
+    const auto lines = b.doc_lines.begin();
+    std::copy(lines + from, lines + from + count, lines + to);
+    for (int j = 0; j < 3; ++j) {
+        const int16_t* column = attr_column(b, j);
+        std::copy(column + from, column + from + count, attr_column(b, j) + to);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The master copy made, the lines after the document emptied first unless
+// they are known to be empty.
+bool make_master_copy(SharedBlock& b, bool after_empty) {
     const int n = b.last_line;
     if (n < 1 || 2 * n + 79 > max_text_lines) return false;
-    for (int k = n + 1; k < doc_line_count; ++k) {
-        b.doc_lines[at(k)].clear();
-        for (int j = 0; j < 3; ++j) b.attr(k, j) = 0;
-    }
+    if (!after_empty) clear_lines(b, n + 1, doc_line_count);
     b.doc_lines[at(n + 78)] = copy_start;
-    for (int k = 1; k <= n; ++k) {
-        b.doc_lines[at(n + 78 + k)] = b.doc_lines[at(k)];
-        for (int j = 0; j < 3; ++j) b.attr(n + 78 + k, j) = b.attr(k, j);
-    }
+    copy_lines(b, 1, n, n + 79);
     b.doc_lines[at(2 * n + 79)] = copy_end;
     return true;
 }
+
+}  // namespace
+
+bool make_master_copy(SharedBlock& b) { return make_master_copy(b, false); }
 
 bool restore_master_copy(SharedBlock& b) {
     int start = 0;
@@ -1021,18 +1251,18 @@ bool restore_master_copy(SharedBlock& b) {
             break;
         }
     if (start == 0) return false;
-    int n = 0;
-    for (int k = start + 1; k < doc_line_count && b.doc_lines[at(k)] != copy_end; ++k) {
-        ++n;
-        b.doc_lines[at(n)] = b.doc_lines[at(k)];
-        for (int j = 0; j < 3; ++j) b.attr(n, j) = b.attr(k, j);
-    }
-    for (int k = n + 1; k < doc_line_count; ++k) {
-        b.doc_lines[at(k)].clear();
-        for (int j = 0; j < 3; ++j) b.attr(k, j) = 0;
-    }
+    int end = start + 1;
+    while (end < doc_line_count && b.doc_lines[at(end)] != copy_end) ++end;
+    const int n = end - start - 1;
+    copy_lines(b, start + 1, n, 1);
+    clear_lines(b, n + 1, doc_line_count);
     b.last_line = static_cast<int16_t>(std::max(n, 1));
     return true;
+}
+
+bool renew_master_copy(SharedBlock& b) {
+    // Putting the copy back empties every line after the document.
+    return restore_master_copy(b) && make_master_copy(b, true);
 }
 
 }  // namespace tv

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,56 @@ struct MergeRules {
     bool failed_test_skips_record = false;
 };
 
+// Print widths of long texts measured whole, kept with the texts they
+// belong to. A line the merge looks at again and again (the line a value
+// grows, the line above it that words would move up into) is then compared
+// with the kept text, which costs a small part of measuring it again. A
+// width is a function of the text alone, so what is kept never goes stale.
+class MeasuredTexts {
+public:
+    static constexpr std::size_t shortest = 96;  // shorter texts are measured each time
+    // The width kept for `t`, or -1.
+    int width(std::string_view t) const;
+    void keep(std::string_view t, int width);
+    // For a text wider than `room`: its first character past the room and
+    // the width before it, when kept.
+    bool fit(std::string_view t, int room, std::size_t& past, int& fit_width) const;
+    void keep_fit(std::string_view t, int room, std::size_t past, int fit_width);
+
+private:
+    struct Entry {
+        Text text;
+        int width = -1;  // of all of it, when known
+        int room = -1;   // the room `past` is known for, or -1
+        std::size_t past = 0;
+        int fit_width = 0;
+    };
+    Entry* entry(std::string_view t);
+    const Entry* entry(std::string_view t) const;
+    Entry& fresh_entry(std::string_view t);
+    std::array<Entry, 4> entries_;
+    std::size_t next_ = 0;  // the entry replaced next
+};
+
+// Lines a run searched whole without replacing anything, with what the
+// search cost of its budget: the same text searched again by the same pairs
+// finds nothing again. Short lines are searched each time.
+class SearchedLines {
+public:
+    static constexpr std::size_t shortest = 24;
+    // The cost kept for a line of this text, or -1.
+    long cost(const Text& line) const;
+    void keep(const Text& line, long cost);
+
+private:
+    struct Entry {
+        Text text;
+        long cost = -1;
+    };
+    std::array<Entry, 4> entries_;
+    std::size_t next_ = 0;
+};
+
 class Substitution {
 public:
     explicit Substitution(SharedBlock& b, PromptedValue prompted = {}, MergeRules rules = {})
@@ -64,8 +115,9 @@ public:
     void replace_pairs(int first_line);
 
     // Every reflow after a replacement runs to the end of its paragraph at
-    // once, as the plain reflow does (the yardstick the faster engine is
-    // measured and checked against).
+    // once, as the plain reflow does, and every line is searched and
+    // measured afresh (the yardstick the faster engine is measured and
+    // checked against).
     void use_full_reflow() { full_reflow_ = true; }
 
 private:
@@ -78,7 +130,11 @@ private:
     // Replaces the find text at `where` in line i. True when the paragraph
     // changed shape (split, reflowed, a line deleted); otherwise `where` is
     // moved past the replacement.
-    bool replace_at(int& i, std::size_t& where, const Text& find, Text replacement, int code_difference);
+    bool replace_at(int& i, std::size_t& where, const Text& find, const Text& replacement, int code_difference);
+
+    // The widths kept, or none for the reflow that runs to the end of the
+    // paragraph (the yardstick measures everything afresh).
+    MeasuredTexts* measured() { return full_reflow_ ? nullptr : &measured_; }
 
     SharedBlock& b_;
     PromptedValue prompted_;
@@ -97,6 +153,8 @@ private:
     void settle_after_reflow(int start, int last_step, int removed, bool stopped_early);
     Settled settled_;
     bool full_reflow_ = false;
+    MeasuredTexts measured_;
+    SearchedLines searched_;  // by the pairs of the run under way
 
     // The reflow in steps: a pass is taken only as far as the search has
     // come, so the lines after it are filled once however many
@@ -133,7 +191,7 @@ private:
     // Which blanks a clean line may hold: single ones between words only,
     // or (the line a pass has filled in part) also doubled and leading ones.
     enum class Blanks { Single, DoubledOrLeading };
-    bool clean_line(int k, Blanks blanks = Blanks::Single) const;
+    bool clean_line(int k, Blanks blanks = Blanks::Single);
     bool clean_to_paragraph_end(int from, int16_t length, int16_t column);
     void keep_clean_run_from(int line, int shift);
     void insert_line(int at);
@@ -142,6 +200,10 @@ private:
     Pass pass_;
     CleanRun clean_run_;
     int stepwise_from_ = 0;  // no pass in steps begins before this line
+    // No line of the block after it holds anything; -1 until a line is put
+    // in or taken out (finding it looks at every line of the block).
+    int in_use_ = -1;
+    int& in_use();
 };
 
 // Line i is wider than its line length: broken at the last blank where the
@@ -187,6 +249,9 @@ bool make_master_copy(SharedBlock& b);
 // Puts the master copy back as the document (lines 1..); false when it is
 // not found any more (the document grew into it).
 bool restore_master_copy(SharedBlock& b);
+// The two for the next record: the document put back from the copy and the
+// copy made again (false when either fails).
+bool renew_master_copy(SharedBlock& b);
 
 // Document lines: a line inserted before line `at` (all later lines move down,
 // the last one of the block is dropped), or line `i` deleted (later lines
@@ -195,5 +260,12 @@ void insert_document_line(SharedBlock& b, int at);
 void delete_document_line(SharedBlock& b, int i);
 // Lines deleted as if one by one from the last, in one move of the block.
 void delete_document_lines(SharedBlock& b, const std::vector<int>& lines);
+// The last line of the block that holds a text or an attribute (0 when none).
+int last_line_in_use(const SharedBlock& b);
+// The same moves when no line after `in_use` holds anything (a bound the
+// caller keeps, at least `last_line`): they stop there, and `in_use`
+// follows the lines.
+void insert_document_line(SharedBlock& b, int at, int& in_use);
+void delete_document_lines(SharedBlock& b, const std::vector<int>& lines, int& in_use);
 
 }  // namespace tv

@@ -129,7 +129,7 @@ void PropPrint::own_variables() {
 // document, or read again from its file.
 void PropPrint::restore_for_record() {
     if (!disk_mode_) {
-        if (!restore_master_copy(b_) || !make_master_copy(b_)) end_merge();
+        if (!renew_master_copy(b_)) end_merge();
         return;
     }
     for (int i = 1; i <= b_.last_line && i < doc_line_count; ++i) b_.doc_lines[static_cast<std::size_t>(i)].clear();

@@ -221,6 +221,18 @@ Outcome merged(SharedBlock b, const MergeRules& rules, const std::vector<Text>& 
     return out;
 }
 
+// Both runs ended alike: the same error, the same line count, and every
+// line and attribute the same (the first that differs is named).
+void expect_alike(const Outcome& fast, const Outcome& full) {
+    ASSERT_EQ(fast.error, full.error);
+    ASSERT_EQ(fast.block.last_line, full.block.last_line);
+    if (fast.block.doc_lines == full.block.doc_lines && fast.block.line_attr == full.block.line_attr) return;
+    for (int i = 0; i < doc_line_count; ++i) {
+        ASSERT_EQ(fast.block.doc_lines[static_cast<std::size_t>(i)], full.block.doc_lines[static_cast<std::size_t>(i)]) << "line " << i;
+        for (int j = 0; j < 3; ++j) ASSERT_EQ(fast.block.attr(i, j), full.block.attr(i, j)) << "line " << i << " attribute " << j;
+    }
+}
+
 TEST(MergeReflow, TheFasterReflowLeavesTheBlockAsTheFullReflowDoes) {
     // TV_REFLOW_SEED runs other forms by hand.
     const char* const seed = std::getenv("TV_REFLOW_SEED");
@@ -237,13 +249,7 @@ TEST(MergeReflow, TheFasterReflowLeavesTheBlockAsTheFullReflowDoes) {
         const Outcome fast = merged(form, rules, pairs, first_line, false);
         const Outcome full = merged(form, rules, pairs, first_line, true);
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_EQ(fast.error, full.error);
-        ASSERT_EQ(fast.block.last_line, full.block.last_line);
-        if (fast.block.doc_lines == full.block.doc_lines && fast.block.line_attr == full.block.line_attr) continue;
-        for (int i = 0; i < doc_line_count; ++i) {
-            ASSERT_EQ(fast.block.doc_lines[static_cast<std::size_t>(i)], full.block.doc_lines[static_cast<std::size_t>(i)]) << "line " << i;
-            for (int j = 0; j < 3; ++j) ASSERT_EQ(fast.block.attr(i, j), full.block.attr(i, j)) << "line " << i << " attribute " << j;
-        }
+        ASSERT_NO_FATAL_FAILURE(expect_alike(fast, full));
     }
 }
 
@@ -292,6 +298,90 @@ TEST(MergeReflow, AWideLineWithoutBlanksGrowsAlikeInBothReflows) {
         EXPECT_EQ(fast.block.doc_lines, full.block.doc_lines);
         EXPECT_EQ(fast.block.line_attr, full.block.line_attr);
     }
+}
+
+// Values that hold their own variable: each replacement is searched again,
+// so a line (or its paragraph) grows by the value on every pass, up to the
+// growth bound (error 14) or the search budget. The forms hold lines that
+// are long in bytes but narrow (runs of box characters, which measure
+// nothing, and width-free codes), lines as wide as their room, and rooms
+// from a few columns to far more than any line; the values grow a word that
+// cannot break, or words with blanks that split their line again and again.
+// Both reflows must leave the same block, whatever the value.
+TEST(MergeReflow, ValuesHoldingTheirOwnVariableGrowAlikeInBothReflows) {
+    const char* const seed = std::getenv("TV_REFLOW_SEED");
+    Generator g{std::mt19937(seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) + 1 : 9071u)};
+    const auto box_run = [&] { return Text(static_cast<std::size_t>(20 + g.below(200)), '\xC4'); };
+    int bounded = 0;       // runs that ended at the growth bound
+    int budget_spent = 0;  // runs that ended when the budget ran out
+    for (int round = 0; round < 160; ++round) {
+        const MergeRules rules{g.chance(30), g.chance(30), false, false};
+        SharedBlock form = fresh_block();
+        form.control_codes = {};
+        form.control_codes[0] = 2;
+        form.control_codes[1] = 19;
+        form.blank_string = g.chance(15) ? Text(1, chars::fixed_blank) : Text(" ");
+        const Text& blank = form.blank_string;
+        const int lengths[] = {8, 30, 60, 250, 2000};
+        const int lines = 1 + g.below(12);
+        int length = lengths[g.below(5)];
+        // Often a line without variables first: searched again after every
+        // replacement in the line below it.
+        const bool plain_first = g.chance(60);
+        for (int i = 1; i <= lines; ++i) {
+            Text t;
+            if (i == 1 && plain_first)
+                for (int n = 6 + g.below(10); n > 0; --n) t += (t.empty() ? "" : blank) + g.word();
+            for (int n = i == 1 && plain_first ? 0 : g.below(8); n > 0; --n) {
+                if (!t.empty()) t += blank;
+                const int kind = g.below(10);
+                t += kind < 3 ? Text("[a]") : kind < 5 ? box_run() : kind == 5 ? Text("[b]") : g.word();
+            }
+            if (g.chance(20)) t += Text(static_cast<std::size_t>(length), 'm');  // a word as wide as the room, or wider
+            if (g.chance(20)) t = "[a]" + blank + Text(static_cast<std::size_t>(length / 2), '1') + blank + Text(static_cast<std::size_t>(length), '2');
+            if (g.chance(15)) t += chars::paragraph_mark;
+            if (g.chance(10)) length = lengths[g.below(5)];
+            form.doc_lines[static_cast<std::size_t>(i)] = t;
+            form.attr(i, 0) = static_cast<int16_t>(g.below(10));
+            form.attr(i, 1) = static_cast<int16_t>(length);
+            int codes = 0;
+            for (const char c : t) codes += c == '\x02' || c == '\x13' ? 1 : 0;
+            form.attr(i, 2) = static_cast<int16_t>(codes);
+        }
+        form.last_line = static_cast<int16_t>(lines);
+        if (g.chance(30)) make_master_copy(form);
+        // Each value grows its line by at least eight bytes a pass.
+        Text value;
+        const int kind = g.below(8);
+        switch (kind) {
+            case 0: value = "12345678[a]"; break;                        // a word that cannot break
+            case 1: value = "[a]" + box_run(); break;                    // bytes that measure nothing
+            case 2: value = "words" + blank + "[a]"; break;              // the line splits on every pass
+            case 3: value = "[a]" + blank + g.word() + blank + "tail"; break;
+            case 4: value = box_run() + "3" + "[a]" + "\x02\x02"; break;  // narrow, with width-free codes
+            case 5: value = "[a][a]"; break;                             // doubling
+            case 6: value = "[a]55555555"; break;                        // growing before the rest of its line
+            default: value = g.word() + blank + box_run() + "[a]" + blank + g.word(); break;
+        }
+        // Many pairs searched before it spend the search budget first: the
+        // run then stops where the budget ran out, without an error (with a
+        // value that grows one line: a growing paragraph makes the yardstick
+        // slow).
+        std::vector<Text> pairs;
+        const bool one_line = kind == 0 || kind == 1 || kind == 4;
+        for (int n = one_line && g.chance(50) ? 10 + g.below(14) : 0; n > 0; --n) pairs.push_back("[p" + std::to_string(n) + "]" + Text(1, pair_separator) + "v");
+        pairs.push_back("[a]" + Text(1, pair_separator) + value);
+        if (g.chance(50)) pairs.push_back("[b]" + Text(1, pair_separator) + g.value(blank, false));
+        const Outcome fast = merged(form, rules, pairs, 1, false);
+        const Outcome full = merged(form, rules, pairs, 1, true);
+        SCOPED_TRACE("round " + std::to_string(round) + ", value " + value);
+        bounded += fast.error == std::optional<int>(err::out_of_string_space) ? 1 : 0;
+        budget_spent += pairs.size() > 5 && !fast.error ? 1 : 0;
+        ASSERT_NO_FATAL_FAILURE(expect_alike(fast, full));
+    }
+    // Most forms hold the variable and grow to the bound, or spend the budget.
+    EXPECT_GT(bounded, 30);
+    EXPECT_GT(budget_spent, 3);
 }
 
 // A prompted variable ("[*d]") is asked for where it stands with the
@@ -391,6 +481,69 @@ TEST(MergeReflow, DeletingSeveralLinesAtOnceIsDeletingThemInTurn) {
         EXPECT_EQ(one.last_line, each.last_line);
         EXPECT_EQ(one.doc_lines, each.doc_lines);
         EXPECT_EQ(one.line_attr, each.line_attr);
+    }
+}
+
+// A line put in before line `at` as the block has always done it: every
+// later line moved down by one, the last line of the block dropped.
+void insert_one_by_moving_each(SharedBlock& b, int at) {
+    if (at < 1 || at >= doc_line_count) return;
+    for (int k = doc_line_count - 1; k > at; --k) {
+        b.doc_lines[static_cast<std::size_t>(k)] = b.doc_lines[static_cast<std::size_t>(k - 1)];
+        for (int j = 0; j < 3; ++j) b.attr(k, j) = b.attr(k - 1, j);
+    }
+    b.doc_lines[static_cast<std::size_t>(at)].clear();
+    if (b.last_line >= at - 1) b.last_line = static_cast<int16_t>(std::min<int>(b.last_line + 1, max_text_lines));
+}
+
+// Lines are moved only as far as the last line that holds anything (the
+// bound the merge keeps as it goes): the block must look as if every line
+// had moved, whatever the bound given (the last line in use or any line
+// after it), and the bound must still hold afterwards. Blocks hold text up
+// to a few lines, a master copy after a short document, or every line.
+TEST(MergeReflow, MovesThatStopAtTheLastLineInUseLeaveTheBlockAsMovingEveryLine) {
+    const auto block = [](int text_lines, bool copy) {
+        SharedBlock b = fresh_block();
+        for (int i = 1; i <= text_lines; ++i) {
+            b.doc_lines[static_cast<std::size_t>(i)] = "l" + std::to_string(i);
+            for (int j = 0; j < 3; ++j) b.attr(i, j) = static_cast<int16_t>(i * 3 + j);
+        }
+        b.attr(text_lines + 1, 1) = 7;  // an empty line with an attribute still counts
+        b.last_line = static_cast<int16_t>(std::max(1, std::min(text_lines, max_text_lines)));
+        if (copy) make_master_copy(b);
+        return b;
+    };
+    struct Form {
+        int text_lines;
+        bool copy;
+    };
+    const std::vector<Form> forms = {{0, false}, {6, false}, {6, true}, {40, true}, {500, false}, {1082, false}, {1083, false}};
+    for (const Form& f : forms) {
+        const SharedBlock original = block(f.text_lines, f.copy);
+        const int in_use = last_line_in_use(original);
+        SCOPED_TRACE("lines " + std::to_string(f.text_lines) + (f.copy ? " with a copy" : ""));
+        for (const int bound : {in_use, std::min(in_use + 5, max_text_lines), max_text_lines}) {
+            for (const int at : {1, 2, 6, 7, 40, 41, 300, 1082, 1083}) {
+                SharedBlock bounded = original, each = original;
+                int kept = bound;
+                insert_document_line(bounded, at, kept);
+                insert_one_by_moving_each(each, at);
+                EXPECT_EQ(bounded.last_line, each.last_line) << "insert at " << at;
+                EXPECT_TRUE(bounded.doc_lines == each.doc_lines && bounded.line_attr == each.line_attr) << "insert at " << at;
+                EXPECT_GE(kept, last_line_in_use(bounded)) << "insert at " << at;
+            }
+            for (const std::vector<int>& gone : std::vector<std::vector<int>>{{1}, {2, 5, 6}, {7}, {41, 1}, {3, 1083}, {1083}, {600, 8}}) {
+                SharedBlock bounded = original, each = original;
+                int kept = bound;
+                delete_document_lines(bounded, gone, kept);
+                std::vector<int> sorted = gone;
+                std::sort(sorted.begin(), sorted.end());
+                for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) delete_one_by_moving_each(each, *it);
+                EXPECT_EQ(bounded.last_line, each.last_line) << "delete " << gone.front();
+                EXPECT_TRUE(bounded.doc_lines == each.doc_lines && bounded.line_attr == each.line_attr) << "delete " << gone.front();
+                EXPECT_GE(kept, last_line_in_use(bounded)) << "delete " << gone.front();
+            }
+        }
     }
 }
 

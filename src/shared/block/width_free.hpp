@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "shared/block/shared_block.hpp"
@@ -15,11 +16,11 @@ namespace tv {
 class WidthFreeSet {
 public:
     explicit WidthFreeSet(const SharedBlock& b);
-    bool operator()(char c) const { return listed_[static_cast<unsigned char>(c)]; }
+    bool operator()(char c) const { return listed_[static_cast<unsigned char>(c)] != 0; }
     int count(std::string_view text) const;
 
 private:
-    std::array<bool, 256> listed_{};
+    std::array<uint8_t, 256> listed_{};  // 1 for a listed code
 };
 
 // Whether `c` takes no print width (it is listed in `control_codes`).
