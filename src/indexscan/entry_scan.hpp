@@ -10,7 +10,6 @@
 // the page and ",": "/.3. Printing]]14,".
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -44,7 +43,7 @@ void record_page(Text& entry, int page);
 // longest-text check counts the whole text, as record_page does.
 class PageRecorder {
 public:
-    // Entries 0 to `count` - 1.
+    // Entries 0 to `count` - 1 (at most 65536).
     explicit PageRecorder(std::size_t count);
     // Adds `page` to entry `k`, whose text is `entry` (which stays where it
     // is until write_out).
@@ -76,9 +75,8 @@ private:
 
     std::vector<Held> held_;
     // The pieces held back in the order they come: entry, page and whether
-    // "-" or ",|" follows its digits.
-    // They are kept in blocks of 16 KB, the last filled to piece_count_ (a
-    // block is never moved: memory is touched once).
+    // "-" or ",|" follows its digits; in blocks of 16 KB, the last filled to
+    // piece_count_ (a block is never moved: memory is touched once).
     static constexpr std::size_t piece_block = 4096;
     std::vector<std::unique_ptr<uint32_t[]>> pieces_;
     uint32_t* block_ = nullptr;
@@ -86,6 +84,7 @@ private:
     std::vector<uint64_t> page_texts_;  // the digits of the pages from first_page_ on
     int first_page_ = 0;                // the first page held (0: none yet)
 };
+
 // The pages a held-back item may end on: those record_page writes as plain
 // digits and the 15 bits of a put-aside piece hold.
 inline constexpr int max_held_page = 32767;
