@@ -45,10 +45,9 @@ void ReadAndWriteBackBlockFile(benchmark::State& st) {
     const SharedBlock b = justified_document(max_text_lines);
     write_block_file(path, b);
     for (auto _ : st) {
-        std::string as_read;
-        SharedBlock read = read_block_file(path, &as_read);
+        SharedBlock read = read_block_file(path);
         read.error_number = static_cast<int16_t>(read.error_number + st.range(0));
-        benchmark::DoNotOptimize(write_block_file(path, read, &as_read));
+        benchmark::DoNotOptimize(write_changed_block_file(path, read));
     }
     std::filesystem::remove(path);
 }

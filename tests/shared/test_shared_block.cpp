@@ -389,14 +389,13 @@ TEST(BlockFile, OnlyAChangedBlockIsWrittenBack) {
         b.doc_lines[1] = "ab";
         b.merge_values[24] = "v";
         write_block_file(path, b);
-        std::string as_read;
-        const SharedBlock read = read_block_file(path, &as_read);
-        EXPECT_FALSE(write_block_file(path, read, &as_read));
+        const SharedBlock read = read_block_file(path);
+        EXPECT_FALSE(write_changed_block_file(path, read));
         for (const Change& c : changes) {
             SCOPED_TRACE(std::string(c.what) + ", seed " + std::to_string(seed));
             SharedBlock changed = read;
             c.apply(changed);
-            EXPECT_TRUE(write_block_file(path, changed, &as_read));
+            EXPECT_TRUE(write_changed_block_file(path, changed));
             EXPECT_EQ(read_block_file(path), changed);
             write_block_file(path, read);
         }

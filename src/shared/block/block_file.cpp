@@ -195,26 +195,6 @@ template <class Visit> void each_heap_text(const SharedBlock& block, Visit&& vis
         }
 }
 
-// Whether encode_block(block) gives `bytes`, a block file that decode_block
-// took (so its checksum is that of the bytes before it): compared piece by
-// piece where they lie, without building the file or its checksum.
-bool encodes_as(const SharedBlock& block, std::string_view bytes) {
-    const std::size_t heap_size = heap_size_of(block);
-    if (bytes.size() != header_size + block_size + heap_size + 4 || bytes.substr(0, magic.size()) != magic ||
-        get32(bytes, magic.size()) != heap_size)
-        return false;
-    std::string image(block_size, '\0');
-    put_image(block, image.data());
-    if (bytes.substr(header_size, block_size) != image) return false;
-    std::size_t at = header_size + block_size;
-    bool same = true;
-    each_heap_text(block, [&](const Text& t) {
-        same = same && bytes.substr(at, t.size()) == t;
-        at += t.size();
-    });
-    return same;
-}
-
 }  // namespace
 
 namespace {
@@ -379,7 +359,7 @@ std::size_t max_block_file_size() {
     return header_size + block_size + slots * max_text_length + 4;
 }
 
-SharedBlock read_block_file(const std::filesystem::path& path, std::string* as_read) {
+SharedBlock read_block_file(const std::filesystem::path& path) {
     const auto fail = [&](const std::string& what) { return BlockFileError("block file " + path.string() + ": " + what); };
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) throw fail("is a folder");
@@ -388,12 +368,10 @@ SharedBlock read_block_file(const std::filesystem::path& path, std::string* as_r
     // Read as a stream with a bound, so that a device that never ends or a
     // huge file is refused instead of filling the memory.
     const std::size_t limit = max_block_file_size();
-    auto bytes = read_at_most(in, limit);  // not const: moved into as_read below
+    const auto bytes = read_at_most(in, limit);
     if (!bytes) throw fail("larger than any block file can be (" + std::to_string(limit) + " bytes); not read further");
     if (in.bad()) throw fail("cannot be read");
-    SharedBlock b = decode_block(*bytes, path.string());
-    if (as_read) *as_read = std::move(*bytes);
-    return b;
+    return decode_block(*bytes, path.string());
 }
 
 namespace {
@@ -401,7 +379,9 @@ namespace {
 constexpr std::size_t write_chunk = 64 * 1024;
 static_assert(write_chunk >= header_size + block_size + max_text_length + 4);
 
-bool write_block_file_always(const std::filesystem::path& path, const SharedBlock& b) {
+}  // namespace
+
+void write_block_file(const std::filesystem::path& path, const SharedBlock& b) {
     try {
         // One flush, of the new bytes before the rename: the file then holds
         // the old block or the new one whole whatever happens. The folder is
@@ -422,10 +402,7 @@ bool write_block_file_always(const std::filesystem::path& path, const SharedBloc
     } catch (const RunError& e) {
         throw BlockFileError("block file " + e.detail + (e.reason.empty() ? "" : ": " + e.reason));
     }
-    return true;
 }
-
-}  // namespace
 
 bool block_file_holds(const std::filesystem::path& path, const SharedBlock& b) {
     FileComparison file(path);
@@ -435,13 +412,9 @@ bool block_file_holds(const std::filesystem::path& path, const SharedBlock& b) {
     return file.same_to_the_end();
 }
 
-bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, const std::string* as_read) {
-    if (as_read && encodes_as(b, *as_read)) return false;
-    return write_block_file_always(path, b);
-}
-
 bool write_changed_block_file(const std::filesystem::path& path, const SharedBlock& b) {
     if (block_file_holds(path, b)) return false;
-    return write_block_file_always(path, b);
+    write_block_file(path, b);
+    return true;
 }
 }  // namespace tv

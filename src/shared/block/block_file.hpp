@@ -24,8 +24,7 @@ SharedBlock decode_block(std::string_view bytes, const std::string& source);
 
 // Read as a stream: a file longer than max_block_file_size() (every text slot
 // at 32767 bytes) is refused before more of it is read.
-// `as_read`, when given, receives the file's bytes (for write_block_file).
-SharedBlock read_block_file(const std::filesystem::path& path, std::string* as_read = nullptr);
+SharedBlock read_block_file(const std::filesystem::path& path);
 std::size_t max_block_file_size();
 // Written through the safe writer (safe_write.hpp): a crash leaves either
 // the old block or the new one; a device, FIFO or folder is not replaced.
@@ -33,17 +32,13 @@ std::size_t max_block_file_size();
 // after it (one wait for the disk, not two): after a power loss the block
 // may be the one from before the last run, never a mixture.
 // Failures are BlockFileError naming the file and the cause.
-// When `as_read` holds the bytes the file was read as (by read_block_file,
-// which checked them) and the block encodes to exactly those, nothing is
-// written: a run that changed nothing leaves the file untouched (its time
-// stamp too) and costs no flush to the disk.
+void write_block_file(const std::filesystem::path& path, const SharedBlock& b);
+// The same, written only when the block differs from what the file holds now
+// (or the file cannot be read): held against the file piece by piece (a
+// block that differs is found so in its first piece, mostly), so a run that
+// changed nothing leaves the file untouched (its time stamp too), costs no
+// flush to the disk and keeps no copy of the file through the run.
 // Returns whether the file was written.
-bool write_block_file(const std::filesystem::path& path, const SharedBlock& b, const std::string* as_read = nullptr);
-// The same without the bytes as read kept: the block is held against the
-// file as it is now, read piece by piece (a block that differs is found
-// so in its first piece, mostly), and written only when it differs or the
-// file cannot be read. A run that reads its block file at the start keeps
-// no copy of it for the end this way.
 bool write_changed_block_file(const std::filesystem::path& path, const SharedBlock& b);
 // Whether the file at `path` holds exactly encode_block(b).
 bool block_file_holds(const std::filesystem::path& path, const SharedBlock& b);
