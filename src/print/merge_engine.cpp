@@ -77,14 +77,6 @@ void join_hyphenated_word(SharedBlock& b, int i, int k) {
 
 }  // namespace
 
-namespace {
-
-// Line attributes are stored column by column, so each of the three is one
-// run of numbers over the lines and moves in one piece.
-int16_t* attr_column(SharedBlock& b, int j) { return b.line_attr.data() + static_cast<std::size_t>(doc_line_count) * at(j); }
-
-}  // namespace
-
 int last_line_in_use(const SharedBlock& b) {
     const int16_t* const a = b.line_attr.data();
     const Text* const lines = b.doc_lines.data();
@@ -114,7 +106,7 @@ void insert_document_line(SharedBlock& b, int where, int& in_use) {
     auto* lines = b.doc_lines.data();
     std::move_backward(lines + where, lines + last, lines + last + 1);
     for (int j = 0; j < 3; ++j) {
-        int16_t* column = attr_column(b, j);
+        int16_t* column = b.attr_column(j);
         std::copy_backward(column + where, column + last, column + last + 1);
     }
     b.doc_lines[at(where)].clear();
@@ -149,13 +141,13 @@ void delete_document_lines(SharedBlock& b, const std::vector<int>& lines, int& i
         if (from >= until) continue;
         std::move(text + from, text + until, text + to);
         for (int j = 0; j < 3; ++j) {
-            int16_t* column = attr_column(b, j);
+            int16_t* column = b.attr_column(j);
             std::copy(column + from, column + until, column + to);
         }
         to += until - from;
     }
     for (int k = to; k < end; ++k) b.doc_lines[at(k)].clear();
-    for (int j = 0; j < 3; ++j) std::fill(attr_column(b, j) + to, attr_column(b, j) + end, int16_t{0});
+    for (int j = 0; j < 3; ++j) b.fill_attr(j, to, end - 1, 0);
     for (auto it = gone.rbegin(); it != gone.rend(); ++it)
         if (b.last_line >= *it) b.last_line = static_cast<int16_t>(std::max(b.last_line - 1, 1));
     in_use = std::max(to - 1, static_cast<int>(b.last_line));
@@ -1209,7 +1201,7 @@ void clear_lines(SharedBlock& b, int from, int to) {
     to = std::min(to, last_line_in_use(b) + 1);
     if (from >= to) return;
     for (int k = from; k < to; ++k) b.doc_lines[at(k)].clear();
-    for (int j = 0; j < 3; ++j) std::fill(attr_column(b, j) + from, attr_column(b, j) + to, int16_t{0});
+    for (int j = 0; j < 3; ++j) b.fill_attr(j, from, to - 1, 0);
 }
 
 // `count` lines from line `from` copied, with their attributes, to the
@@ -1218,8 +1210,8 @@ void copy_lines(SharedBlock& b, int from, int count, int to) {
     const auto lines = b.doc_lines.begin();
     std::copy(lines + from, lines + from + count, lines + to);
     for (int j = 0; j < 3; ++j) {
-        const int16_t* column = attr_column(b, j);
-        std::copy(column + from, column + from + count, attr_column(b, j) + to);
+        const int16_t* column = b.attr_column(j);
+        std::copy(column + from, column + from + count, b.attr_column(j) + to);
     }
 }
 

@@ -156,9 +156,13 @@ struct SharedBlock {
     // Line attribute (i, j): j = 0 left margin, 1 line length, 2 width-free count.
     int16_t& attr(int line, int j) { return line_attr.at(static_cast<std::size_t>(line + doc_line_count * j)); }
     int16_t attr(int line, int j) const { return line_attr.at(static_cast<std::size_t>(line + doc_line_count * j)); }
+    // Attribute j (0..2) of every line, lines 0 to 1083 in order: the
+    // attributes are stored column by column, so a run of lines' attribute
+    // is one run of numbers.
+    int16_t* attr_column(int j) { return &line_attr.at(static_cast<std::size_t>(doc_line_count * j)); }
     // Attribute j (0..2) of lines `from` to `to`, both within 0..1083, set to `value`.
     void fill_attr(int j, int from, int to, int16_t value) {
-        int16_t* column = &line_attr.at(static_cast<std::size_t>(doc_line_count * j));
+        int16_t* column = attr_column(j);
         if (from < 0 || to >= doc_line_count) throw std::out_of_range("fill_attr: lines " + std::to_string(from) + " to " + std::to_string(to));
         if (from > to) return;
         // Filled by doubling what is set: a few block copies, not a store a line.
