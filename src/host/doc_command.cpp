@@ -49,6 +49,12 @@ std::string foreign_kind(const fs::path& path) {
 
 }  // namespace
 
+void warn_if_cut(std::ostream& warnings, const std::string& name, const LoadReport& report, const char* lines) {
+    if (report.truncated() || !report.counted_all)
+        warnings << "torvale: warning: " << name << " has " << (report.counted_all ? "" : "more than ") << report.lines_in_file << " "
+                 << lines << "; only the first " << report.lines_loaded << " were loaded\n";
+}
+
 void load_document_option(SharedBlock& b, const DriveMap& drives, const std::string& name, std::ostream& warnings) {
     Files files(drives);
     b.source_name = name;
@@ -58,11 +64,7 @@ void load_document_option(SharedBlock& b, const DriveMap& drives, const std::str
         if (const std::string kind = foreign_kind(path); !kind.empty())
             throw DocumentFileError(name + ": not a document file (it is " + kind + ")");
     try {
-        const LoadReport report = load_document(b, files);
-        if (report.truncated())
-            warnings << "torvale: warning: " << name << " has " << (report.counted_all ? "" : "more than ")
-                     << report.lines_in_file << " text lines; only the first "
-                     << report.lines_loaded << " were loaded\n";
+        warn_if_cut(warnings, name, load_document(b, files), "text lines");
     } catch (const RunError& e) {
         // A file the reader cannot take at all is no document file.
         if (e.number == err::bad_argument) throw DocumentFileError(name + ": not a document file (" + e.detail + ")", e.number);

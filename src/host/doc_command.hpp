@@ -9,6 +9,7 @@
 #include "shared/base/errors.hpp"
 #include "shared/io/files.hpp"
 #include "shared/block/shared_block.hpp"
+#include "shared/document_file.hpp"
 
 namespace tv {
 
@@ -22,6 +23,9 @@ struct DocumentFileError : UserError {
 // As the editor loads: `source_name` := name, then the document reader.
 // A file cut to the block's 1083 text lines gives a warning on `warnings`.
 void load_document_option(SharedBlock& b, const DriveMap& drives, const std::string& name, std::ostream& warnings);
+// The warning for a file cut to what the block holds: "NAME has [more than]
+// N LINES; only the first M were loaded" (nothing when all was loaded).
+void warn_if_cut(std::ostream& warnings, const std::string& name, const LoadReport& report, const char* lines);
 
 // Writes the block's document as the document file `name`, through a
 // temporary beside it, so a failed save leaves any old file whole.

@@ -220,9 +220,7 @@ editor::OpenedFile open_for_editing(SharedBlock& b, const DriveMap& drives, cons
             const editor::OpenedFile& f = *opened;
             b.doc_name = name;
             b.source_name = name;
-            if (report.truncated() || !report.counted_all)
-                warnings << "torvale: warning: " << name << " has " << (report.counted_all ? "" : "more than ")
-                         << report.lines_in_file << " lines; only the first " << report.lines_loaded << " were loaded\n";
+            warn_if_cut(warnings, name, report, "lines");
             if (f.unmappable > 0)
                 warnings << "torvale: warning: " << name << ": " << f.unmappable
                          << " characters have no CP437 form and were read as \"?\"\n";
