@@ -185,16 +185,6 @@ void put_image(const SharedBlock& block, char* image) {
     }
 }
 
-// Each text in slot order, as the heap holds them.
-template <class Visit> void each_heap_text(const SharedBlock& block, Visit&& visit) {
-    auto& b = const_cast<SharedBlock&>(block);
-    for (const auto& f : block_layout())
-        if (f.kind == FieldKind::String) {
-            const Text* t = f.texts(b);
-            for (std::size_t i = 0; i < f.count; ++i) visit(t[i]);
-        }
-}
-
 }  // namespace
 
 namespace {
@@ -213,7 +203,7 @@ template <class Flush> void emit_block_file(const SharedBlock& block, std::strin
     append32(buffer, static_cast<uint32_t>(heap_size));
     buffer.resize(header_size + block_size, '\0');
     put_image(block, buffer.data() + header_size);
-    each_heap_text(block, [&](const Text& t) {
+    each_text(block, [&](const Text& t) {
         if (!going) return;
         if (buffer.size() + t.size() > chunk) {
             crc = crc32_update(crc, buffer);

@@ -198,20 +198,6 @@ const FieldInfo* find_field(std::string_view name) {
     return nullptr;
 }
 
-namespace {
-
-// Calls visit on every text slot in image order, in place.
-template <class Visit> void each_text(const SharedBlock& b, Visit&& visit) {
-    SharedBlock& slots = const_cast<SharedBlock&>(b);
-    for (const auto& f : layout) {
-        if (f.kind != FieldKind::String) continue;
-        Text* t = f.texts(slots);
-        for (std::size_t i = 0; i < f.count; ++i) visit(t[i]);
-    }
-}
-
-}  // namespace
-
 std::vector<Text*> text_slots(SharedBlock& b) {
     std::vector<Text*> out;
     out.reserve(1600);

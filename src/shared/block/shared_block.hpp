@@ -205,6 +205,17 @@ struct FieldInfo {
 std::span<const FieldInfo> block_layout();
 const FieldInfo* find_field(std::string_view name);
 
+// Calls visit on every text slot of the block in image order, in place
+// (as the block file's heap holds them).
+template <class Visit> void each_text(const SharedBlock& b, Visit&& visit) {
+    SharedBlock& slots = const_cast<SharedBlock&>(b);
+    for (const auto& f : block_layout()) {
+        if (f.kind != FieldKind::String) continue;
+        Text* t = f.texts(slots);
+        for (std::size_t i = 0; i < f.count; ++i) visit(t[i]);
+    }
+}
+
 // Every text slot of the block in image order (the index used by the block file).
 std::vector<Text*> text_slots(SharedBlock& b);
 std::vector<const Text*> text_slots(const SharedBlock& b);
