@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "print/command_number.hpp"
@@ -318,9 +319,6 @@ bool step_is_quiet(const SharedBlock& b, int k, MergeRules r, MeasuredTexts* mea
     return width_within(std::string_view(line).substr(0, end), room - joint, r) + joint > room;
 }
 
-// The reflow from line i on. With `stop_from` > 0 it stops after a step that
-// changed nothing when the steps from the next line on are known to be quiet
-// (`stop_from` <= k + 1 <= `stop_to`): the rest would change nothing either.
 // What one step of the reflow did to the line it read.
 struct Step {
     bool emptied = false;    // all of it went (or it held only blanks)
@@ -765,11 +763,10 @@ bool Substitution::replace_at(int& i, std::size_t& where, const Text& find, cons
         // lines it has still to fill read alike however it breaks them.
         if (pass_.active) {
             if (pass_may_continue_from(i)) {
-                Pass next;
-                next.gaps = std::move(pass_.gaps);
-                if (pass_.next > pass_.target + 1) next.gaps.insert(next.gaps.begin(), {pass_.target + 1, pass_.next - 1});
+                auto gaps = std::move(pass_.gaps);
+                if (pass_.next > pass_.target + 1) gaps.insert(gaps.begin(), {pass_.target + 1, pass_.next - 1});
                 start_pass(i);
-                pass_.gaps = std::move(next.gaps);
+                pass_.gaps = std::move(gaps);
                 return ReflowPass{};
             }
             finish_pass();
@@ -867,10 +864,7 @@ void Substitution::advance_pass(int line) {
         if (!step_pass()) close_pass();
 }
 
-void Substitution::finish_pass() {
-    while (pass_.active)
-        if (!step_pass()) close_pass();
-}
+void Substitution::finish_pass() { advance_pass(std::numeric_limits<int>::max()); }
 
 int Substitution::gap_lines() const {
     int n = pass_.next - pass_.target - 1;
