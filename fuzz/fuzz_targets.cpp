@@ -67,8 +67,6 @@ const DriveMap& drives() {
     return d;
 }
 
-void write_file(const fs::path& path, std::string_view bytes) { write_bytes(path, bytes); }
-
 // The editor's block as it starts, made once and copied for each input:
 // cheaper than building its thousands of texts and resetting them again.
 SharedBlock fresh() {
@@ -227,7 +225,7 @@ void set_values(std::string_view in) {
 void help_file(std::string_view in) {
     const std::size_t key_bytes = take_count(in);
     const std::vector<ScriptItem> keys = raw_keys(in.substr(0, key_bytes));
-    write_file(folder() / "HELP.QV", in.substr(key_bytes));
+    write_bytes(folder() / "HELP.QV", in.substr(key_bytes));
     MachineSettings settings;
     settings.drives = drives();
     Machine m(fresh(), std::make_unique<ScriptedBackend>(keys), std::make_unique<Printer>("/dev/null", std::nullopt),
@@ -273,7 +271,7 @@ void print_and_check(std::string_view target, SharedBlock block, const std::vect
 // A fuzzed document file loaded by the reader into a fresh block; nullopt
 // when the reader refuses it (the reader has a target of its own).
 std::optional<SharedBlock> loaded(const std::string& name, std::string_view bytes) {
-    write_file(folder() / name, bytes);
+    write_bytes(folder() / name, bytes);
     SharedBlock block = fresh();
     block.source_name = "C:" + name;
     Files files(drives());
@@ -309,7 +307,7 @@ void footnote_job(std::string_view in) {
     const uint8_t flags = take_byte(in);
     const long fault_at = take_word(in);
     const std::size_t doc_bytes = take_length(in);
-    write_file(folder() / "NOTES.QV", in.substr(doc_bytes));
+    write_bytes(folder() / "NOTES.QV", in.substr(doc_bytes));
     std::optional<SharedBlock> block = loaded("FOOT.DOC", in.substr(0, doc_bytes));
     if (!block) return;
     if (block->last_line < 1) block->last_line = 1;
@@ -329,7 +327,7 @@ void merge_job(std::string_view in) {
     const std::vector<ScriptItem> keys = raw_keys(in.substr(0, key_bytes));
     in.remove_prefix(key_bytes);
     const std::size_t doc_bytes = take_length(in);
-    write_file(folder() / "DATA.QV", in.substr(doc_bytes));
+    write_bytes(folder() / "DATA.QV", in.substr(doc_bytes));
     std::optional<SharedBlock> block = loaded("FORM.DOC", in.substr(0, doc_bytes));
     if (!block) return;
     block->request_code = 3;
@@ -368,7 +366,7 @@ void convert(std::string_view in) {
 // A driver file read and installed: failures are run-time errors, and what is
 // installed fits the block.
 void driver_file(std::string_view in) {
-    write_file(folder() / "DRIVER1.QV", in);
+    write_bytes(folder() / "DRIVER1.QV", in);
     Files files(drives());
     SharedBlock b = fresh();
     try {
@@ -417,8 +415,8 @@ std::pair<std::string_view, std::string_view> take_two(std::string_view& in) {
 void index_scan(std::string_view in) {
     const uint8_t flags = take_byte(in);
     const auto [key_file, document] = take_two(in);
-    write_file(folder() / "INDEX.QV", key_file);
-    write_file(folder() / "SCAN.DOC", document);
+    write_bytes(folder() / "INDEX.QV", key_file);
+    write_bytes(folder() / "SCAN.DOC", document);
     SharedBlock b = fresh();
     b.job_kind = static_cast<int16_t>(flags & 1 ? 4 : 3);
     b.operation_label = flags & 1 ? "TABLE" : "INDEX";
@@ -478,7 +476,7 @@ void block_functions(std::string_view in) {
 // the keys, the file viewed.
 void viewer(std::string_view in) {
     std::vector<ScriptItem> keys = take_keys(in);
-    write_file(folder() / "VIEW.TXT", in);
+    write_bytes(folder() / "VIEW.TXT", in);
     std::vector<ScriptItem> typed = raw_keys("VIEW.TXT\r");
     typed.insert(typed.end(), keys.begin(), keys.end());
     SharedBlock b = fresh();
@@ -493,7 +491,7 @@ void viewer(std::string_view in) {
 // the template.
 void envelope(std::string_view in) {
     const auto [document, form] = take_two(in);
-    write_file(folder() / "ENV.QV", form);
+    write_bytes(folder() / "ENV.QV", form);
     std::optional<SharedBlock> block = loaded("ADDRESS.DOC", document);
     if (!block) return;
     block->request_code = 14;
