@@ -13,14 +13,10 @@
 #   scripts/hot_functions.sh [BUILD_DIR]   (default: build; needs valgrind)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-command -v valgrind >/dev/null || { echo "hot_functions: valgrind is needed (apt-get install valgrind)" >&2; exit 2; }
-torvale=$(realpath "$build/src/torvale")
+source bench/bench_common.bash hot_functions "${1:-build}" valgrind python3
 examples=$(realpath "$build/examples")
-[ -x "$torvale" ] && [ -d "$examples" ] || { echo "hot_functions: build first (scripts/build.sh $build)" >&2; exit 2; }
+[ -d "$examples" ] || { echo "hot_functions: build first (scripts/build.sh $build)" >&2; exit 2; }
 out=$PWD/src/hot_functions.txt
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 "$build/bench/make_bench_files" 1083 "$work"
 cp "$examples"/*.DOC "$examples"/*.QV "$examples"/*.TXT "$work"/
 # The index job's key list and documents, in a folder of their own (the job
