@@ -375,6 +375,11 @@ int convert_stream(std::istream& in, const PartBytesSink& sink) {
         lines_in_part = chars_in_part = 0;
         sink.begin_part(part);
     };
+    // Whether a line of `length` characters opens the next part (and is not
+    // counted in this one).
+    const auto opens_next_part = [&](long length) {
+        return lines_in_part >= part_line_limit || chars_in_part + length > part_char_limit;
+    };
     bool any_line = false;
     bool open_line = false;  // bytes of a line not yet ended by LF
     // The source is read in blocks and cleaned straight into `out`, a line's
@@ -411,8 +416,7 @@ int convert_stream(std::istream& in, const PartBytesSink& sink) {
             any_line = true;
             if (!placed) {
                 const auto length = static_cast<long>(n - line_start);
-                if (lines_in_part >= part_line_limit || chars_in_part + length > part_char_limit) {
-                    // The line opens the next part (and is not counted in it).
+                if (opens_next_part(length)) {
                     deliver(out.data(), line_start);
                     new_part();
                     std::memmove(out.data(), out.data() + line_start, n - line_start);
@@ -450,7 +454,7 @@ int convert_stream(std::istream& in, const PartBytesSink& sink) {
     if (open_line) {
         // The last line, without a line end: counted and placed as any other.
         any_line = true;
-        if (!placed && (lines_in_part >= part_line_limit || chars_in_part + static_cast<long>(n) > part_char_limit)) new_part();
+        if (!placed && opens_next_part(static_cast<long>(n))) new_part();
         out[n++] = '\r';
         out[n++] = '\n';
         deliver(out.data(), n);
