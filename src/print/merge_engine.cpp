@@ -94,6 +94,29 @@ int last_line_in_use(const SharedBlock& b) {
     return static_cast<int>(k);
 }
 
+namespace {
+
+// Lines `from` to `to` (not included) moved, with their attributes, to the
+// lines from `dest` on, up or down; the lines they leave hold what is left
+// of a moved text, for the caller to clear.
+void move_lines(SharedBlock& b, int from, int to, int dest) {
+    if (from >= to || from == dest) return;
+    auto* lines = b.doc_lines.data();
+    if (dest > from)
+        std::move_backward(lines + from, lines + to, lines + dest + (to - from));
+    else
+        std::move(lines + from, lines + to, lines + dest);
+    for (int j = 0; j < 3; ++j) {
+        int16_t* column = b.attr_column(j);
+        if (dest > from)
+            std::copy_backward(column + from, column + to, column + dest + (to - from));
+        else
+            std::copy(column + from, column + to, column + dest);
+    }
+}
+
+}  // namespace
+
 void insert_document_line(SharedBlock& b, int where) {
     int in_use = last_line_in_use(b);
     insert_document_line(b, where, in_use);
@@ -104,12 +127,7 @@ void insert_document_line(SharedBlock& b, int where, int& in_use) {
     // Lines after `in_use` are empty: moving them down changes nothing.
     const int last = std::min(std::max({in_use, where, static_cast<int>(b.last_line)}) + 1, doc_line_count - 1);  // the last line that changes
     in_use = last;
-    auto* lines = b.doc_lines.data();
-    std::move_backward(lines + where, lines + last, lines + last + 1);
-    for (int j = 0; j < 3; ++j) {
-        int16_t* column = b.attr_column(j);
-        std::copy_backward(column + where, column + last, column + last + 1);
-    }
+    move_lines(b, where, last, where + 1);
     b.doc_lines[at(where)].clear();
     if (b.last_line >= where - 1) b.last_line = static_cast<int16_t>(std::min<int>(b.last_line + 1, max_text_lines));
 }
@@ -133,18 +151,13 @@ void delete_document_lines(SharedBlock& b, const std::vector<int>& lines, int& i
     // Lines after `in_use` are empty, and so are the ones moved up into
     // their places: the moves end there.
     const int end = std::min(std::max({in_use, gone.back(), static_cast<int>(b.last_line)}) + 1, doc_line_count);
-    auto* text = b.doc_lines.data();
     int to = gone.front();
     for (std::size_t g = 0; g < gone.size(); ++g) {
         // The lines between this deleted line and the next one (or the end) move up.
         const int from = gone[g] + 1;
         const int until = g + 1 < gone.size() ? gone[g + 1] : end;
         if (from >= until) continue;
-        std::move(text + from, text + until, text + to);
-        for (int j = 0; j < 3; ++j) {
-            int16_t* column = b.attr_column(j);
-            std::copy(column + from, column + until, column + to);
-        }
+        move_lines(b, from, until, to);
         to += until - from;
     }
     for (int k = to; k < end; ++k) b.doc_lines[at(k)].clear();
@@ -976,8 +989,7 @@ bool Substitution::pass_may_continue_from(int s) {
 // lines, as they would once those had gone.
 void Substitution::insert_line(int where) {
     Pass& p = pass_;
-    const int last = doc_line_count - 1;
-    const bool last_in_use = !b_.doc_lines[at(last)].empty() || b_.attr(last, 0) != 0 || b_.attr(last, 1) != 0 || b_.attr(last, 2) != 0;
+    const bool last_in_use = last_line_in_use(b_) == doc_line_count - 1;
     if (p.active && p.next == p.target + 1 && p.gaps.empty() && last_in_use)
         finish_pass();  // the block's last line would go before the lines the pass empties have
     if (!p.active) {
@@ -994,10 +1006,7 @@ void Substitution::insert_line(int where) {
         keep_clean_run_from(where, 1);
         return;
     }
-    for (int k = slot; k > where; --k) {
-        b_.doc_lines[at(k)] = std::move(b_.doc_lines[at(k - 1)]);
-        for (int j = 0; j < 3; ++j) b_.attr(k, j) = b_.attr(k - 1, j);
-    }
+    move_lines(b_, where, slot, where + 1);
     b_.doc_lines[at(where)].clear();
     if (in_gap_ahead) {
         // The lines before the gap, and the one the pass reads next, moved down.
@@ -1018,10 +1027,7 @@ void Substitution::delete_line(int i) {
         clean_run_ = {};
         return;
     }
-    for (int k = i; k < p.target; ++k) {
-        b_.doc_lines[at(k)] = std::move(b_.doc_lines[at(k + 1)]);
-        for (int j = 0; j < 3; ++j) b_.attr(k, j) = b_.attr(k + 1, j);
-    }
+    move_lines(b_, i + 1, p.target + 1, i);
     b_.doc_lines[at(p.target)].clear();
     keep_clean_run_from(p.target + 1, 0);
     --p.target;
